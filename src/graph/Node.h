@@ -1,0 +1,84 @@
+#pragma once
+// Base of every node class. A node does its work in Operate when evaluated and
+// only after it was invalidated (operated cleared); changes reach it as messages
+// through the process-wide queue, and its handler decides what to invalidate
+// and whom to tell next. The fields carry the names the rest of the engine uses.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "animation/Vec.h"
+#include "graph/Message.h"
+#include "graph/NodeObserver.h"
+#include "graph/NodeType.h"
+#include "graph/SlotName.h"
+
+class Slot;
+
+class Node {
+public:
+    explicit Node(int32_t type);
+    virtual ~Node();
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // The node that stands for this one (an embedding class returns its embedded node).
+    virtual Node* Resolve();
+    virtual void Operate();
+    virtual void HandleMessage(const Message& message);
+    virtual void SetName(const std::string& name);
+    virtual const std::string& GetName() const;
+    virtual void SetPosition(float x, float y);  // stored floored
+    virtual Vec2 GetPosition() const;
+    virtual void SetOwner(void* owner);
+    virtual void* GetOwner() const;
+
+    // Evaluates the inputs' sources, then Operate, at most once per invalidation.
+    void Evaluate();
+    // Posts (this, dependent's owner, code, dependent) for every dependent slot.
+    void NotifyDependents(int32_t code);
+    void RegisterSlot(Slot* slot, bool input, bool named, bool listed);
+    void ClearSlotLists();
+    Slot* FindNamedSlot(const SlotName& name) const;
+
+    void AddObserver(const std::shared_ptr<NodeObserver>& observer);
+    void RemoveObserver(const std::shared_ptr<NodeObserver>& observer);
+    // Calls function on every observer, each held by a shared reference meanwhile.
+    template <typename Function>
+    void ForEachObserver(Function function) {
+        std::vector<std::shared_ptr<NodeObserver>> current(observers.begin(), observers.end());
+        for (const auto& observer : current) function(*observer);
+    }
+
+    int32_t GetType() const { return type; }
+
+    bool ready = true;                 // every single input has a source that resolves
+    const int32_t type;                // NodeType code
+    bool operated = false;             // Operate ran since the last invalidation
+    std::vector<Slot*> dependents;     // slots on other nodes that draw from this one
+    std::vector<Slot*> inputs;         // input slots, in registration order
+    std::vector<Slot*> listed;         // listed slots, in registration order
+    std::set<std::shared_ptr<NodeObserver>> observers;
+
+protected:
+    std::string name;
+    Vec2 position;
+    void* owner = nullptr;
+    std::unordered_map<const std::string*, Slot*> namedSlots;
+
+private:
+    bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle
+};
+
+enum class CollectMode { Inputs, Listed };
+
+// Appends every node reachable from root through input (or listed) slots, each
+// once and after all the nodes it draws from. Default nodes are not visited.
+void CollectNodes(Node* root, CollectMode mode, std::vector<Node*>& out);
+
+// Removes every entry equal to slot from node's dependents, keeping the order.
+void RemoveDependent(Node* node, Slot* slot);

@@ -1,0 +1,72 @@
+#include "graph/Slot.h"
+
+#include <algorithm>
+
+#include "graph/MessageQueue.h"
+#include "graph/Node.h"
+#include "system/Logger.h"
+
+Slot::Slot(int32_t type, Node* owner, const SlotName& name, bool multi, bool input, bool named,
+           bool listed)
+    : owner(owner), multi(multi), name(name), type(type) {
+    owner->RegisterSlot(this, input, named, listed);
+    if (input) Post(nullptr, owner, SlotAdded, this);
+}
+
+Slot::~Slot() {
+    // Leave the sources without posting; the owner's lists are the owner's business.
+    if (source) RemoveDependent(source, this);
+    for (Node* node : sources) RemoveDependent(node, this);
+    source = nullptr;
+    sources.clear();
+}
+
+bool Slot::Connect(Node* node) {
+    if (node && type != AnyType && type != node->type) return false;
+    if (multi) {
+        if (!node) return false;
+        if (std::find(sources.begin(), sources.end(), node) != sources.end()) return false;
+        sources.push_back(node);
+        node->dependents.push_back(this);
+    } else {
+        if (node == source) return true;
+        if (source) RemoveDependent(source, this);
+        source = node;
+        if (node) node->dependents.push_back(this);
+    }
+    Post(node, owner, ConnectionChanged, this);
+    return true;
+}
+
+void Slot::Disconnect(Node* node) {
+    if (!multi) {
+        DisconnectAll(true);
+        return;
+    }
+    auto found = std::find(sources.begin(), sources.end(), node);
+    if (found == sources.end()) {
+        LOG_ERROR("Node was not found.");
+        return;
+    }
+    RemoveDependent(node, this);
+    sources.erase(found);
+    Post(node, owner, ConnectionChanged, this);
+}
+
+void Slot::DisconnectAll(bool notify) {
+    if (source) RemoveDependent(source, this);
+    for (Node* node : sources) RemoveDependent(node, this);
+    source = nullptr;
+    sources.clear();
+    if (notify) Post(nullptr, owner, ConnectionChanged, this);
+}
+
+bool Slot::Accepts(int32_t nodeType) const { return type == AnyType || type == nodeType; }
+
+bool Slot::UsesDefault() const { return false; }
+
+Node* Slot::Source() const { return source ? source->Resolve() : nullptr; }
+
+Node* Slot::SourceAt(size_t index) const {
+    return index < sources.size() && sources[index] ? sources[index]->Resolve() : nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Base of every slot: a named, typed connection point on its owner node that
+// draws from one source (single) or a list of distinct sources (multi).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graph/NodeType.h"
+#include "graph/SlotName.h"
+
+class Node;
+
+class Slot {
+public:
+    // Registers itself with owner and, when input, posts SlotAdded to it.
+    Slot(int32_t type, Node* owner, const SlotName& name, bool multi, bool input, bool named,
+         bool listed);
+    virtual ~Slot();
+
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+    virtual bool Connect(Node* node);
+    virtual void Disconnect(Node* node);
+    virtual void DisconnectAll(bool notify);
+    virtual bool Accepts(int32_t nodeType) const;
+    virtual bool UsesDefault() const;
+
+    Node* Source() const;  // the single source after Resolve, or null
+    size_t Count() const { return sources.size(); }
+    Node* SourceAt(size_t index) const;  // after Resolve
+    std::vector<Node*> Sources() const { return sources; }
+
+    Node* RawSource() const { return source; }  // as connected, without Resolve
+    const std::vector<Node*>& RawSources() const { return sources; }
+    Node* Owner() const { return owner; }
+    bool IsMulti() const { return multi; }
+    const std::string& Name() const { return *name; }
+    const SlotName& NameDescriptor() const { return name; }
+    int32_t GetType() const { return type; }
+
+protected:
+    Node* const owner;
+    const bool multi;
+    Node* source = nullptr;
+    std::vector<Node*> sources;
+    SlotName name;
+    const int32_t type;
+};
