@@ -1,0 +1,56 @@
+#pragma once
+// The engine-wide uniforms a stub may declare with ":global", each with the
+// type a declaration must have. The row index is the global's identity: the
+// shader builder and the pass carry it, and the GlobalUniforms record of the
+// render layer keeps one field per row in the same order.
+#include <cstdint>
+#include <string_view>
+
+enum GlobalUniformIndex : int32_t {
+    GlobalTime = 0,
+    GlobalCamera,
+    GlobalWorld,
+    GlobalView,
+    GlobalProjection,
+    GlobalTransformation,
+    GlobalSkylightCamera,
+    GlobalSkylightProjection,
+    GlobalSkylightTransformation,
+    GlobalSkylightTexture,
+    GlobalSkylightColorTexture,
+    GlobalSkylightTextureSizeRecip,
+    GlobalSkylightDirection,
+    GlobalSkylightColor,
+    GlobalSkylightAmbient,
+    GlobalSkylightSpread,
+    GlobalSkylightSampleSpread,
+    GlobalRenderTargetSize,
+    GlobalRenderTargetSizeRecip,
+    GlobalViewportSize,
+    GlobalPixelSize,
+    GlobalDiffuseColor,
+    GlobalAmbientColor,
+    GlobalDepthBias,
+    GlobalDepthBufferSource,
+    GlobalGBufferSourceA,
+    GlobalGBufferSampleCount,
+    GlobalSecondaryTexture,
+    GlobalPPGauss,
+    GlobalPPGaussPixelSize,
+    GlobalPPGaussRelativeSize,
+    GlobalUniformCount,                       // 31 rows
+    NodeBoundUniformIndex = GlobalUniformCount  // a uniform fed by a value node, not by a row
+};
+
+struct GlobalUniformRow {
+    const char* name;      // the GLSL name, "gTime" ...
+    int32_t requiredType;  // NodeType code: float, vec2, vec3, vec4, mat4 or texture
+};
+
+class GlobalUniformTable {
+public:
+    // The row of exactly this name (same length and bytes), or -1.
+    static int32_t Find(std::string_view name);
+    // Row index in [0, GlobalUniformCount); anything else answers null.
+    static const GlobalUniformRow* Row(int32_t index);
+};
