@@ -39,17 +39,17 @@ static const GlobalUniformRow Rows[] = {
     {"gPPGaussPixelSize", Vec2Type},
     {"gPPGaussRelativeSize", Vec2Type},
 };
-static_assert(std::size(Rows) == GlobalUniformCount, "one row per GlobalUniformIndex");
+static_assert(std::size(Rows) == GlobalUniformRowCount, "one row per GlobalUniformIndex");
 
 }  // namespace
 
 int32_t GlobalUniformTable::Find(std::string_view name) {
-    for (int32_t index = 0; index < GlobalUniformCount; ++index)
+    for (int32_t index = 0; index < GlobalUniformRowCount; ++index)
         if (name == Rows[index].name) return index;
     return -1;
 }
 
 const GlobalUniformRow* GlobalUniformTable::Row(int32_t index) {
-    if (index < 0 || index >= GlobalUniformCount) return nullptr;
+    if (index < 0 || index >= GlobalUniformRowCount) return nullptr;
     return &Rows[index];
 }

@@ -38,8 +38,8 @@ enum GlobalUniformIndex : int32_t {
     GlobalPPGauss,
     GlobalPPGaussPixelSize,
     GlobalPPGaussRelativeSize,
-    GlobalUniformCount,                       // 31 rows
-    NodeBoundUniformIndex = GlobalUniformCount  // a uniform fed by a value node, not by a row
+    GlobalUniformRowCount,                    // 31 rows
+    NodeBoundUniformIndex = GlobalUniformRowCount  // a uniform fed by a value node, not by a row
 };
 
 struct GlobalUniformRow {
@@ -51,6 +51,6 @@ class GlobalUniformTable {
 public:
     // The row of exactly this name (same length and bytes), or -1.
     static int32_t Find(std::string_view name);
-    // Row index in [0, GlobalUniformCount); anything else answers null.
+    // Row index in [0, GlobalUniformRowCount); anything else answers null.
     static const GlobalUniformRow* Row(int32_t index);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/NodeType.h"
+#include "render/GlobalUniforms.h"
 #include "shaders/GlobalUniformTable.h"
 
 namespace {
@@ -41,9 +42,9 @@ TEST(GlobalUniformTable, RowsCarryNameAndRequiredType) {
 }
 
 TEST(GlobalUniformTable, HasThirtyOneRowsWithDistinctNames) {
-    EXPECT_EQ(GlobalUniformCount, 31);
+    EXPECT_EQ(GlobalUniformRowCount, 31);
     EXPECT_EQ(NodeBoundUniformIndex, 31);
-    for (int32_t index = 0; index < GlobalUniformCount; ++index)
+    for (int32_t index = 0; index < GlobalUniformRowCount; ++index)
         EXPECT_EQ(GlobalUniformTable::Find(GlobalUniformTable::Row(index)->name), index);
 }
 
@@ -58,6 +59,16 @@ TEST(GlobalUniformTable, FindMatchesExactly) {
 TEST(GlobalUniformTable, RowOutsideTheTableIsNull) {
     EXPECT_EQ(GlobalUniformTable::Row(-1), nullptr);
     EXPECT_EQ(GlobalUniformTable::Row(NodeBoundUniformIndex), nullptr);
+}
+
+// The render layer's record must keep one field per row, in row order.
+TEST(GlobalUniformTable, RecordFieldsFollowTheRows) {
+    ASSERT_EQ(GlobalUniformCount, GlobalUniformRowCount);
+    GlobalUniforms globals;
+    for (int32_t index = 0; index < GlobalUniformRowCount; ++index) {
+        SCOPED_TRACE(GlobalUniformTable::Row(index)->name);
+        EXPECT_EQ(GetGlobalUniform(globals, index).type, GlobalUniformTable::Row(index)->requiredType);
+    }
 }
 
 }  // namespace
