@@ -1,0 +1,5 @@
+#include "animation/SceneTimeNode.h"
+
+#include "graph/NodeClass.h"
+
+REGISTER_NODE_CLASS(SceneTimeNode, SceneTimeNode, "Scene Time");
