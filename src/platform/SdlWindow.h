@@ -1,0 +1,43 @@
+#pragma once
+// The player's window: borderless, full screen at the desktop's current mode,
+// with a double-buffered OpenGL 4.3 compatibility context made current on the
+// calling thread. It refuses to run without an X display, where SDL would
+// quietly fall back to a driver that GLEW cannot load entry points from.
+#include <cstdint>
+
+#include "platform/PlatformWindow.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+class SdlWindow : public PlatformWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // False (logged) when there is no X display, no window or no OpenGL 4.3.
+    bool Open();
+
+    // The desktop size read before the window opened: the render size.
+    float Width() const { return static_cast<float>(widthPx); }
+    float Height() const { return static_cast<float>(heightPx); }
+
+    void PumpMessage() override;
+    bool TakeEscape() override;
+    bool IsRunning() const override { return running; }
+    void Present() override;
+
+private:
+    static int WatchEvent(void* target, SDL_Event* event);
+
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+    bool videoStarted = false;
+    bool watching = false;
+    bool running = true;
+    bool escapePressed = false;  // latched by the event watch, cleared by TakeEscape
+    int widthPx = 0;
+    int heightPx = 0;
+};
