@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/EngineServices.h"
+#include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -45,4 +47,11 @@ static void WalkFolder(const std::wstring& folder, size_t rootLength, int depth,
 
 void WalkShaderFolder(const std::wstring& folder, const ShaderFileVisitor& visit) {
     WalkFolder(folder, folder.size(), 0, visit);
+}
+
+void LoadShaderFolder(const std::wstring& folder) {
+    StubLibrary* library = EngineServices::stubLibrary;
+    WalkShaderFolder(folder, [library](const std::string& key, const char* text) {
+        library->SetSource(key, text);
+    });
 }

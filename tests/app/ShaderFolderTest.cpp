@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "app/EngineServices.h"
+#include "shaders/StubLibrary.h"
 #include "support/LogCapture.h"
 #include "system/System.h"
 #include "TempFolder.h"
@@ -126,6 +128,20 @@ TEST_F(ShaderFolderTest, TreeDeeperThanTheLimitStopsAtTheLimit) {
     std::map<std::string, std::string> found = Walk();
     EXPECT_EQ(found, (std::map<std::string, std::string>{{atLimit + "kept", "k"}}));
     EXPECT_EQ(log.At(Warning).size(), 1u);
+}
+
+TEST_F(ShaderFolderTest, LoadsEveryShaderIntoTheStubLibrary) {
+    Write("uber.shader", "uber text");
+    Write("postprocess/fullscreen-vertex.shader", "vertex text");
+    StubLibrary library;
+    EngineServices::stubLibrary = &library;
+    LoadShaderFolder(System::ToWide(root.string() + "/"));
+    EngineServices::stubLibrary = nullptr;
+    EXPECT_EQ(library.Count(), 2u);
+    ASSERT_NE(library.Get("postprocess/fullscreen-vertex"), nullptr);
+    EXPECT_EQ(library.Get("postprocess/fullscreen-vertex")->source.Value(), "vertex text");
+    ASSERT_NE(library.Get("uber"), nullptr);
+    EXPECT_EQ(library.Get("uber")->source.Value(), "uber text");
 }
 
 }  // namespace
