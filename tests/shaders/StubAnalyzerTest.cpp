@@ -291,26 +291,30 @@ TEST(StubAnalyzer, BodyKeepsIndentationAndDropsBlankLines) {
     }
 }
 
-TEST(StubAnalyzer, BareLineFeedsReportEveryLineAsLineOne) {
-    LogCapture log;
-    ExactText text(":name \"s\"\n:\n:returns\n:param int x\n");
-    ASSERT_NE(StubAnalyzer::FromText(text.View()), nullptr);
-    EXPECT_EQ(LoggedMessages(log),
-              std::vector<LoggedMessage>(
-                  {{Error, MetadataLine, "line 1: Line empty."},
-                   {Error, "StubAnalyzer::AnalyzeReturns", "line 1: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
-                   {Error, TypeOfToken, "line 1: Wrong type 'int'"}}));
-}
-
-TEST(StubAnalyzer, CarriageReturnsNumberTheLines) {
-    LogCapture log;
-    ExactText text("\r\n:name \"s\"\r\n\r\n:\r:returns\r\r\n:param int x");
-    ASSERT_NE(StubAnalyzer::FromText(text.View()), nullptr);
-    EXPECT_EQ(LoggedMessages(log),
-              std::vector<LoggedMessage>(
-                  {{Error, MetadataLine, "line 4: Line empty."},
-                   {Error, "StubAnalyzer::AnalyzeReturns", "line 5: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
-                   {Error, TypeOfToken, "line 7: Wrong type 'int'"}}));
+// Lines are counted by carriage returns: with bare line feeds every line is line 1.
+TEST(StubAnalyzer, MessagesNameLinesCountedByCarriageReturns) {
+    struct Case {
+        const char* title;
+        std::string text;  // an empty line, a bad ":returns" and a wrong type, in that order
+        int lines[3];
+    };
+    const Case cases[] = {
+        {"bare LF", ":name \"s\"\n:\n:returns\n:param int x\n", {1, 1, 1}},
+        {"CR LF, CR and blank lines", "\r\n:name \"s\"\r\n\r\n:\r:returns\r\r\n:param int x", {4, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        LogCapture log;
+        ExactText text(c.text);
+        ASSERT_NE(StubAnalyzer::FromText(text.View()), nullptr);
+        auto line = [](int number) { return "line " + std::to_string(number) + ": "; };
+        EXPECT_EQ(LoggedMessages(log),
+                  std::vector<LoggedMessage>(
+                      {{Error, MetadataLine, line(c.lines[0]) + "Line empty."},
+                       {Error, "StubAnalyzer::AnalyzeReturns",
+                        line(c.lines[1]) + "Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
+                       {Error, TypeOfToken, line(c.lines[2]) + "Wrong type 'int'"}}));
+    }
 }
 
 // Stub files come from outside: whatever their bytes, the analysis ends with
