@@ -5,6 +5,7 @@
 
 #include "graph/Node.h"
 #include "graph/Slot.h"
+#include "system/Logger.h"
 
 MessageQueue& MessageQueue::Instance() {
     static MessageQueue* instance = new MessageQueue();
@@ -19,6 +20,18 @@ bool MessageQueue::Order::operator()(const Message& a, const Message& b) const {
     return a.code < b.code;
 }
 
+size_t MessageQueue::Hash::operator()(const Message& m) const {
+    std::hash<const void*> address;
+    size_t h = address(m.target);
+    h = h * 31 + address(m.sender);
+    h = h * 31 + address(m.slot);
+    return h * 31 + static_cast<size_t>(m.code);
+}
+
+bool MessageQueue::Equal::operator()(const Message& a, const Message& b) const {
+    return a.target == b.target && a.sender == b.sender && a.slot == b.slot && a.code == b.code;
+}
+
 void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
     Message message{sender, target, slot, code};
     if (!pending.insert(message).second) return;  // the pending one stands for both
@@ -26,6 +39,7 @@ void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
     if (draining) return;  // the running drain delivers it
     draining = true;
     Drain();
+    deliveredThisDrain.clear();
     draining = false;
 }
 
@@ -43,8 +57,19 @@ void MessageQueue::Drain() {
         Message message = queue.front();
         queue.pop_front();
         pending.erase(message);  // from here on an equal record may be posted again
-        Deliver(message);
+        if (!IsCircling(message)) Deliver(message);
     }
+}
+
+bool MessageQueue::IsCircling(const Message& message) {
+    int deliveries = ++deliveredThisDrain[message];
+    if (deliveries <= MaxRedeliveries) return false;
+    if (deliveries == MaxRedeliveries + 1) {
+        LOG_ERROR("Messages circle through node \"%s\" (type %d): its inputs form a cycle; "
+                  "delivery stops here.",
+                  message.target->GetName().c_str(), message.target->type);
+    }
+    return true;
 }
 
 void MessageQueue::Deliver(const Message& message) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,10 +17,15 @@ std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length) {
         LOG_WIDE(Error, L"Cannot open file for read: %ls", path.c_str());
         return nullptr;
     }
+    // Only regular files have a size to read: a folder opens fine here but is no file.
+    struct stat status;
     long long size = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        fseeko(file, 0, SEEK_END) == 0) {
+        size = ftello(file);
+    }
     fseeko(file, 0, SEEK_SET);
-    if (size < 0) {  // a folder or a stream cannot report its size
+    if (size < 0) {
         fclose(file);
         LOG_WIDE(Error, L"Cannot read file: %ls", path.c_str());
         return nullptr;
