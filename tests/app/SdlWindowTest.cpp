@@ -2,41 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "support/LogCapture.h"
+#include "SharedWindow.h"
 #include "support/SdlEvents.h"
 
 namespace {
 
-// One real window for the suite, as in the player: the virtual display resets
-// when its last client leaves, and reconnecting during the reset fails. These
-// run under the virtual display and fail, never skip, without a context.
 class SdlWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        LogCapture log;
-        window = std::make_unique<SdlWindow>();
-        if (!window->Open()) {
-            openFailure = "no window or OpenGL 4.3 context: is DISPLAY set?";
-            for (const CapturedLog& message : log.Messages()) openFailure += "\n" + message.text;
-        }
-    }
-    static void TearDownTestSuite() { window.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(openFailure.empty()) << openFailure;
+        std::string failure;
+        window = SharedWindow(failure);
+        ASSERT_NE(window, nullptr) << failure;
         // Drop whatever earlier tests or the window system left queued.
         for (int i = 0; i < 100; ++i) window->PumpMessage();
         window->TakeEscape();
     }
 
-    static std::unique_ptr<SdlWindow> window;
-    static std::string openFailure;
+    SdlWindow* window = nullptr;
 };
-
-std::unique_ptr<SdlWindow> SdlWindowTest::window;
-std::string SdlWindowTest::openFailure;
 
 TEST_F(SdlWindowTest, RenderSizeIsKnownOnceOpen) {
     EXPECT_GT(window->Width(), 0.0f);
@@ -58,8 +41,9 @@ TEST_F(SdlWindowTest, OtherKeysAreNotEscape) {
     EXPECT_FALSE(window->TakeEscape());
 }
 
+// Leaves the shared window closed for good: its running flag only ever falls.
 TEST_F(SdlWindowTest, CloseEndsRunningWhenItsEventIsHandled) {
-    ASSERT_TRUE(window->IsRunning());
+    ASSERT_TRUE(window->IsRunning()) << "closed by an earlier repeat of this test";
     SdlEvents::PushMouseMotion();
     SdlEvents::PushWindowClose();
     window->PumpMessage();
