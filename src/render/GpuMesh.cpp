@@ -1,0 +1,88 @@
+#include "render/GpuMesh.h"
+
+#include <cstring>
+
+#include "app/EngineServices.h"
+#include "render/OpenGLAPI.h"
+#include "render/VertexFormat.h"
+#include "system/Logger.h"
+
+GpuMesh::~GpuMesh() { Release(); }
+
+void GpuMesh::SetFormat(const VertexFormat* newFormat, int newVertexCount) {
+    format = newFormat;
+    vertexCount = newVertexCount;
+    int bytes = format ? vertexCount * format->stride : 0;
+    if (bytes == vertexBytes) return;  // the buffer and the CPU copy fit already
+    vertexBytes = bytes;
+    vertexData.assign(static_cast<size_t>(bytes > 0 ? bytes : 0), 0);
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (vertexBuffer) gl->DeleteBuffer(vertexBuffer);
+    vertexBuffer = gl->CreateVertexBuffer(bytes);
+}
+
+void GpuMesh::UploadVertices(const void* data) {
+    if (vertexBytes <= 0) return;  // nothing to copy, and an empty buffer cannot be mapped
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (void* mapped = gl->MapVertexBuffer(vertexBuffer)) {
+        std::memcpy(mapped, data, static_cast<size_t>(vertexBytes));
+        gl->UnmapVertexBuffer(vertexBuffer);
+    } else {
+        LOG_ERROR("Cannot map vertex buffer %u.", vertexBuffer);
+    }
+    std::memcpy(vertexData.data(), data, static_cast<size_t>(vertexBytes));
+}
+
+void GpuMesh::SetIndexCount(int count) {
+    if (count == indexCount) return;
+    indexCount = count;
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (indexBuffer) gl->DeleteBuffer(indexBuffer);
+    indexBuffer = count ? gl->CreateIndexBuffer(count * static_cast<int>(sizeof(uint32_t))) : 0;
+}
+
+void GpuMesh::UploadIndices(const uint32_t* data) {
+    if (indexCount <= 0) {
+        indexData.clear();
+        return;
+    }
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (void* mapped = gl->MapIndexBuffer(indexBuffer)) {
+        std::memcpy(mapped, data, static_cast<size_t>(indexCount) * sizeof(uint32_t));
+        gl->UnmapIndexBuffer(indexBuffer);
+    } else {
+        LOG_ERROR("Cannot map index buffer %u.", indexBuffer);
+    }
+    indexData.assign(data, data + indexCount);
+}
+
+void GpuMesh::Draw(const std::vector<AttributeInfo>& attributes, int instanceCount,
+                   int primitiveType) {
+    // Without a vertex buffer the attribute offsets would be read as client pointers.
+    if (!vertexBuffer) return;
+    OpenGLAPI* gl = EngineServices::openGL;
+    gl->BindVertexBuffer(vertexBuffer);
+    for (const AttributeInfo& input : attributes) {
+        const VertexFormatAttribute* layout = format ? format->Find(input.attribute) : nullptr;
+        if (layout)
+            gl->EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
+                                      layout->offset, format->stride);
+        else
+            gl->DisableVertexAttribute(input.location);  // never read past another mesh's buffer
+    }
+    if (indexBuffer)
+        gl->Draw(indexBuffer, indexCount, primitiveType, instanceCount);
+    else
+        gl->Draw(0, vertexCount, primitiveType, instanceCount);
+}
+
+void GpuMesh::Release() {
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (gl && vertexBuffer) gl->DeleteBuffer(vertexBuffer);
+    if (gl && indexBuffer) gl->DeleteBuffer(indexBuffer);
+    vertexBuffer = indexBuffer = 0;
+    vertexBytes = indexCount = 0;  // matches the buffers that no longer exist
+    vertexData.clear();
+    vertexData.shrink_to_fit();
+    indexData.clear();
+}

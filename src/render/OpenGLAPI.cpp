@@ -1,0 +1,423 @@
+#include "render/OpenGLAPI.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "graph/NodeType.h"
+#include "render/TextureFormat.h"
+#include "render/TextureFormatTable.h"
+#include "system/Logger.h"
+
+namespace {
+
+struct VersionFlag {
+    const wchar_t* text;
+    const GLboolean* supported;
+};
+
+// Oldest first: the last supported one is the version the driver offers.
+static const VersionFlag versionFlags[] = {
+    {L"1.1", &__GLEW_VERSION_1_1}, {L"1.2", &__GLEW_VERSION_1_2}, {L"1.2.1", &__GLEW_VERSION_1_2_1},
+    {L"1.3", &__GLEW_VERSION_1_3}, {L"1.4", &__GLEW_VERSION_1_4}, {L"1.5", &__GLEW_VERSION_1_5},
+    {L"2.0", &__GLEW_VERSION_2_0}, {L"2.1", &__GLEW_VERSION_2_1}, {L"3.0", &__GLEW_VERSION_3_0},
+    {L"3.1", &__GLEW_VERSION_3_1}, {L"3.2", &__GLEW_VERSION_3_2}, {L"3.3", &__GLEW_VERSION_3_3},
+    {L"4.0", &__GLEW_VERSION_4_0}, {L"4.1", &__GLEW_VERSION_4_1}, {L"4.2", &__GLEW_VERSION_4_2},
+    {L"4.3", &__GLEW_VERSION_4_3}, {L"4.4", &__GLEW_VERSION_4_4}, {L"4.5", &__GLEW_VERSION_4_5},
+};
+
+static const GLenum primitiveModes[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP};
+static_assert(sizeof(primitiveModes) / sizeof(primitiveModes[0]) == PrimitiveTypeCount,
+              "one OpenGL mode per primitive type");
+
+// Unsets every entry that names a deleted object: OpenGL rebinds 0 there, and a
+// recycled name must not look bound already.
+void ForgetName(int& entry, unsigned name) {
+    if (entry == static_cast<int>(name)) entry = -1;
+}
+
+}  // namespace
+
+OpenGLStateCache::OpenGLStateCache() { ForgetBindings(); }
+
+void OpenGLStateCache::ForgetBindings() {
+    readFrameBuffer = drawFrameBuffer = frameBuffer = -1;
+    vertexBuffer = indexBuffer = -1;
+    std::fill(std::begin(textures2D), std::end(textures2D), -1);
+    std::fill(std::begin(texturesMultisample), std::end(texturesMultisample), -1);
+    activeUnit = -1;
+}
+
+OpenGLAPI::OpenGLAPI() {
+    if (glewInit() != GLEW_OK) {
+        LOG_WIDE(Error, L"Cannot initialize OpenGL.");
+    } else {
+        const wchar_t* version = nullptr;
+        for (const VersionFlag& flag : versionFlags)
+            if (*flag.supported) version = flag.text;
+        if (version)
+            LOG_WIDE(Info, L"OpenGL version %ls found.", version);
+        else
+            LOG_WIDE(Error, L"OpenGL not found at all.");
+        if (!GLEW_VERSION_4_3) LOG_WIDE(Error, L"Sorry, OpenGL 4.3 needed at least.");
+        QuerySampleCount();
+    }
+    glEnable(GL_MULTISAMPLE);
+    ResetState();
+}
+
+void OpenGLAPI::QuerySampleCount() {
+    GLint colorSamples = 0, depthSamples = 0;
+    glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colorSamples);
+    glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depthSamples);
+    sampleCount = std::max(1, std::min({RequestedSampleCount, int(colorSamples), int(depthSamples)}));
+    if (sampleCount < RequestedSampleCount)
+        LOG_INFO("Multisampled textures get %d samples, the most the driver allows.", sampleCount);
+}
+
+void OpenGLAPI::ResetState() {
+    // Start each entry from the opposite value so that every setter really calls OpenGL.
+    cache.faceMode = CullBack;
+    SetFaceMode(CullNone);
+    cache.blendMode = BlendAdditive;
+    cache.blendEnabled = true;
+    SetBlendMode(BlendNone);
+    cache.depthTest = true;
+    SetDepthTest(false);
+    cache.clearColor = 1;
+    SetClearColor(0);
+    glDepthMask(GL_TRUE);
+    cache.ForgetBindings();
+}
+
+// Programs ------------------------------------------------------------------
+
+void OpenGLAPI::DeleteProgram(unsigned program) {
+    if (program) glDeleteProgram(program);
+}
+
+void OpenGLAPI::UseProgram(unsigned program) { glUseProgram(program); }
+
+void OpenGLAPI::SetUniform(int location, int type, const void* value) {
+    const float* floats = static_cast<const float*>(value);
+    switch (type) {
+        case FloatType: glUniform1f(location, *floats); break;
+        case Vec2Type: glUniform2fv(location, 1, floats); break;
+        case Vec3Type: glUniform3fv(location, 1, floats); break;
+        case Vec4Type: glUniform4fv(location, 1, floats); break;
+        case Mat4Type: glUniformMatrix4fv(location, 1, GL_FALSE, floats); break;
+        default: break;
+    }
+}
+
+void OpenGLAPI::BindSampler(int location, unsigned texture, int unit, bool multisample) {
+    if (unit < 0 || unit >= OpenGLStateCache::TextureUnitCount) {
+        LOG_ERROR("Texture unit %d is out of range.", unit);
+        return;
+    }
+    ActivateUnit(unit);
+    int& entry = multisample ? cache.texturesMultisample[unit] : cache.textures2D[unit];
+    if (entry != static_cast<int>(texture)) {
+        glBindTexture(multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture);
+        entry = static_cast<int>(texture);
+    }
+    glUniform1i(location, unit);
+}
+
+// Framebuffers --------------------------------------------------------------
+
+unsigned OpenGLAPI::CreateFrameBuffer(unsigned depthTexture, unsigned colorTexture,
+                                      unsigned secondColorTexture, bool multisample) {
+    GLuint frameBuffer = 0;
+    glGenFramebuffers(1, &frameBuffer);
+    BindFrameBuffer(frameBuffer);
+    GLenum target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+    if (depthTexture)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, depthTexture, 0);
+    if (colorTexture) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, colorTexture, 0);
+        if (secondColorTexture) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, target, secondColorTexture,
+                                   0);
+            static const GLenum twoBuffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+            glDrawBuffers(2, twoBuffers);
+        } else {
+            static const GLenum oneBuffer[] = {GL_COLOR_ATTACHMENT0};
+            glDrawBuffers(1, oneBuffer);
+        }
+        BindFrameBufferTarget(GL_READ_FRAMEBUFFER, cache.readFrameBuffer, frameBuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        BindFrameBufferTarget(GL_DRAW_FRAMEBUFFER, cache.drawFrameBuffer, frameBuffer);
+        // A single draw buffer would undo the pair set above.
+        if (!secondColorTexture) glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        LOG_ERROR("Framebuffer incomplete, status: 0x%x\n", status);
+    return frameBuffer;
+}
+
+void OpenGLAPI::BindFrameBuffer(unsigned frameBuffer) {
+    if (cache.frameBuffer == static_cast<int>(frameBuffer)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    // OpenGL binds both the read and the draw target.
+    cache.frameBuffer = cache.readFrameBuffer = cache.drawFrameBuffer =
+        static_cast<int>(frameBuffer);
+}
+
+void OpenGLAPI::BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer) {
+    if (entry == static_cast<int>(frameBuffer)) return;
+    glBindFramebuffer(target, frameBuffer);
+    entry = static_cast<int>(frameBuffer);
+    // GL_FRAMEBUFFER names one framebuffer only while reading and drawing agree.
+    cache.frameBuffer = cache.readFrameBuffer == cache.drawFrameBuffer ? entry : -1;
+}
+
+void OpenGLAPI::BlitFrameBuffer(unsigned readFrameBuffer, unsigned drawFrameBuffer, int sourceX0,
+                                int sourceY0, int sourceX1, int sourceY1, int destinationX0,
+                                int destinationY0, int destinationX1, int destinationY1) {
+    BindFrameBufferTarget(GL_READ_FRAMEBUFFER, cache.readFrameBuffer, readFrameBuffer);
+    BindFrameBufferTarget(GL_DRAW_FRAMEBUFFER, cache.drawFrameBuffer, drawFrameBuffer);
+    glBlitFramebuffer(sourceX0, sourceY0, sourceX1, sourceY1, destinationX0, destinationY0,
+                      destinationX1, destinationY1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void OpenGLAPI::DeleteFrameBuffer(unsigned frameBuffer) {
+    glDeleteFramebuffers(1, &frameBuffer);
+    ForgetName(cache.readFrameBuffer, frameBuffer);
+    ForgetName(cache.drawFrameBuffer, frameBuffer);
+    ForgetName(cache.frameBuffer, frameBuffer);
+}
+
+// Textures ------------------------------------------------------------------
+
+void OpenGLAPI::ActivateUnit(int unit) {
+    if (cache.activeUnit == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    cache.activeUnit = unit;
+}
+
+void OpenGLAPI::BindTexture2D(unsigned texture) {
+    int& entry = cache.textures2D[cache.activeUnit];
+    if (entry == static_cast<int>(texture)) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    entry = static_cast<int>(texture);
+}
+
+unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multisample,
+                                  bool repeat, bool mipmap) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ActivateUnit(0);
+    const TextureFormatGL* formatGL = GetTextureFormatGL(format);
+    if (multisample) {
+        // Bound around the cache, then the binding the cache records is put back.
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+        if (formatGL)
+            glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, sampleCount,
+                                    formatGL->internalFormat, width, height, GL_FALSE);
+        int recorded = cache.texturesMultisample[0];
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, recorded > 0 ? GLuint(recorded) : 0);
+        return texture;
+    }
+    BindTexture2D(texture);
+    if (format == Depth32F) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        if (mipmap) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            if (GLEW_EXT_texture_filter_anisotropic)
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    FillTexture(width, height, format, nullptr, mipmap);
+    return texture;
+}
+
+void OpenGLAPI::FillTexture(int width, int height, int format, const void* pixels, bool mipmap) {
+    const TextureFormatGL* formatGL = GetTextureFormatGL(format);
+    if (!formatGL) return;  // no OpenGL formats: the texture keeps no image
+    glTexImage2D(GL_TEXTURE_2D, 0, formatGL->internalFormat, width, height, 0,
+                 formatGL->pixelFormat, formatGL->pixelType, pixels);
+    if (mipmap) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void OpenGLAPI::UploadTexture(unsigned texture, int width, int height, int format,
+                              const void* pixels) {
+    if (cache.activeUnit < 0) ActivateUnit(0);  // after ResetState no unit is known
+    BindTexture2D(texture);
+    FillTexture(width, height, format, pixels, true);
+}
+
+void OpenGLAPI::DeleteTexture(unsigned texture) {
+    glDeleteTextures(1, &texture);
+    for (int unit = 0; unit < OpenGLStateCache::TextureUnitCount; ++unit) {
+        ForgetName(cache.textures2D[unit], texture);
+        ForgetName(cache.texturesMultisample[unit], texture);
+    }
+}
+
+// Buffers -------------------------------------------------------------------
+
+unsigned OpenGLAPI::CreateBuffer(unsigned target, int& entry, int sizeInBytes) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    BindBuffer(target, entry, buffer);
+    glBufferData(target, sizeInBytes, nullptr, GL_STATIC_DRAW);
+    return buffer;
+}
+
+void OpenGLAPI::BindBuffer(unsigned target, int& entry, unsigned buffer) {
+    if (entry == static_cast<int>(buffer)) return;
+    glBindBuffer(target, buffer);
+    entry = static_cast<int>(buffer);
+}
+
+unsigned OpenGLAPI::CreateVertexBuffer(int sizeInBytes) {
+    return CreateBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer, sizeInBytes);
+}
+
+unsigned OpenGLAPI::CreateIndexBuffer(int sizeInBytes) {
+    return CreateBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer, sizeInBytes);
+}
+
+void OpenGLAPI::BindVertexBuffer(unsigned buffer) {
+    BindBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer, buffer);
+}
+
+void OpenGLAPI::BindIndexBuffer(unsigned buffer) {
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer, buffer);
+}
+
+void* OpenGLAPI::MapVertexBuffer(unsigned buffer) {
+    BindVertexBuffer(buffer);
+    return glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+}
+
+void* OpenGLAPI::MapIndexBuffer(unsigned buffer) {
+    BindIndexBuffer(buffer);
+    return glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
+}
+
+void OpenGLAPI::UnmapVertexBuffer(unsigned) { glUnmapBuffer(GL_ARRAY_BUFFER); }
+
+void OpenGLAPI::UnmapIndexBuffer(unsigned) { glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER); }
+
+void OpenGLAPI::DeleteBuffer(unsigned buffer) {
+    glDeleteBuffers(1, &buffer);
+    ForgetName(cache.vertexBuffer, buffer);
+    ForgetName(cache.indexBuffer, buffer);
+}
+
+void OpenGLAPI::EnableVertexAttribute(int location, int type, int byteOffset,
+                                      int strideInBytes) {
+    glEnableVertexAttribArray(location);
+    if (type < FloatType || type > Vec4Type) {
+        LOG_WIDE(Error, L"Unhandled vertex attribute type");
+        return;
+    }
+    glVertexAttribPointer(location, type + 1, GL_FLOAT, GL_FALSE, strideInBytes,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(byteOffset)));
+}
+
+void OpenGLAPI::DisableVertexAttribute(int location) { glDisableVertexAttribArray(location); }
+
+// Drawing and render state --------------------------------------------------
+
+void OpenGLAPI::Draw(unsigned indexBuffer, int elementCount, int primitiveType,
+                     int instanceCount) {
+    GLenum mode = primitiveType >= 0 && primitiveType < PrimitiveTypeCount
+                      ? primitiveModes[primitiveType]
+                      : GL_POINTS;
+    if (indexBuffer) {
+        BindIndexBuffer(indexBuffer);
+        glDrawElementsInstanced(mode, elementCount, GL_UNSIGNED_INT, nullptr, instanceCount);
+    } else {
+        glDrawArraysInstanced(mode, 0, elementCount, instanceCount);
+    }
+}
+
+void OpenGLAPI::SetRenderState(const RenderState& state) {
+    SetDepthTest(state.depthTest);
+    SetFaceMode(state.faceMode);
+    SetBlendMode(state.blendMode);
+}
+
+void OpenGLAPI::SetDepthTest(bool enabled) {
+    if (cache.depthTest == enabled) return;
+    if (enabled)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    cache.depthTest = enabled;
+}
+
+void OpenGLAPI::SetFaceMode(int mode) {
+    if (cache.faceMode == mode) return;
+    switch (mode) {
+        case CullFront:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            break;
+        case CullBack:
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            break;
+        case CullNone: glDisable(GL_CULL_FACE); break;
+        default: break;
+    }
+    cache.faceMode = mode;  // stored even when unknown, so the next valid mode reaches OpenGL
+}
+
+void OpenGLAPI::SetBlendMode(int mode) {
+    if (cache.blendMode == mode) return;
+    switch (mode) {
+        case BlendNone:
+            if (cache.blendEnabled) {
+                glDisable(GL_BLEND);
+                cache.blendEnabled = false;
+            }
+            break;
+        case BlendAdditive:
+        case BlendAlpha:
+            if (!cache.blendEnabled) {
+                glEnable(GL_BLEND);
+                cache.blendEnabled = true;
+            }
+            if (mode == BlendAdditive)
+                glBlendFunc(GL_ONE, GL_ONE);
+            else
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        default: break;
+    }
+    cache.blendMode = mode;
+}
+
+void OpenGLAPI::SetClearColor(uint32_t rgb) {
+    int value = static_cast<int>(rgb);
+    if (cache.clearColor == value) return;
+    glClearColor(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f,
+                 1.0f);
+    cache.clearColor = value;
+}
+
+void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
+    SetClearColor(rgb);
+    GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
+    glClear(mask);
+}
+
+void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth,
+                            float farDepth) {
+    glViewport(x, y, width, height);
+    glDepthRange(nearDepth, farDepth);
+}

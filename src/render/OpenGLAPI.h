@@ -1,0 +1,138 @@
+#pragma once
+// The only place where the engine talks to OpenGL (an engine service, reached
+// through EngineServices::openGL). It checks the driver's version, compiles and
+// introspects programs, creates framebuffers, textures and buffers, and keeps a
+// cache of bindings and render state so that a request that would not change
+// OpenGL's state makes no OpenGL call. It does not create the context: the
+// platform makes one current before constructing the layer. Object names are
+// OpenGL names; 0 means none (for framebuffers: the window).
+#include <cstdint>
+#include <memory>
+
+#include "render/RenderState.h"
+#include "render/ShaderProgram.h"
+
+// What the layer last sent to OpenGL; -1 means unset, so the next request
+// reaches OpenGL whatever it asks for. Only OpenGLAPI writes it.
+struct OpenGLStateCache {
+    static constexpr int TextureUnitCount = 48;
+
+    int readFrameBuffer = -1;   // GL_READ_FRAMEBUFFER binding
+    int drawFrameBuffer = -1;   // GL_DRAW_FRAMEBUFFER binding
+    int frameBuffer = -1;       // GL_FRAMEBUFFER, known only while read and draw agree
+    int vertexBuffer = -1;      // GL_ARRAY_BUFFER binding
+    int indexBuffer = -1;       // GL_ELEMENT_ARRAY_BUFFER binding
+    int textures2D[TextureUnitCount];           // GL_TEXTURE_2D per unit
+    int texturesMultisample[TextureUnitCount];  // GL_TEXTURE_2D_MULTISAMPLE per unit
+    int activeUnit = -1;        // 0 for GL_TEXTURE0
+    bool depthTest = false;
+    int faceMode = CullNone;
+    int blendMode = BlendNone;
+    bool blendEnabled = false;
+    int clearColor = 0;         // 0xRRGGBB as last requested
+
+    OpenGLStateCache();
+    OpenGLStateCache(const OpenGLStateCache&) = delete;
+    OpenGLStateCache& operator=(const OpenGLStateCache&) = delete;
+
+    void ForgetBindings();  // every binding entry unset
+};
+
+class OpenGLAPI {
+public:
+    // The G-buffer asks for this many samples; drivers may allow fewer.
+    static constexpr int RequestedSampleCount = 8;
+
+    // Initialises GLEW, reports the version found and sets the initial state.
+    // Never fails: problems are only logged.
+    OpenGLAPI();
+    ~OpenGLAPI() = default;  // OpenGL objects are released by their owners
+    OpenGLAPI(const OpenGLAPI&) = delete;
+    OpenGLAPI& operator=(const OpenGLAPI&) = delete;
+
+    // Forces the render state to its defaults through real calls and unsets every binding.
+    void ResetState();
+    const OpenGLStateCache& Cache() const { return cache; }
+    // Samples of every multisampled texture: RequestedSampleCount clamped to what
+    // the driver allows for colour and depth textures (at least 1).
+    int SampleCount() const { return sampleCount; }
+
+    // Programs.
+    // Both stages compiled and linked, uniforms, samplers and vertex inputs
+    // listed; null (logged) when a stage does not compile or linking fails.
+    std::unique_ptr<ShaderProgram> CreateShaderFromSource(const char* vertexSource,
+                                                          const char* fragmentSource);
+    void DeleteProgram(unsigned program);
+    void UseProgram(unsigned program);  // not cached
+    // Type codes 0 to 3 and 5 (mat4, uploaded as stored); any other makes no call.
+    void SetUniform(int location, int type, const void* value);
+    // Makes unit active, binds texture on it (0 unbinds) and points location at the unit.
+    void BindSampler(int location, unsigned texture, int unit, bool multisample);
+
+    // Framebuffers. A texture argument of 0 means none. The new framebuffer stays
+    // bound; an incomplete one is logged and returned all the same.
+    unsigned CreateFrameBuffer(unsigned depthTexture, unsigned colorTexture,
+                               unsigned secondColorTexture, bool multisample);
+    void BindFrameBuffer(unsigned frameBuffer);
+    // Colour only, linear filtering; a multisampled source is resolved.
+    void BlitFrameBuffer(unsigned readFrameBuffer, unsigned drawFrameBuffer, int sourceX0,
+                         int sourceY0, int sourceX1, int sourceY1, int destinationX0,
+                         int destinationY0, int destinationX1, int destinationY1);
+    void DeleteFrameBuffer(unsigned frameBuffer);
+
+    // Textures. Format codes are TextureFormat codes.
+    // The image has no content; a single-sample texture stays bound on unit 0,
+    // which is left active.
+    unsigned CreateTexture(int width, int height, int format, bool multisample, bool repeat,
+                           bool mipmap);
+    // Image of the GL_TEXTURE_2D bound on the active unit; pixels may be null.
+    void FillTexture(int width, int height, int format, const void* pixels, bool mipmap);
+    // Binds texture on the active unit, fills it and builds its mipmaps.
+    void UploadTexture(unsigned texture, int width, int height, int format, const void* pixels);
+    void DeleteTexture(unsigned texture);
+
+    // Buffers, GL_STATIC_DRAW, created without content.
+    unsigned CreateVertexBuffer(int sizeInBytes);
+    unsigned CreateIndexBuffer(int sizeInBytes);
+    void BindVertexBuffer(unsigned buffer);
+    // Write-only pointer into the buffer, null when OpenGL cannot map it.
+    void* MapVertexBuffer(unsigned buffer);
+    void* MapIndexBuffer(unsigned buffer);
+    // Unmap whatever buffer is bound to the target; the argument is not used.
+    void UnmapVertexBuffer(unsigned buffer);
+    void UnmapIndexBuffer(unsigned buffer);
+    void DeleteBuffer(unsigned buffer);
+    // Feeds location from the bound vertex buffer: type code 0 to 3 gives 1 to 4 floats.
+    void EnableVertexAttribute(int location, int type, int byteOffset, int strideInBytes);
+    // The input then reads its constant current value instead of a buffer.
+    void DisableVertexAttribute(int location);
+
+    // Drawing and render state.
+    // With an index buffer: 32-bit indices from offset 0; else vertices from 0.
+    void Draw(unsigned indexBuffer, int elementCount, int primitiveType, int instanceCount);
+    void SetRenderState(const RenderState& state);
+    void SetFaceMode(int mode);
+    void SetBlendMode(int mode);
+    void SetClearColor(uint32_t rgb);  // 0xRRGGBB; bits 24-31 do not change the colour
+    void Clear(bool color, bool depth, uint32_t rgb);
+    void SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth);
+
+private:
+    void SetDepthTest(bool enabled);
+    void ActivateUnit(int unit);
+    void BindTexture2D(unsigned texture);           // on the active unit
+    // Cached binds of one target whose cache entry is entry.
+    void BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer);
+    void BindBuffer(unsigned target, int& entry, unsigned buffer);
+    unsigned CreateBuffer(unsigned target, int& entry, int sizeInBytes);
+    void BindIndexBuffer(unsigned buffer);
+    void QuerySampleCount();
+
+    OpenGLStateCache cache;
+    int sampleCount = 1;
+};
+
+// Compiles one stage (stage is GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) from
+// NUL-terminated text and attaches it to program; on failure logs the source
+// and the driver's log and returns false.
+bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source);

@@ -1,0 +1,151 @@
+// Program compilation, linking and introspection of the OpenGL layer.
+#include <GL/glew.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graph/NodeType.h"
+#include "render/OpenGLAPI.h"
+#include "render/VertexAttribute.h"
+#include "system/Logger.h"
+
+namespace {
+
+struct TypeCode {
+    GLenum glType;
+    int code;
+};
+
+// Mat4 is last: vertex inputs stop before it.
+static const TypeCode typeCodes[] = {
+    {GL_FLOAT, FloatType}, {GL_FLOAT_VEC2, Vec2Type}, {GL_FLOAT_VEC3, Vec3Type},
+    {GL_FLOAT_VEC4, Vec4Type}, {GL_FLOAT_MAT4, Mat4Type},
+};
+constexpr int UniformTypeRows = sizeof(typeCodes) / sizeof(typeCodes[0]);
+constexpr int AttributeTypeRows = UniformTypeRows - 1;
+static_assert(UniformTypeRows == 5, "float, vec2, vec3, vec4 and mat4");
+
+int ToTypeCode(GLenum glType, int rowsToSearch) {
+    for (int row = 0; row < rowsToSearch; ++row)
+        if (typeCodes[row].glType == glType) return typeCodes[row].code;
+    return -1;
+}
+
+bool IsSamplerType(GLenum glType) {
+    return glType == GL_SAMPLER_2D || glType == GL_SAMPLER_2D_MULTISAMPLE ||
+           glType == GL_SAMPLER_2D_SHADOW;
+}
+
+using ActiveQuery = void(GLAPIENTRY*)(GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*);
+
+// Calls visit (name, type) for each active uniform or vertex input, in OpenGL's order.
+template <typename Visit>
+void ForEachActive(GLuint program, GLenum countName, GLenum maxLengthName, ActiveQuery query,
+                   Visit visit) {
+    GLint count = 0, maxLength = 0;
+    glGetProgramiv(program, countName, &count);
+    glGetProgramiv(program, maxLengthName, &maxLength);
+    std::string buffer(static_cast<size_t>(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint index = 0; index < count; ++index) {
+        GLsizei written = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        query(program, static_cast<GLuint>(index), static_cast<GLsizei>(buffer.size()), &written,
+              &size, &type, &buffer[0]);
+        visit(std::string(buffer.data(), static_cast<size_t>(written > 0 ? written : 0)), type);
+    }
+}
+
+void ListUniforms(GLuint program, ShaderProgram& result) {
+    ForEachActive(program, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
+                  [&](const std::string& name, GLenum type) {
+                      GLint location = glGetUniformLocation(program, name.c_str());
+                      if (IsSamplerType(type))
+                          result.samplers.push_back({location, name});
+                      else
+                          result.uniforms.push_back(
+                              {ToTypeCode(type, UniformTypeRows), location, name});
+                  });
+}
+
+// Appends the vertex inputs that have a location; returns the names that no
+// attribute has, for the caller to report.
+std::vector<std::string> ListAttributes(GLuint program, ShaderProgram& result) {
+    std::vector<std::string> unrecognized;
+    ForEachActive(program, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib,
+                  [&](const std::string& name, GLenum type) {
+                      GLint location = glGetAttribLocation(program, name.c_str());
+                      if (location < 0) return;  // a built-in input such as gl_VertexID
+                      int attribute = FindVertexAttribute(name.c_str());
+                      if (attribute == NoVertexAttribute) unrecognized.push_back(name);
+                      result.attributes.push_back(
+                          {ToTypeCode(type, AttributeTypeRows), location, attribute, name});
+                  });
+    return unrecognized;
+}
+
+}  // namespace
+
+bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source) {
+    GLuint shader = glCreateShader(stage);
+    GLint length = static_cast<GLint>(std::strlen(source));
+    glShaderSource(shader, 1, &source, &length);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled) {
+        glAttachShader(program, shader);
+        glDeleteShader(shader);  // lives on while attached
+        return true;
+    }
+    LOG(Info, "\n%s", source);
+    GLint logLength = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
+    GLsizei written = 0;
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &written, &log[0]);
+    log.resize(static_cast<size_t>(written > 0 ? written : 0));
+    LOG(Error, "%s", log.c_str());
+    glDeleteShader(shader);
+    return false;
+}
+
+std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* vertexSource,
+                                                                 const char* fragmentSource) {
+    GLuint program = glCreateProgram();
+    if (!CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource)) {
+        LOG_WARNING("Vertex shader compilation failed.");
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    if (!CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource)) {
+        LOG_WARNING("Fragment shader compilation failed.");
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    glLinkProgram(program);
+    GLint linked = GL_FALSE, logLength = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+    if (logLength > 1) {
+        std::string log(static_cast<size_t>(logLength), '\0');
+        GLsizei written = 0;
+        glGetProgramInfoLog(program, logLength, &written, &log[0]);
+        log.resize(static_cast<size_t>(written > 0 ? written : 0));
+        if (linked)
+            LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
+        else
+            LOG_ERROR("Can't link shader: %s", log.c_str());
+    }
+    if (!linked) {
+        glDeleteProgram(program);
+        return nullptr;
+    }
+    auto result = std::make_unique<ShaderProgram>();
+    result->program = program;
+    ListUniforms(program, *result);
+    for (const std::string& name : ListAttributes(program, *result))
+        LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());
+    return result;
+}

@@ -1,0 +1,104 @@
+#include "render/RenderTargets.h"
+
+#include "app/EngineServices.h"
+#include "render/GlobalUniforms.h"
+#include "render/GpuResourceManager.h"
+#include "render/OpenGLAPI.h"
+#include "render/TextureFormat.h"
+
+namespace {
+
+// Render targets are never filled from the CPU, never repeat and have no mipmaps.
+GpuTexture* CreateTarget(int width, int height, int format, bool multisample) {
+    return EngineServices::gpuResources->CreateTexture(width, height, format, {}, multisample,
+                                                       false);
+}
+
+unsigned NameOf(const GpuTexture* texture) { return texture ? texture->texture : 0; }
+
+}  // namespace
+
+RenderTargets::RenderTargets(Vec2 size) { SetSize(size); }
+
+RenderTargets::~RenderTargets() {
+    if (!EngineServices::openGL || !EngineServices::gpuResources) return;
+    ReleaseScreenTargets();
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (shadowFrameBuffer) gl->DeleteFrameBuffer(shadowFrameBuffer);
+    EngineServices::gpuResources->FreeTexture(shadowDepth);
+    EngineServices::gpuResources->FreeTexture(shadowColor);
+}
+
+void RenderTargets::ReleaseScreenTargets() {
+    OpenGLAPI* gl = EngineServices::openGL;
+    GpuResourceManager* resources = EngineServices::gpuResources;
+    for (unsigned* frameBuffer : {&gBufferFrameBuffer, &secondaryFrameBuffer, &postFrameBuffers[0],
+                                  &postFrameBuffers[1], &postFrameBuffers[2]}) {
+        if (*frameBuffer) gl->DeleteFrameBuffer(*frameBuffer);
+        *frameBuffer = 0;
+    }
+    for (GpuTexture** texture : {&gBufferDepth, &gBufferColor, &secondaryTexture, &postTextures[0],
+                                 &postTextures[1], &postTextures[2]}) {
+        resources->FreeTexture(*texture);
+        *texture = nullptr;
+    }
+}
+
+void RenderTargets::SetSize(Vec2 newSize) {
+    if (newSize == size) return;
+    ReleaseScreenTargets();
+    size = newSize;
+    int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+    OpenGLAPI* gl = EngineServices::openGL;
+
+    gBufferDepth = CreateTarget(width, height, Depth32F, true);
+    gBufferColor = CreateTarget(width, height, RGBA16F, true);
+    gBufferFrameBuffer = gl->CreateFrameBuffer(NameOf(gBufferDepth), NameOf(gBufferColor), 0, true);
+
+    secondaryTexture = CreateTarget(width, height, RGBA16F, false);
+    secondaryFrameBuffer = gl->CreateFrameBuffer(0, NameOf(secondaryTexture), 0, false);
+
+    if (!shadowFrameBuffer) {
+        shadowDepth = CreateTarget(ShadowMapSize, ShadowMapSize, Depth32F, false);
+        shadowColor = CreateTarget(ShadowMapSize, ShadowMapSize, RGBA16F, false);
+        shadowFrameBuffer =
+            gl->CreateFrameBuffer(NameOf(shadowDepth), NameOf(shadowColor), 0, false);
+    }
+
+    for (int i = 0; i < PostBufferCount; ++i) {
+        postTextures[i] = CreateTarget(width, height, RGBA16F, false);
+        postFrameBuffers[i] = gl->CreateFrameBuffer(0, NameOf(postTextures[i]), 0, false);
+    }
+}
+
+void RenderTargets::BindGBuffer(GlobalUniforms& globals) {
+    globals.gRenderTargetSize = size;
+    globals.gRenderTargetSizeRecip = Vec2(1.0f / size.x, 1.0f / size.y);
+    globals.gDepthBufferSource = nullptr;
+    globals.gGBufferSourceA = nullptr;
+    // The samples the G-buffer really has: drivers may allow fewer than asked for.
+    globals.gGBufferSampleCount = static_cast<float>(EngineServices::openGL->SampleCount());
+    globals.gSecondaryTexture = secondaryTexture;
+    globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
+    EngineServices::openGL->BindFrameBuffer(gBufferFrameBuffer);
+    EngineServices::openGL->SetViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y),
+                                        0.0f, 1.0f);
+}
+
+void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
+    globals.gRenderTargetSize = Vec2(ShadowMapSize, ShadowMapSize);
+    globals.gRenderTargetSizeRecip = Vec2(1.0f / ShadowMapSize, 1.0f / ShadowMapSize);
+    globals.gDepthBufferSource = nullptr;
+    globals.gGBufferSourceA = nullptr;
+    globals.gSecondaryTexture = nullptr;
+    globals.gGBufferSampleCount = 1.0f;
+    globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
+    EngineServices::openGL->BindFrameBuffer(shadowFrameBuffer);
+    EngineServices::openGL->SetViewport(0, 0, ShadowMapSize, ShadowMapSize, 0.0f, 1.0f);
+}
+
+void RenderTargets::BindScreen(GlobalUniforms& globals) {
+    globals.gDepthBufferSource = gBufferDepth;
+    globals.gGBufferSourceA = gBufferColor;
+    EngineServices::openGL->BindFrameBuffer(screenFrameBuffer);
+}

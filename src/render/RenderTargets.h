@@ -1,0 +1,48 @@
+#pragma once
+// The off-screen targets of the deferred renderer, made once for a screen size:
+// the multisampled G-buffer scenes draw into, the sky-light shadow map, a
+// secondary buffer a clip can copy the G-buffer into, and three post-processing
+// buffers. Binding a target also writes the globals that describe it. A frame
+// allocates nothing here; only SetSize makes or frees targets.
+#include "animation/Vec.h"
+#include "render/GpuTexture.h"
+
+struct GlobalUniforms;
+
+class RenderTargets {
+public:
+    static constexpr int ShadowMapSize = 2048;  // pixels per side, whatever the screen
+    static constexpr int PostBufferCount = 3;
+
+    explicit RenderTargets(Vec2 size);
+    // Frees every target while the engine services still exist.
+    ~RenderTargets();
+    RenderTargets(const RenderTargets&) = delete;
+    RenderTargets& operator=(const RenderTargets&) = delete;
+
+    // Re-creates the screen-size targets for a new size; the shadow map stays.
+    void SetSize(Vec2 newSize);
+    Vec2 GetSize() const { return size; }
+
+    // Each binds its framebuffer and writes the globals of that target.
+    void BindGBuffer(GlobalUniforms& globals);
+    void BindShadowMap(GlobalUniforms& globals);
+    void BindScreen(GlobalUniforms& globals);  // the viewport is left as it is
+
+    GpuTexture* postTextures[PostBufferCount] = {};    // RGBA16F, screen size
+    unsigned postFrameBuffers[PostBufferCount] = {};
+    unsigned gBufferFrameBuffer = 0;
+    GpuTexture* gBufferDepth = nullptr;                // Depth32F, multisampled
+    GpuTexture* gBufferColor = nullptr;                // RGBA16F, multisampled
+    unsigned secondaryFrameBuffer = 0;
+    GpuTexture* secondaryTexture = nullptr;            // RGBA16F, screen size
+    const unsigned screenFrameBuffer = 0;              // the window
+    unsigned shadowFrameBuffer = 0;
+    GpuTexture* shadowDepth = nullptr;                 // Depth32F, ShadowMapSize
+    GpuTexture* shadowColor = nullptr;                 // RGBA16F, ShadowMapSize
+
+private:
+    void ReleaseScreenTargets();
+
+    Vec2 size;  // pixels; (0, 0) before the first sizing
+};

@@ -1,0 +1,32 @@
+#pragma once
+// A linked OpenGL program with what introspection found in it. Type codes are
+// NodeType codes (float, vec2, vec3, vec4, and mat4 for uniforms); any other
+// OpenGL type is -1. The lists keep OpenGL's enumeration order. A plain record:
+// the program object is released with OpenGLAPI::DeleteProgram.
+#include <string>
+#include <vector>
+
+struct UniformInfo {
+    int type;
+    int location;
+    std::string name;
+};
+
+struct SamplerInfo {
+    int location;
+    std::string name;
+};
+
+struct AttributeInfo {
+    int type;
+    int location;
+    int attribute;  // VertexAttribute row, or NoVertexAttribute for an unknown name
+    std::string name;
+};
+
+struct ShaderProgram {
+    unsigned program = 0;
+    std::vector<UniformInfo> uniforms;
+    std::vector<AttributeInfo> attributes;
+    std::vector<SamplerInfo> samplers;
+};

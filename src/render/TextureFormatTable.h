@@ -1,0 +1,13 @@
+#pragma once
+// OpenGL formats of each TextureFormat code; render layer only.
+#include <GL/glew.h>
+
+struct TextureFormatGL {
+    GLint internalFormat;
+    GLenum pixelFormat;
+    GLenum pixelType;
+    int texelBytes;
+};
+
+// The row of format, or null for a code outside the table.
+const TextureFormatGL* GetTextureFormatGL(int format);

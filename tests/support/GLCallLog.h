@@ -1,0 +1,77 @@
+#pragma once
+// Records the real OpenGL calls made while a log is alive, as texts such as
+// "glBindFramebuffer(36160, 3)", and forwards every call to the driver. It sees
+// the calls of all code in the test executable: the OpenGL 1.1 entry points are
+// wrapped by defining them in the executable, the newer ones by handing GLEW
+// wrappers when it loads its entry points. Only the functions the render layer
+// calls to change state, create, delete and draw are recorded (glGet* queries
+// are not). One log at a time.
+//
+//   GLCallLog log;
+//   gl.BindFrameBuffer(frameBuffer);
+//   gl.BindFrameBuffer(frameBuffer);
+//   EXPECT_EQ(log.Calls(), (std::vector<std::string>{
+//                              GLCall("glBindFramebuffer", GL_FRAMEBUFFER, frameBuffer)}));
+//
+// Arguments print as numbers (enums too, GLboolean as 0 or 1, pointers as
+// their address, so a buffer offset reads as the offset); a pointer to names
+// (glDeleteTextures, glDrawBuffers) prints its first name as "[name]".
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace GLCallFormat {
+
+inline void Append(std::string& text, const unsigned int* names) {
+    text += names ? "[" + std::to_string(*names) + "]" : "0";
+}
+
+template <typename T>
+void Append(std::string& text, T value) {
+    if constexpr (std::is_floating_point<T>::value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(value));
+        text += buffer;
+    } else if constexpr (std::is_pointer<T>::value) {
+        text += std::to_string(reinterpret_cast<uintptr_t>(value));
+    } else if constexpr (std::is_signed<T>::value) {
+        text += std::to_string(static_cast<long long>(value));
+    } else {
+        text += std::to_string(static_cast<unsigned long long>(value));
+    }
+}
+
+}  // namespace GLCallFormat
+
+// The text a call of function with these arguments is recorded as.
+template <typename... Args>
+std::string GLCall(const char* function, Args... args) {
+    std::string text = std::string(function) + "(";
+    bool first = true;
+    ((text += first ? "" : ", ", first = false, GLCallFormat::Append(text, args)), ...);
+    return text + ")";
+}
+
+class GLCallLog {
+public:
+    GLCallLog();
+    ~GLCallLog();
+    GLCallLog(const GLCallLog&) = delete;
+    GLCallLog& operator=(const GLCallLog&) = delete;
+
+    const std::vector<std::string>& Calls() const { return calls; }
+    // The function names of the recorded calls, in order.
+    std::vector<std::string> Functions() const;
+    // The recorded calls of one function, in order.
+    std::vector<std::string> CallsOf(const std::string& function) const;
+    size_t Count(const std::string& function) const { return CallsOf(function).size(); }
+    void Clear() { calls.clear(); }
+
+    // Called by the wrappers.
+    static void Record(std::string call);
+
+private:
+    std::vector<std::string> calls;
+};
