@@ -1,0 +1,285 @@
+#include "document/JSONDeserializer.h"
+
+#include <memory>
+#include <typeinfo>
+
+#include <rapidjson/error/en.h>
+
+#include "animation/FloatSplineNode.h"
+#include "document/JSONReaders.h"
+#include "document/MeshPayload.h"
+#include "document/SplinePayload.h"
+#include "document/StubPayload.h"
+#include "document/ValuePayloads.h"
+#include "graph/Document.h"
+#include "graph/NodeClass.h"
+#include "graph/ValueSlot.h"
+#include "scene/StaticMeshNode.h"
+#include "shaders/StubNode.h"
+#include "system/Logger.h"
+
+namespace {
+
+// "nodes[3] (id 7)", or "nodes[3]" while the id is unknown: enough to find the element.
+std::string DescribeElement(size_t index, const int32_t* id) {
+    std::string text = "nodes[" + std::to_string(index) + "]";
+    if (id) text += " (id " + std::to_string(*id) + ")";
+    return text;
+}
+
+// A slot description's default value, read by the slot's value type.
+template <int N>
+std::optional<ValueOf<N>> ReadDefault(const rapidjson::Value& description);
+
+template <>
+std::optional<float> ReadDefault<FloatType>(const rapidjson::Value& description) {
+    float value = 0.0f;
+    if (!ReadFloat(description, "default", value)) return std::nullopt;
+    return value;
+}
+
+template <>
+std::optional<std::string> ReadDefault<StringType>(const rapidjson::Value& description) {
+    std::string value;
+    if (!ReadString(description, "default", value)) return std::nullopt;
+    return value;
+}
+
+template <>
+std::optional<Vec2> ReadDefault<Vec2Type>(const rapidjson::Value& description) {
+    const rapidjson::Value* object = FindMember(description, "default");
+    return object ? ReadVec2(*object) : std::nullopt;
+}
+
+template <>
+std::optional<Vec3> ReadDefault<Vec3Type>(const rapidjson::Value& description) {
+    const rapidjson::Value* object = FindMember(description, "default");
+    return object ? ReadVec3(*object) : std::nullopt;
+}
+
+template <>
+std::optional<Vec4> ReadDefault<Vec4Type>(const rapidjson::Value& description) {
+    const rapidjson::Value* object = FindMember(description, "default");
+    return object ? ReadVec4(*object) : std::nullopt;
+}
+
+// What the "default" of a value slot of type N must be, for messages.
+const char* DefaultExpectation(int type) {
+    switch (type) {
+        case FloatType: return "a number";
+        case Vec2Type: return "an object of numbers x, y";
+        case Vec3Type: return "an object of numbers x, y, z";
+        case Vec4Type: return "an object of numbers x, y, z, w";
+        default: return "a string";
+    }
+}
+
+}  // namespace
+
+JSONDeserializer::JSONDeserializer(const char* text) : nodesById(8) {
+    nodesById.max_load_factor(1.0f);
+    if (!text) {
+        LOG_ERROR("No document text");
+        return;
+    }
+    rapidjson::Document json;
+    json.Parse(text);
+    if (json.HasParseError()) {
+        LOG_ERROR("Document is not valid JSON: %s (at byte %zu)",
+                  rapidjson::GetParseError_En(json.GetParseError()), json.GetErrorOffset());
+        return;
+    }
+    const rapidjson::Value* nodes = FindMember(json, "nodes");
+    if (!nodes || !nodes->IsArray()) {
+        LOG_ERROR("Document root is not an object with a \"nodes\" array");
+        return;
+    }
+
+    LOG_INFO("Loading nodes...");
+    // Which elements the node pass kept: the connection pass skips the others.
+    std::vector<bool> kept(nodes->Size(), false);
+    for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index)
+        kept[index] = DeserializeElement((*nodes)[index], index) != nullptr;
+
+    LOG_INFO("Loading connections...");
+    for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index)
+        if (kept[index]) ConnectSlots((*nodes)[index], index);
+
+    LOG_INFO("Loading done.");
+}
+
+Node* JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_t index) {
+    if (!element.IsObject()) {
+        LOG_ERROR("%s is not an object; element skipped", DescribeElement(index, nullptr).c_str());
+        return nullptr;
+    }
+    int32_t id = 0;
+    if (!ReadInt(element, "id", id)) {
+        LOG_ERROR("%s: \"id\" is missing or not a 32-bit integer; element skipped",
+                  DescribeElement(index, nullptr).c_str());
+        return nullptr;
+    }
+    const std::string where = DescribeElement(index, &id);
+    std::string className;
+    if (!ReadString(element, "node", className)) {
+        LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where.c_str());
+        return nullptr;
+    }
+    NodeClass* nodeClass = NodeClassRegistry::Instance().Find(className);
+    if (!nodeClass) {
+        LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where.c_str(),
+                  className.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<Node> node(nodeClass->Create());
+
+    if (const rapidjson::Value* name = FindMember(element, "name")) {
+        if (name->IsString())
+            node->SetName(std::string(name->GetString(), name->GetStringLength()));
+        else
+            LOG_ERROR("%s: \"name\" is not a string; name ignored", where.c_str());
+    }
+    if (const rapidjson::Value* positionObject = FindMember(element, "position")) {
+        if (std::optional<Vec2> position = ReadVec2(*positionObject))
+            node->SetPosition(position->x, position->y);
+        else
+            LOG_ERROR("%s: \"position\" is not an object of numbers x, y; position ignored",
+                      where.c_str());
+    }
+
+    PayloadResult payload = DeserializePayload(element, *node);
+    if (payload.status == PayloadStatus::Malformed) {
+        LOG_ERROR("%s (\"%s\"): %s; element skipped", where.c_str(), className.c_str(),
+                  payload.problem.c_str());
+        return nullptr;
+    }
+    if (payload.status == PayloadStatus::Rejected)
+        LOG_ERROR("%s (\"%s\"): %s", where.c_str(), className.c_str(), payload.problem.c_str());
+
+    if (typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
+    Node* created = node.release();
+    nodesById[id] = created;
+    return created;
+}
+
+PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& element, Node& node) {
+    // The exact class decides: a subclass (a time node) takes no "value".
+    const std::type_info& nodeClass = typeid(node);
+    if (nodeClass == typeid(StaticValueNode<FloatType>))
+        return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
+    if (nodeClass == typeid(StaticValueNode<Vec3Type>))
+        return DeserializeVec3Node(element, static_cast<StaticValueNode<Vec3Type>&>(node));
+    if (nodeClass == typeid(StaticValueNode<Vec4Type>))
+        return DeserializeVec4Node(element, static_cast<StaticValueNode<Vec4Type>&>(node));
+    if (nodeClass == typeid(FloatSplineNode))
+        return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
+    if (nodeClass == typeid(StaticValueNode<TextureType>))
+        return DeserializeTextureNode(element, static_cast<StaticValueNode<TextureType>&>(node));
+    if (nodeClass == typeid(StaticMeshNode))
+        return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
+    if (nodeClass == typeid(StubNode)) return DeserializeStubNode(element, static_cast<StubNode&>(node));
+    return PayloadResult::Loaded();
+}
+
+void JSONDeserializer::ConnectSlots(const rapidjson::Value& element, size_t index) {
+    int32_t id = 0;
+    ReadInt(element, "id", id);  // checked by the node pass
+    Node* node = nodesById[id];
+    const rapidjson::Value* slots = FindMember(element, "slots");
+    if (!slots) return;
+    const std::string where = DescribeElement(index, &id);
+    if (!slots->IsObject()) {
+        LOG_ERROR("%s: \"slots\" is not an object; slots skipped", where.c_str());
+        return;
+    }
+    for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
+        std::string key(member->name.GetString(), member->name.GetStringLength());
+        Slot* found = nullptr;
+        for (Slot* slot : node->inputs) {
+            if (slot->Name() == key) {
+                found = slot;
+                break;
+            }
+        }
+        if (!found) {
+            LOG_ERROR("No such slot: %s", key.c_str());
+            continue;
+        }
+        ApplySlotDescription(*found, member->value, where + ", slot \"" + key + "\"");
+    }
+}
+
+void JSONDeserializer::ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
+                                            const std::string& where) {
+    // Only the exact string slot takes a string default; the others accept derived classes.
+    if (typeid(slot) == typeid(ValueSlot<StringType>)) {
+        ApplyValueSlotDescription<StringType>(slot, description, where);
+        return;
+    }
+    if (ApplyValueSlotDescription<FloatType>(slot, description, where)) return;
+    if (ApplyValueSlotDescription<Vec2Type>(slot, description, where)) return;
+    if (ApplyValueSlotDescription<Vec3Type>(slot, description, where)) return;
+    if (ApplyValueSlotDescription<Vec4Type>(slot, description, where)) return;
+    ConnectReferenceSlot(slot, description, where);
+}
+
+template <int N>
+bool JSONDeserializer::ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
+                                                 const std::string& where) {
+    auto* valueSlot = dynamic_cast<ValueSlot<N>*>(&slot);
+    if (!valueSlot) return false;
+    if (!description.IsObject()) {
+        LOG_ERROR("%s: not an object with \"default\"; slot skipped", where.c_str());
+        return true;
+    }
+    std::optional<ValueOf<N>> value = ReadDefault<N>(description);
+    if (!value) {
+        LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped", where.c_str(),
+                  DefaultExpectation(N));
+        return true;
+    }
+    const rapidjson::Value* id = FindMember(description, "id");
+    if (N != StringType && id && !NumberToId(*id)) {
+        LOG_ERROR("%s: \"id\" is not a number that fits a 32-bit integer; slot skipped",
+                  where.c_str());
+        return true;
+    }
+    valueSlot->SetDefault(*value);
+    // A string slot takes no connection.
+    if (N != StringType) ConnectValueSlot(slot, description, where);
+    return true;
+}
+
+void JSONDeserializer::ConnectValueSlot(Slot& slot, const rapidjson::Value& description,
+                                        const std::string& where) {
+    const rapidjson::Value* idValue = FindMember(description, "id");
+    if (!idValue) return;
+    if (std::optional<int32_t> id = NumberToId(*idValue)) ConnectToId(slot, *id, where);
+}
+
+void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids,
+                                            const std::string& where) {
+    if (ids.IsInt()) {
+        ConnectToId(slot, ids.GetInt(), where);
+        return;
+    }
+    bool allIds = ids.IsArray();
+    if (allIds)
+        for (const rapidjson::Value& id : ids.GetArray()) allIds = allIds && id.IsInt();
+    if (!allIds) {
+        LOG_ERROR("%s: not a node id or an array of node ids (32-bit integers); slot skipped",
+                  where.c_str());
+        return;
+    }
+    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), where);
+}
+
+void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const std::string& where) {
+    auto found = nodesById.find(id);
+    if (found == nodesById.end()) {
+        LOG_ERROR("%s: no node has id %d; not connected", where.c_str(), id);
+        return;
+    }
+    // A connection the slot refuses is simply not made.
+    slot.Connect(found->second);
+}

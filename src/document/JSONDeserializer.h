@@ -1,0 +1,49 @@
+#pragma once
+// Turns a document's JSON text into live nodes in two passes: the node pass
+// creates every node and applies its payload, the connection pass then sets
+// slot defaults and makes connections, so a connection may name a later node.
+// The nodes it creates belong to nobody and outlive the loader. A malformed
+// element is reported and skipped; the rest of the document still loads.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "document/PayloadResult.h"
+#include "graph/ValueNode.h"
+
+class Document;
+class Node;
+class Slot;
+
+class JSONDeserializer {
+public:
+    // text: the whole document, NUL-terminated.
+    explicit JSONDeserializer(const char* text);
+
+    JSONDeserializer(const JSONDeserializer&) = delete;
+    JSONDeserializer& operator=(const JSONDeserializer&) = delete;
+
+    std::unordered_map<int32_t, Node*> nodesById;  // a later element of an id replaces an earlier one
+    Document* document = nullptr;                  // the last "Document" node met, or null
+
+    PayloadResult DeserializeTextureNode(const rapidjson::Value& element,
+                                         StaticValueNode<TextureType>& node);
+
+private:
+    // Null when the element is skipped.
+    Node* DeserializeElement(const rapidjson::Value& element, size_t index);
+    PayloadResult DeserializePayload(const rapidjson::Value& element, Node& node);
+    void ConnectSlots(const rapidjson::Value& element, size_t index);
+    void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
+                              const std::string& where);
+    template <int N>
+    bool ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
+                                   const std::string& where);
+    void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const std::string& where);
+    void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const std::string& where);
+    void ConnectToId(Slot& slot, int32_t id, const std::string& where);
+};

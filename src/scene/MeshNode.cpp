@@ -1,0 +1,12 @@
+#include "scene/MeshNode.h"
+
+#include "app/EngineServices.h"
+#include "render/GpuResourceManager.h"
+
+void MeshNode::SetMesh(GpuMesh* newMesh) {
+    // Without the manager (after shut-down) its meshes are gone already.
+    if (mesh && mesh != newMesh && EngineServices::gpuResources)
+        EngineServices::gpuResources->FreeMesh(mesh);
+    mesh = newMesh;
+    NotifyDependents(ValueChanged);
+}

@@ -1,0 +1,12 @@
+#include "scene/StaticMeshNode.h"
+
+#include "app/EngineServices.h"
+#include "graph/NodeClass.h"
+#include "render/GpuResourceManager.h"
+
+StaticMeshNode::~StaticMeshNode() {
+    // Without the manager (after shut-down) its meshes are gone already.
+    if (mesh && EngineServices::gpuResources) EngineServices::gpuResources->FreeMesh(mesh);
+}
+
+REGISTER_NODE_CLASS(StaticMeshNode, StaticMeshNode, "Static Mesh");
