@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "animation/CameraNode.h"
+#include "graph/NodeObserver.h"
+#include "scene/ClipNode.h"
+#include "scene/MovieNode.h"
+#include "scene/SceneNode.h"
+
+namespace {
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+class MovieWatcher : public NodeObserver {
+public:
+    void OnOutputChanged() override { ++outputChanges; }
+    void OnTimeChanged(float time) override { times.push_back(time); }
+
+    int outputChanges = 0;
+    std::vector<float> times;
+};
+
+// A movie and the clips it holds, made on request and connected in order.
+class MovieFixture : public ::testing::Test {
+protected:
+    ClipNode* AddClip(float start, float length, float track = 0.0f) {
+        clips.emplace_back();
+        ClipNode* clip = &clips.back();
+        clip->startTime.SetDefault(start);
+        clip->clipLength.SetDefault(length);
+        clip->track.SetDefault(track);
+        movie.clips.Connect(clip);
+        return clip;
+    }
+
+    std::deque<ClipNode> clips;  // before the movie: destroyed after it
+    MovieNode movie;
+};
+
+TEST(ClipNode, IsActiveFromItsStartUpToButNotAtItsEnd) {
+    struct Case {
+        float start, length, time;
+        bool active;
+    };
+    const Case cases[] = {
+        {4, 8, 3.99f, false}, {4, 8, 4, true},   {4, 8, 11.99f, true}, {4, 8, 12, false},
+        {4, 0, 4, false},     {0, 10, 0, true},  {2, -1, 2, false},    {NaN, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        ClipNode clip;
+        clip.startTime.SetDefault(c.start);
+        clip.clipLength.SetDefault(c.length);
+        EXPECT_EQ(clip.IsActiveAt(c.time), c.active) << c.start << " + " << c.length << " at " << c.time;
+    }
+}
+
+TEST_F(MovieFixture, TrackNumbersAreTruncatedAndClampedToTheEightTracks) {
+    struct Case {
+        float track;
+        int expectedTrack;
+    };
+    const Case cases[] = {{0, 0},   {2.9f, 2}, {-3, 0},   {-0.5f, 0}, {7, 7},
+                          {7.99f, 7}, {8, 7},  {12, 7},   {NaN, 0},   {1e30f, 7}};
+    for (const Case& c : cases) AddClip(0, 1, c.track);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const auto& track = movie.tracks[cases[i].expectedTrack];
+        EXPECT_NE(std::find(track.begin(), track.end(), &clips[i]), track.end()) << "Track " << cases[i].track;
+    }
+    size_t total = 0;
+    for (const auto& track : movie.tracks) total += track.size();
+    EXPECT_EQ(total, clips.size());
+}
+
+TEST_F(MovieFixture, EachTrackIsSortedByStartTime) {
+    ClipNode* late = AddClip(8, 2, 1);
+    ClipNode* early = AddClip(0, 2, 1);
+    ClipNode* middle = AddClip(4, 2, 1);
+    ClipNode* other = AddClip(1, 2, 0);
+    ClipNode* undefined = AddClip(NaN, 2, 1);
+    EXPECT_EQ(movie.tracks[1], (std::vector<ClipNode*>{early, middle, late, undefined}));
+    EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{other}));
+}
+
+TEST_F(MovieFixture, FollowsTheClipsValuesAndConnections) {
+    MovieWatcher* watcher = new MovieWatcher;
+    movie.AddObserver(std::shared_ptr<NodeObserver>(watcher));
+
+    ClipNode* first = AddClip(0, 4);
+    ClipNode* second = AddClip(2, 4);
+    EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{first, second}));
+    EXPECT_EQ(watcher->outputChanges, 2);
+
+    first->startTime.SetDefault(3);  // a value change re-sorts
+    EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{second, first}));
+
+    second->track.SetDefault(5);  // and moves between tracks
+    EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{first}));
+    EXPECT_EQ(movie.tracks[5], (std::vector<ClipNode*>{second}));
+
+    // Connecting a value node changes the value as much as a new default does.
+    StaticValueNode<FloatType> trackNumber;
+    trackNumber.value = 2;
+    first->track.Connect(&trackNumber);
+    EXPECT_EQ(movie.tracks[2], (std::vector<ClipNode*>{first}));
+    EXPECT_TRUE(movie.tracks[0].empty());
+    trackNumber.SetValue(3);
+    EXPECT_EQ(movie.tracks[3], (std::vector<ClipNode*>{first}));
+    first->track.Disconnect(&trackNumber);
+    EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{first}));
+
+    movie.clips.Disconnect(first);
+    EXPECT_TRUE(movie.tracks[0].empty());
+    EXPECT_GE(watcher->outputChanges, 7);
+}
+
+TEST_F(MovieFixture, LengthIsTheLatestClipEnd) {
+    EXPECT_EQ(movie.GetLength(), 0.0f);
+    AddClip(4, 8, 0);
+    EXPECT_EQ(movie.GetLength(), 12.0f);
+    AddClip(14, 0, 3);  // never active, but its start still counts
+    EXPECT_EQ(movie.GetLength(), 14.0f);
+    AddClip(1, 2, 7);
+    EXPECT_EQ(movie.GetLength(), 14.0f);
+}
+
+TEST_F(MovieFixture, LengthIsNeverNegative) {
+    AddClip(-5, 2);
+    EXPECT_EQ(movie.GetLength(), 0.0f);
+}
+
+TEST_F(MovieFixture, ReportsTheScenesTimeAsMovieTimeToObservers) {
+    auto watcher = std::make_shared<MovieWatcher>();
+    movie.AddObserver(watcher);
+    ClipNode* clip = AddClip(6, 10);
+    SceneNode scene;
+    scene.sceneTime = 1.5f;
+
+    // Without a scene there is no time to report.
+    Post(clip, &movie, SceneTimeChanged, &movie.clips);
+    EXPECT_TRUE(watcher->times.empty());
+
+    clip->scene.Connect(&scene);
+    Post(&scene, clip, SceneTimeChanged, &clip->scene);  // the clip passes it on
+    EXPECT_EQ(watcher->times, std::vector<float>{7.5f});
+
+    // Only a clip can send it.
+    Post(&scene, &movie, SceneTimeChanged, &movie.clips);
+    Post(nullptr, &movie, SceneTimeChanged, &movie.clips);
+    EXPECT_EQ(watcher->times.size(), 1u);
+}
+
+}  // namespace
