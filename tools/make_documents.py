@@ -114,12 +114,21 @@ def clip(doc, name, scene_id, start, length, track, copy_to_secondary=False):
     })
 
 
-def pass_node(doc, name, vertex, fragment, shadow):
-    """A document-made "Pass": solid passes cull like the solid material, shadow passes
-    like the built-in shadow pass."""
-    modes = ({'Face mode': value(1), 'Blending': value(0)} if shadow
-             else {'Face mode': value(0), 'Blending': value(1)})
-    return doc.add('Pass', name, dict({'Vertex shader': vertex, 'Fragment shader': fragment}, **modes))
+def stub(doc, name, source, parameters=None):
+    """A document-made "Stub" with its source text and parameter settings."""
+    return doc.add('Stub', name, parameters, source=source)
+
+
+def document_material(doc, name, solid_vertex, solid_fragment, shadow_vertex, shadow_fragment):
+    """A "Material" with two document-made passes: the solid one culls like the solid
+    material, the shadow one like the built-in shadow pass. Returns (material, passes)."""
+    solid = doc.add('Pass', name + ' solid pass', {
+        'Vertex shader': solid_vertex, 'Fragment shader': solid_fragment,
+        'Face mode': value(0), 'Blending': value(1)})
+    shadow = doc.add('Pass', name + ' shadow pass', {
+        'Vertex shader': shadow_vertex, 'Fragment shader': shadow_fragment,
+        'Face mode': value(1), 'Blending': value(0)})
+    return doc.add('Material', name, {'Solid Pass': solid, 'Shadow Pass': shadow}), [solid, shadow]
 
 
 def solid_material(doc, name, color, emissive=0.0, specular=0.3, texture=None, uv_scale=1.0):
@@ -156,11 +165,11 @@ def build_demo():
     global_time = doc.add('Global Time', 'movie time')
     scene_time = doc.add('Scene Time', 'clip time')
     kick_shake = on_every_beat(doc, 'kick shake', [(0, 0.04), (beats, 0.07)], 0.3, 2.0)
-    core_glow = on_every_beat(doc, 'core glow', [(0, 0.9)], 0.45, 2.0, base=[(0, 0.55)])
+    core_glow = on_every_beat(doc, 'core glow', [(0, 0.7)], 0.45, 2.0, base=[(0, 0.3)])
     torus_glow = doc.spline(
-        'torus glow', base=[(0, 0.12), (beats, 0.3)], noise=[(0, 0.05)],
-        spike_period=[(0, 1)], spike_intensity=[(0, 0.9), (beats - 4, 1.2), (beats, 0.7)],
-        quantized=[(0, 0), (beats, 0.4)],
+        'torus glow', base=[(0, 0.05), (beats, 0.15)], noise=[(0, 0.03)],
+        spike_period=[(0, 1)], spike_intensity=[(0, 0.6), (beats - 4, 0.9), (beats, 0.5)],
+        quantized=[(0, 0), (beats, 0.24)],
         slots=dict(noise(6), **spike(0.5, 1.5), **{'Quantizer freq': value(8)}))
     torus_tilt = doc.spline('torus tilt', base=[(0, 1.2), (16, 0.85), (beats, 1.3)],
                             noise=[(0, 0.08)], slots=noise(1.5))
@@ -171,14 +180,14 @@ def build_demo():
 
     # Materials -------------------------------------------------------------
     pearl = doc.add('Vec4', 'pearl', value=vec4(0.85, 0.88, 0.95, 1))
-    floor_material = solid_material(doc, 'floor', (0.5, 0.5, 0.55), specular=0.15, texture=tiles,
+    floor_material = solid_material(doc, 'floor', (0.34, 0.35, 0.4), specular=0.15, texture=tiles,
                                     uv_scale=30)
-    torus_material = solid_material(doc, 'torus', (1.0, 0.42, 0.08), emissive=torus_glow,
+    torus_material = solid_material(doc, 'torus', (1.0, 0.3, 0.04), emissive=torus_glow,
                                     specular=0.8)
     pearl_material = solid_material(doc, 'pearl', pearl, specular=1.0)
     pillar_material = solid_material(doc, 'pillar', (0.3, 0.36, 0.5), specular=0.3, texture=tiles,
                                      uv_scale=1)
-    core_material = solid_material(doc, 'core', (0.25, 0.65, 1.0), emissive=core_glow,
+    core_material = solid_material(doc, 'core', (0.1, 0.42, 1.0), emissive=core_glow,
                                    specular=0.5)
 
     # The ring: a material of the document's own, whose passes place the
@@ -189,31 +198,27 @@ def build_demo():
     ring_lift = on_every_beat(doc, 'ring hop', [(0, 0.8), (beats, 1.8)], 0.45, 2.0)
     ring_hue = doc.spline('ring hue', quantized=[(0, 0), (beats, 1.0)],
                           slots={'Quantizer freq': value(4)})
-    ring_saturation = doc.add('Float', 'ring saturation', value=0.85)
+    ring_saturation = doc.add('Float', 'ring saturation', value=1)
     ring_glow = on_every_beat(doc, 'ring glow', [(0, 0.5)], 0.35, 1.5, base=[(0, 0.2)])
-    placement = doc.add('Stub', 'ring placement', {
+    placement = stub(doc, 'ring placement', document_stub('ringPlacement'), {
         'radius': value(0, ring_radius), 'count': value(0, ring_count),
         'twist': value(0, ring_twist), 'lift': value(0, ring_lift),
-    }, source=document_stub('ringPlacement'))
-    palette = doc.add('Stub', 'ring palette', {
+    })
+    palette = stub(doc, 'ring palette', document_stub('palette'), {
         'hue': value(0, ring_hue), 'saturation': value(0, ring_saturation),
-    }, source=document_stub('palette'))
-    ring_vertex = doc.add('Stub', 'ring vertex', {'placement': value(vec4(0, 0, 0, 0), placement)},
-                          source=library_stub('material/solid/solidPass-vertex'))
-    ring_fragment = doc.add('Stub', 'ring fragment', {
+    })
+    ring_vertex = stub(doc, 'ring vertex', library_stub('material/solid/solidPass-vertex'),
+                       {'placement': value(vec4(0, 0, 0, 0), placement)})
+    ring_fragment = stub(doc, 'ring fragment', library_stub('material/solid/solidPass-fragment'), {
         'color': value(vec4(1, 1, 1, 1), palette), 'emissive': value(0, ring_glow),
         'specular': value(0.6),
-    }, source=library_stub('material/solid/solidPass-fragment'))
-    ring_shadow_vertex = doc.add('Stub', 'ring shadow vertex',
-                                 {'placement': value(vec4(0, 0, 0, 0), placement)},
-                                 source=library_stub('material/solid/shadowPass-vertex'))
-    shadow_fragment = doc.add('Stub', 'shadow fragment',
-                              source=library_stub('material/solid/shadowPass-fragment'))
-    ring_solid_pass = pass_node(doc, 'ring solid pass', ring_vertex, ring_fragment, shadow=False)
-    ring_shadow_pass = pass_node(doc, 'ring shadow pass', ring_shadow_vertex, shadow_fragment,
-                                 shadow=True)
-    ring_material = doc.add('Material', 'ring', {'Solid Pass': ring_solid_pass,
-                                                 'Shadow Pass': ring_shadow_pass})
+    })
+    ring_shadow_vertex = stub(doc, 'ring shadow vertex',
+                              library_stub('material/solid/shadowPass-vertex'),
+                              {'placement': value(vec4(0, 0, 0, 0), placement)})
+    shadow_fragment = stub(doc, 'shadow fragment', library_stub('material/solid/shadowPass-fragment'))
+    ring_material, ring_passes = document_material(doc, 'ring', ring_vertex, ring_fragment,
+                                                   ring_shadow_vertex, shadow_fragment)
 
     # The monitor: shows the secondary buffer, which its clip fills with what
     # the tracks below it drew.
@@ -221,24 +226,21 @@ def build_demo():
                                                                (beats, 0)],
                                    spike_period=[(0, 1)], spike_intensity=[(0, 0.2)],
                                    slots=spike(0.3, 2.0))
-    screen_vertex = doc.add('Stub', 'monitor vertex',
-                            source=library_stub('material/solid/solidPass-vertex'))
-    screen_fragment = doc.add('Stub', 'monitor fragment', {
+    screen_vertex = stub(doc, 'monitor vertex', library_stub('material/solid/solidPass-vertex'))
+    screen_fragment = stub(doc, 'monitor fragment', document_stub('screen-fragment'), {
         'mask': grille, 'time': value(0, global_time), 'brightness': value(0, screen_brightness),
-    }, source=document_stub('screen-fragment'))
-    plain_shadow_vertex = doc.add('Stub', 'plain shadow vertex',
-                                  source=library_stub('material/solid/shadowPass-vertex'))
-    screen_pass = pass_node(doc, 'monitor pass', screen_vertex, screen_fragment, shadow=False)
-    plain_shadow_pass = pass_node(doc, 'plain shadow pass', plain_shadow_vertex, shadow_fragment,
-                                  shadow=True)
-    screen_material = doc.add('Material', 'monitor', {'Solid Pass': screen_pass,
-                                                      'Shadow Pass': plain_shadow_pass})
+    })
+    plain_shadow_vertex = stub(doc, 'plain shadow vertex',
+                               library_stub('material/solid/shadowPass-vertex'))
+    screen_material, screen_passes = document_material(doc, 'monitor', screen_vertex,
+                                                       screen_fragment, plain_shadow_vertex,
+                                                       shadow_fragment)
     materials = [pearl, floor_material, torus_material, pearl_material, pillar_material,
                  core_material, ring_radius, ring_count, ring_twist, ring_lift, ring_hue,
                  ring_saturation, ring_glow, placement, palette, ring_vertex, ring_fragment,
-                 ring_shadow_vertex, shadow_fragment, ring_solid_pass, ring_shadow_pass,
-                 ring_material, screen_brightness, screen_vertex, screen_fragment,
-                 plain_shadow_vertex, screen_pass, plain_shadow_pass, screen_material]
+                 ring_shadow_vertex, shadow_fragment, ring_material, screen_brightness,
+                 screen_vertex, screen_fragment, plain_shadow_vertex, screen_material]
+    materials += ring_passes + screen_passes
 
     # Drawables -------------------------------------------------------------
     floor = drawable(doc, 'floor', ground, floor_material)
@@ -292,7 +294,7 @@ def build_demo():
                                            ('id', ring_pitch), ('id', ring_yaw), kick_shake,
                                            scene_time)
     ring_scene = scene(doc, 'ring', [floor, ring, core, moons], ring_camera,
-                       (0.5, -1.0, -0.25), (1.0, 1.1, 1.3), 0.25, (21, 21, 30))
+                       (0.5, -1.0, -0.25), (0.9, 1.0, 1.15), 0.22, (21, 21, 30))
 
     monitor_distance = doc.spline('monitor distance', base=[(0, 17), (beats, 12.5)],
                                   noise=[(0, 0.3)], slots=noise(1.0))
@@ -300,7 +302,7 @@ def build_demo():
                              slots=noise(0.8))
     monitor_camera, monitor_orientation = camera(doc, 'monitor camera', monitor_distance, centre,
                                                  0.1, ('id', monitor_yaw), kick_shake, scene_time)
-    monitor_scene = scene(doc, 'monitor', [floor, monitor, small_torus, pillar_circle],
+    monitor_scene = scene(doc, 'monitor', [floor, monitor, small_torus, ring],
                           monitor_camera, (-0.3, -1.0, -0.6), warm_sun, 0.3, (16, 16, 25))
 
     light_fade = doc.spline('light fade', base=[(0, 1.3), (beats - 8, 1.3), (beats, 0)])

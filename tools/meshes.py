@@ -61,6 +61,14 @@ class Mesh:
     def quad(self, a, b, c, d):
         self.triangles += [(a, b, c), (a, c, d)]
 
+    def grid(self, columns, rows):
+        """Quads between rows of columns + 1 vertices, added row after row."""
+        stride = columns + 1
+        for row in range(rows):
+            for column in range(columns):
+                a = row * stride + column
+                self.quad(a, a + 1, a + stride + 1, a + stride)
+
     def payload(self, indexed, round_to):
         """The "Static Mesh" element members: with indices, or expanded to one vertex
         per triangle corner without them."""
@@ -86,11 +94,7 @@ def sphere(radius, slices, stacks):
             phi = 2.0 * math.pi * slice_ / slices
             normal = (math.sin(theta) * math.cos(phi), math.cos(theta), math.sin(theta) * math.sin(phi))
             mesh.vertex(tuple(radius * n for n in normal), (slice_ / slices, 1.0 - stack / stacks), normal)
-    row = slices + 1
-    for stack in range(stacks):
-        for slice_ in range(slices):
-            a = stack * row + slice_
-            mesh.quad(a, a + 1, a + row + 1, a + row)
+    mesh.grid(slices, stacks)
     return mesh
 
 
@@ -105,11 +109,7 @@ def torus(major_radius, minor_radius, segments, sides):
             position = (ring * math.cos(u), minor_radius * math.sin(v), ring * math.sin(u))
             tangent = (-math.sin(u), 0.0, math.cos(u))
             mesh.vertex(position, (4.0 * segment / segments, side / sides), normal, tangent)
-    row = sides + 1
-    for segment in range(segments):
-        for side in range(sides):
-            a = segment * row + side
-            mesh.quad(a, a + 1, a + row + 1, a + row)
+    mesh.grid(sides, segments)
     return mesh
 
 

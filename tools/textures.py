@@ -26,13 +26,13 @@ def checker_tiles(size=128, tile=32):
 
 
 def aperture_grille():
-    """RGBA16F monitor mask: red, green and blue stripes brighter than 1, so that the
-    picture keeps its brightness on average, and a dark scanline every fourth row."""
-    stripes = [(2.4, 0.3, 0.3), (0.3, 2.4, 0.3), (0.3, 0.3, 2.4)]
+    """RGBA16F monitor mask, four by four: columns tinted red, green, blue and white and
+    a dark scanline every fourth row. Values go above 1 so that the mask keeps the
+    picture's brightness on average, and the power-of-two size lets its mipmaps
+    average out to grey instead of beating into coloured bands."""
+    tints = [(1.45, 0.8, 0.8), (0.8, 1.45, 0.8), (0.8, 0.8, 1.45), (0.95, 0.95, 0.95)]
     texels = []
     for y in range(4):
-        for x in range(6):
-            r, g, b = stripes[x // 2]
-            shade = 0.35 if y == 0 else 1.0
-            texels.append((r * shade, g * shade, b * shade, 1.0))
-    return _payload(6, 4, 'RGBA16F', '<eeee', texels)
+        shade = 0.45 if y == 0 else 1.18
+        texels += [(r * shade, g * shade, b * shade, 1.0) for r, g, b in tints]
+    return _payload(4, 4, 'RGBA16F', '<eeee', texels)

@@ -32,13 +32,6 @@ std::string ReadWhole(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-std::string Problems(const LogCapture& log) {
-    std::string out;
-    for (const CapturedLog& message : log.Messages())
-        if (message.level >= Warning) out += message.text + "\n";
-    return out;
-}
-
 std::vector<Node*> NodesOf(Document* document) {
     std::vector<Node*> nodes;
     CollectNodes(document, CollectMode::Inputs, nodes);
@@ -77,7 +70,7 @@ TEST_F(ProductionDocumentsTest, DocumentsLoadWithoutAMessage) {
         LogCapture log;
         Document* document = LoadedDocument(file);
         ASSERT_NE(document, nullptr) << file;
-        EXPECT_EQ(Problems(log), "") << file;
+        EXPECT_EQ(LoggedProblems(log), "") << file;
         EXPECT_NE(document->movie.Source(), nullptr) << file;
         auto* properties = static_cast<PropertiesNode*>(document->properties.Source());
         ASSERT_NE(properties, nullptr) << file;
@@ -98,8 +91,8 @@ TEST_F(ProductionDocumentsTest, EveryPassLinks) {
             if (!pass) continue;
             LogCapture log;
             pass->Evaluate();
-            EXPECT_TRUE(pass->HasProgram()) << file << ": " << node->GetName() << "\n" << Problems(log);
-            EXPECT_EQ(Problems(log), "") << file << ": " << node->GetName();
+            EXPECT_TRUE(pass->HasProgram()) << file << ": " << node->GetName() << "\n" << LoggedProblems(log);
+            EXPECT_EQ(LoggedProblems(log), "") << file << ": " << node->GetName();
             ++linked;
         }
         EXPECT_GT(linked, 0) << file;

@@ -5,6 +5,7 @@
 
 #include "ProductionTest.h"
 #include "app/EngineServices.h"
+#include "app/StartUp.h"
 #include "graph/ValueNode.h"
 #include "render/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"
@@ -17,37 +18,16 @@ namespace {
 
 using ProductionStubsTest = ProductionTest;
 
-const char* const RequiredStubs[] = {
-    "uber",
-    "material/solid/solidPass-vertex",
-    "material/solid/solidPass-fragment",
-    "material/solid/shadowPass-vertex",
-    "material/solid/shadowPass-fragment",
-    "postprocess/fullscreen-vertex",
-    "postprocess/gaussianblur-horizontal-first",
-    "postprocess/gaussianblur-horizontal",
-    "postprocess/gaussianblur-vertical",
-    "postprocess/gaussianblur-blend",
-};
-
-// Every message at Warning or above, for a failure report.
-std::string Problems(const LogCapture& log) {
-    std::string out;
-    for (const CapturedLog& message : log.Messages())
-        if (message.level >= Warning) out += message.text + "\n";
-    return out;
-}
-
 void ExpectLinks(Pass& pass, const char* what) {
     LogCapture log;
     pass.Evaluate();
-    EXPECT_TRUE(pass.HasProgram()) << what << " does not link:\n" << Problems(log);
-    EXPECT_EQ(Problems(log), "") << what;
+    EXPECT_TRUE(pass.HasProgram()) << what << " does not link:\n" << LoggedProblems(log);
+    EXPECT_EQ(LoggedProblems(log), "") << what;
 }
 
 TEST_F(ProductionStubsTest, HoldsEveryStubTheEngineRequires) {
-    for (const char* name : RequiredStubs)
-        EXPECT_NE(EngineServices::stubLibrary->Get(name), nullptr) << name;
+    for (int i = 0; i < RequiredStubCount; ++i)
+        EXPECT_NE(EngineServices::stubLibrary->Get(RequiredStubs[i]), nullptr) << RequiredStubs[i];
 }
 
 TEST_F(ProductionStubsTest, EveryStubAnalysesWithoutAMessage) {
@@ -58,7 +38,7 @@ TEST_F(ProductionStubsTest, EveryStubAnalysesWithoutAMessage) {
         ASSERT_NE(stub, nullptr) << name;
         stub->Evaluate();
         EXPECT_NE(stub->GetMetadata(), nullptr) << name;
-        EXPECT_EQ(Problems(log), "") << name;
+        EXPECT_EQ(LoggedProblems(log), "") << name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "graph/Document.h"
 #include "render/BuiltinPasses.h"
 #include "shaders/StubLibrary.h"
+#include "support/LogCapture.h"
 #include "system/System.h"
 
 namespace {
@@ -16,6 +17,13 @@ namespace {
 std::string StubFolder() { return std::string(CADENCE_SOURCE_DIR) + "/production/engine/main/"; }
 
 }  // namespace
+
+std::string LoggedProblems(const LogCapture& log) {
+    std::string out;
+    for (const CapturedLog& message : log.Messages())
+        if (message.level >= Warning) out += message.text + "\n";
+    return out;
+}
 
 void ProductionTest::SetUp() {
     GLServicesTest::SetUp();

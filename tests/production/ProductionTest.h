@@ -8,6 +8,10 @@
 #include "support/GLTestContext.h"
 
 class Document;
+class LogCapture;
+
+// Every captured message at Warning or above, one per line: empty when all went well.
+std::string LoggedProblems(const LogCapture& log);
 
 class ProductionTest : public GLServicesTest {
 protected:
