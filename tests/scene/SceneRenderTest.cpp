@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SceneRenderKit.h"
+#include "animation/Mat4.h"
+#include "app/EngineServices.h"
+#include "render/OpenGLAPI.h"
+
+namespace {
+
+using namespace SceneKit;
+
+const Vec4 Red(1, 0, 0, 1);
+const Vec4 Black(0, 0, 0, 1);
+const Vec4 ShadowClear(0, 1, 128.0f / 255.0f, 1);  // 0xff00ff80
+
+class SceneRenderFixture : public SceneRenderTest {
+protected:
+    // Something other than what the scene clears to.
+    void PaintShadowMap() {
+        EngineServices::openGL->BindFrameBuffer(Targets().shadowFrameBuffer);
+        EngineServices::openGL->Clear(true, true, 0xff0000);
+    }
+
+    void ExpectShadowTexel(int x, int y, Vec4 color, float depth) {
+        const Vec4 texel = ReadShadowColor(x, y);
+        EXPECT_NEAR(texel.x, color.x, 1e-3f);
+        EXPECT_NEAR(texel.y, color.y, 1e-3f);
+        EXPECT_NEAR(texel.z, color.z, 1e-3f);
+        EXPECT_NEAR(texel.w, color.w, 1e-3f);
+        EXPECT_NEAR(ReadShadowDepth(x, y), depth, 1e-4f);
+    }
+
+    GlobalUniforms globals;
+};
+
+TEST_F(SceneRenderFixture, ShadowMapReceivesDepthFromTheSkylightView) {
+    ColorScene view(Red, 2.0f);
+    view.material.ConnectShadowPass();
+    view.camera.target.SetDefault(Vec3(5, 0, 0));  // the shadow box is centred on the target
+    view.square.drawable.move.SetDefault(Vec3(8, 3, -4));
+    PaintShadowMap();
+    view.scene.Render(Targets(), globals);
+
+    // The sky-light view: from -n toward the origin, moved by -target; an orthographic box of (30, 30, 50).
+    const Vec3 n = Normalize(Vec3(0.5f, 0.5f, 0.5f));
+    const Mat4 skyView = Mat4::LookAt(-n, Vec3(0, 0, 0), Vec3(0, 1, 0)) * Mat4::Translation(Vec3(-5, 0, 0));
+    const Mat4 skyProjection = Mat4::Ortho(-30, -30, 30, 30, -50, 50);
+    EXPECT_EQ(globals.gSkylightCamera, skyView);
+    EXPECT_EQ(globals.gSkylightProjection, skyProjection);
+
+    const Vec4 centre = skyProjection * (skyView * Vec4(8, 3, -4, 1));
+    const int x = static_cast<int>((centre.x + 1) * 0.5f * RenderTargets::ShadowMapSize);
+    const int y = static_cast<int>((centre.y + 1) * 0.5f * RenderTargets::ShadowMapSize);
+    const float depth = (centre.z + 1) * 0.5f;
+    ExpectShadowTexel(x, y, Vec4(depth, 0, 0, 1), depth);
+    // Away from the square: what the scene cleared to.
+    ExpectShadowTexel(x + 200, y + 200, ShadowClear, 1.0f);
+}
+
+TEST_F(SceneRenderFixture, DrawsTheGBufferPassFromTheCamera) {
+    ColorScene view(Red, 10.0f);  // no shadow pass: nothing reaches the shadow map
+    globals = GlobalUniforms();
+    Targets().BindGBuffer(globals);
+    EngineServices::openGL->Clear(true, true, 0);
+    PaintShadowMap();
+    view.scene.Render(Targets(), globals);
+
+    // Ten units at fifty, with a 60 degree field of view: 10 / (50 tan 30°) of the half-size.
+    const int halfSide = static_cast<int>(10.0f / (50.0f * std::tan(0.5235988f)) * TargetSize / 2);
+    const std::vector<Vec4> pixels = ReadGBuffer();
+    EXPECT_EQ(At(pixels, TargetSize / 2, TargetSize / 2), Red);
+    EXPECT_EQ(At(pixels, 2, 2), Black);
+    EXPECT_NEAR(CoveredCount(pixels), 4 * halfSide * halfSide, 8 * halfSide);
+    ExpectShadowTexel(RenderTargets::ShadowMapSize / 2, RenderTargets::ShadowMapSize / 2, ShadowClear, 1.0f);
+}
+
+TEST_F(SceneRenderFixture, LeavesTheSkylightAndCameraInTheGlobals) {
+    CameraNode camera;
+    camera.target.SetDefault(Vec3(1, 2, 3));
+    camera.distance.SetDefault(20);
+    SceneNode scene;  // no drawables
+    scene.camera.Connect(&camera);
+    scene.skylightDirection.SetDefault(Vec3(1, 2, 2));
+    scene.skylightColor.SetDefault(Vec3(0.5f, 0.25f, 1));
+    scene.ambientFactor.SetDefault(0.3f);
+    scene.shadowSpread.SetDefault(12);
+    scene.sampleSpread.SetDefault(7);
+    PaintShadowMap();
+    scene.Render(Targets(), globals);
+
+    GlobalUniforms cameraOnly;
+    cameraOnly.gRenderTargetSize = Vec2(TargetSize, TargetSize);
+    camera.SetUniforms(cameraOnly);
+    EXPECT_EQ(globals.gCamera, cameraOnly.gCamera);
+    EXPECT_EQ(globals.gProjection, cameraOnly.gProjection);
+    EXPECT_EQ(globals.gWorld, Mat4::Identity());
+    EXPECT_EQ(globals.gSkylightCamera,
+              Mat4::LookAt(-Normalize(Vec3(1, 2, 2)), Vec3(0, 0, 0), Vec3(0, 1, 0)) *
+                  Mat4::Translation(Vec3(-1, -2, -3)));
+    EXPECT_EQ(globals.gSkylightTexture, Targets().shadowDepth);
+    EXPECT_EQ(globals.gSkylightColorTexture, Targets().shadowColor);
+    EXPECT_EQ(globals.gSkylightDirection, Vec3(1, 2, 2));  // as set, not normalised
+    EXPECT_EQ(globals.gSkylightColor, Vec3(0.5f, 0.25f, 1));
+    EXPECT_EQ(globals.gSkylightAmbient, 0.3f);
+    EXPECT_EQ(globals.gSkylightSpread, 12.0f);
+    EXPECT_EQ(globals.gSkylightSampleSpread, 7.0f);
+    EXPECT_EQ(globals.gRenderTargetSize, Vec2(TargetSize, TargetSize));  // the G-buffer is bound last
+    ExpectShadowTexel(0, 0, ShadowClear, 1.0f);
+}
+
+TEST_F(SceneRenderFixture, DefaultShadowBoxIsSixtyBySixtyByAHundredAlongTheLight) {
+    CameraNode camera;
+    camera.target.SetDefault(Vec3(4, 0, -2));
+    SceneNode scene;
+    scene.camera.Connect(&camera);
+    scene.Render(Targets(), globals);
+
+    // Half extents of the box map to the edges of the unit cube.
+    EXPECT_FLOAT_EQ(globals.gSkylightProjection.At(0, 0), 1.0f / 30);
+    EXPECT_FLOAT_EQ(globals.gSkylightProjection.At(1, 1), 1.0f / 30);
+    EXPECT_FLOAT_EQ(globals.gSkylightProjection.At(2, 2), -1.0f / 50);
+    // The view looks along the light: points on one light ray through the target share x and y.
+    const Vec3 ray = Normalize(Vec3(1, 1, 1));
+    const Vec4 atTarget = globals.gSkylightCamera * Vec4(4, 0, -2, 1);
+    const Vec3 further = Vec3(4, 0, -2) + ray * 10.0f;
+    const Vec4 alongRay = globals.gSkylightCamera * Vec4(further.x, further.y, further.z, 1);
+    EXPECT_NEAR(alongRay.x, atTarget.x, 1e-5f);
+    EXPECT_NEAR(alongRay.y, atTarget.y, 1e-5f);
+    EXPECT_NEAR(alongRay.z - atTarget.z, 10.0f, 1e-4f);
+}
+
+TEST_F(SceneRenderFixture, WithoutCameraNothingIsRendered) {
+    SceneNode scene;
+    PaintShadowMap();
+    globals.gSkylightAmbient = 0.75f;
+    scene.Render(Targets(), globals);
+    EXPECT_EQ(globals.gSkylightAmbient, 0.75f);
+    EXPECT_EQ(globals.gSkylightCamera, Mat4());
+    EXPECT_EQ(globals.gSkylightTexture, nullptr);
+    ExpectShadowTexel(0, 0, Red, 1.0f);
+}
+
+}  // namespace
