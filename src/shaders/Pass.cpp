@@ -1,0 +1,221 @@
+#include "shaders/Pass.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "app/EngineServices.h"
+#include "graph/MessageQueue.h"
+#include "graph/NodeClass.h"
+#include "graph/ValueNode.h"
+#include "render/GlobalUniforms.h"
+#include "render/GpuTexture.h"
+#include "render/OpenGLAPI.h"
+#include "shaders/ShaderBuilder.h"
+#include "shaders/StubLibrary.h"
+#include "system/Logger.h"
+
+namespace {
+
+const SlotName FragmentShaderName = InternSlotName("Fragment shader");
+const SlotName VertexShaderName = InternSlotName("Vertex shader");
+const SlotName UberShaderName = InternSlotName("Uber Shader");
+const SlotName FaceModeName = InternSlotName("Face mode");
+const SlotName BlendingName = InternSlotName("Blending");
+const SlotName HiddenSlotName = InternSlotName("");
+
+// Selector thresholds; a value equal to one falls into the range below it.
+constexpr float UpperSelector = 0.666f;
+constexpr float LowerSelector = 0.333f;
+
+template <int N>
+const void* ValueAddress(Node* node) {
+    auto* valueNode = dynamic_cast<ValueNode<N>*>(node);
+    return valueNode ? valueNode->GetValue() : nullptr;
+}
+
+// The value of a node-bound uniform as consecutive floats, evaluated first;
+// null for a node that offers no float value.
+const void* NodeValue(Node* node) {
+    node->Evaluate();
+    switch (node->type) {
+        case FloatType: return ValueAddress<FloatType>(node);
+        case Vec2Type: return ValueAddress<Vec2Type>(node);
+        case Vec3Type: return ValueAddress<Vec3Type>(node);
+        case Vec4Type: return ValueAddress<Vec4Type>(node);
+        default: return nullptr;
+    }
+}
+
+GpuTexture* NodeTexture(Node* node) {
+    auto* textureNode = dynamic_cast<ValueNode<TextureType>*>(node);
+    GpuTexture* const* texture = textureNode ? textureNode->GetValue() : nullptr;
+    return texture ? *texture : nullptr;
+}
+
+using UniformsByName = std::unordered_map<std::string, const ShaderUniform*>;
+
+// Vertex entries first, so that a fragment entry of the same name wins.
+void IndexByName(const std::vector<ShaderUniform>& vertexList,
+                 const std::vector<ShaderUniform>& fragmentList, UniformsByName& out) {
+    for (const ShaderUniform& uniform : vertexList) out[uniform.name] = &uniform;
+    for (const ShaderUniform& uniform : fragmentList) out[uniform.name] = &uniform;
+}
+
+}  // namespace
+
+FaceMode SelectFaceMode(float value) {
+    if (value > UpperSelector) return CullBack;
+    if (value > LowerSelector) return CullNone;
+    return CullFront;
+}
+
+BlendMode SelectBlendMode(float value) {
+    if (value > UpperSelector) return BlendNone;
+    if (value > LowerSelector) return BlendAdditive;
+    return BlendAlpha;
+}
+
+Pass::Pass()
+    : Node(PassType),
+      renderState{true, CullFront, BlendAlpha},
+      fragmentShader(this, FragmentShaderName, false, true, true),
+      vertexShader(this, VertexShaderName, false, true, true),
+      uberShader(this, UberShaderName, false, false, false),
+      faceMode(this, FaceModeName, false, true, true, 0.0f, 1.0f),
+      blending(this, BlendingName, false, true, true, 0.0f, 1.0f) {
+    StubLibrary* library = EngineServices::stubLibrary;
+    if (StubNode* uber = library ? library->Get("uber") : nullptr) uberShader.Connect(uber);
+}
+
+Pass::~Pass() {
+    ReleaseProgram();
+    hiddenSlots.clear();
+    vertexSource.reset();
+    fragmentSource.reset();
+}
+
+void Pass::ReleaseProgram() {
+    if (program != -1 && EngineServices::openGL)
+        EngineServices::openGL->DeleteProgram(static_cast<unsigned>(program));
+    program = -1;
+}
+
+void Pass::HandleMessage(const Message& message) {
+    // Runs while the slots are still being built: compares addresses only.
+    if (message.code != ConnectionChanged && message.code != ValueChanged) return;
+    if (message.slot == &vertexShader || message.slot == &fragmentShader ||
+        message.slot == &uberShader) {
+        // Both stages are generated together, so they always agree on their names.
+        vertexSource.reset();
+        fragmentSource.reset();
+        operated = false;
+    }
+    Post(nullptr, this, OutputChanged, nullptr);
+}
+
+void Pass::Operate() {
+    uniformBindings.clear();
+    samplerBindings.clear();
+    attributes.clear();
+    ReleaseProgram();
+    hiddenSlots.clear();
+
+    if (!vertexSource) vertexSource = ShaderBuilder::FromStub(vertexShader.Get(), true);
+    if (!fragmentSource) fragmentSource = ShaderBuilder::FromStub(fragmentShader.Get(), false);
+    if (!fragmentSource || !vertexSource) return;
+
+    LOG_INFO("Building render pipeline...");
+    // A hidden slot per node-bound value makes the pass hear of its changes.
+    std::unordered_map<const ShaderUniform*, Slot*> links;
+    for (const ShaderSource* source : {vertexSource.get(), fragmentSource.get()}) {
+        for (const std::vector<ShaderUniform>* list : {&source->samplers, &source->uniforms}) {
+            for (const ShaderUniform& uniform : *list) {
+                if (!uniform.node) continue;
+                auto slot = std::make_unique<Slot>(uniform.node->type, this, HiddenSlotName, false,
+                                                   false, false, false);
+                slot->Connect(uniform.node);
+                links[&uniform] = slot.get();
+                hiddenSlots.push_back(std::move(slot));
+            }
+        }
+    }
+
+    LOG_INFO("Building shader program...");
+    OpenGLAPI* gl = EngineServices::openGL;
+    std::unique_ptr<ShaderProgram> linked =
+        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str())
+           : nullptr;
+    if (!linked) {
+        LOG_ERROR("Missing shader compilation result.");
+        return;
+    }
+    program = static_cast<int>(linked->program);
+
+    UniformsByName uniformsByName;
+    UniformsByName samplersByName;
+    IndexByName(vertexSource->uniforms, fragmentSource->uniforms, uniformsByName);
+    IndexByName(vertexSource->samplers, fragmentSource->samplers, samplersByName);
+    auto bindingOf = [&links](int location, const ShaderUniform& uniform) {
+        auto link = links.find(&uniform);
+        return UniformBinding{location, uniform.node, uniform.index, uniform.type,
+                              link == links.end() ? nullptr : link->second};
+    };
+    for (const UniformInfo& info : linked->uniforms) {
+        auto found = uniformsByName.find(info.name);
+        // A uniform a stub body declares itself: nothing supplies its value.
+        if (found == uniformsByName.end()) continue;
+        uniformBindings.push_back(bindingOf(info.location, *found->second));
+    }
+    for (const SamplerInfo& info : linked->samplers) {
+        auto found = samplersByName.find(info.name);
+        if (found != samplersByName.end()) {
+            samplerBindings.push_back(bindingOf(info.location, *found->second));
+            continue;
+        }
+        // Unknown to the builder: it still gets a unit of its own, with nothing bound,
+        // so that it never shares one with a sampler of another kind.
+        samplerBindings.push_back({info.location, nullptr, NodeBoundUniformIndex, TextureType, nullptr});
+    }
+    attributes = linked->attributes;
+}
+
+void Pass::Apply(const GlobalUniforms& globals) {
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (!gl || !HasProgram()) return;
+    renderState.faceMode = SelectFaceMode(faceMode.Value());
+    renderState.blendMode = SelectBlendMode(blending.Value());
+    gl->SetRenderState(renderState);
+    gl->UseProgram(static_cast<unsigned>(program));
+
+    for (const UniformBinding& binding : uniformBindings) {
+        const void* value = nullptr;
+        if (binding.index == NodeBoundUniformIndex) {
+            Node* node = binding.link ? binding.link->Source() : nullptr;
+            value = node ? NodeValue(node) : nullptr;
+        } else {
+            value = GetGlobalUniform(globals, binding.index).data;
+        }
+        if (value) gl->SetUniform(binding.location, binding.type, value);
+    }
+
+    int unit = 0;
+    for (const UniformBinding& binding : samplerBindings) {
+        // The layer caches a fixed number of units; a program rarely has this many samplers.
+        if (unit >= OpenGLStateCache::TextureUnitCount) {
+            LOG_ERROR("Too many samplers: %d units are available.", OpenGLStateCache::TextureUnitCount);
+            break;
+        }
+        GpuTexture* texture = nullptr;
+        if (binding.index == NodeBoundUniformIndex) {
+            Node* node = binding.link ? binding.link->Source() : nullptr;
+            texture = node ? NodeTexture(node) : nullptr;
+        } else {
+            texture = GetGlobalTexture(globals, binding.index);
+        }
+        gl->BindSampler(binding.location, texture ? texture->texture : 0, unit,
+                        texture && texture->multisample);
+        ++unit;
+    }
+}
+
+REGISTER_NODE_CLASS(Pass, Pass, "Pass");

@@ -1,0 +1,261 @@
+#include "shaders/ShaderBuilder.h"
+
+#include "app/EngineServices.h"
+#include "graph/ValueNode.h"
+#include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
+#include "system/Logger.h"
+
+namespace {
+
+struct TypeName {
+    int32_t type;
+    const char* glsl;
+};
+
+static const TypeName typeNames[] = {
+    {FloatType, "float"}, {Vec2Type, "vec2"}, {Vec3Type, "vec3"},       {Vec4Type, "vec4"},
+    {UintType, "uint"},   {Mat4Type, "mat4"}, {TextureType, "sampler2D"}, {VoidType, "void"},
+};
+static_assert(sizeof(typeNames) / sizeof(typeNames[0]) == 8,
+              "float, vec2, vec3, vec4, uint, mat4, texture and void");
+
+// Fragment outputs that land in the G-buffer, at the location of their row.
+static const char* const gBufferTargets[] = {"GBufferTargetA", "GBufferTargetB", "GBufferTargetC",
+                                              "GBufferTargetD"};
+constexpr int GBufferTargetCount = 4;
+static_assert(sizeof(gBufferTargets) / sizeof(gBufferTargets[0]) == GBufferTargetCount,
+              "one row per G-buffer target");
+
+int32_t OutputLocation(const std::string& name) {
+    for (int32_t location = 0; location < GBufferTargetCount; ++location)
+        if (name == gBufferTargets[location]) return location;
+    return -1;
+}
+
+bool IsStub(const Node* node) { return node->type == StubType; }
+
+// A texture node that holds a texture, which the stub body may test for.
+bool HoldsTexture(Node* node) {
+    auto* textureNode = dynamic_cast<ValueNode<TextureType>*>(node);
+    if (!textureNode) return false;
+    GpuTexture* const* texture = textureNode->GetValue();
+    return texture && *texture;
+}
+
+}  // namespace
+
+std::unique_ptr<ShaderSource> ShaderBuilder::FromStub(StubNode* stub, bool vertex) {
+    if (!stub) {
+        LOG_ERROR("stub is nullptr");
+        return nullptr;
+    }
+    ShaderBuilder builder(stub, vertex);
+    auto source = std::make_unique<ShaderSource>();
+    for (const auto& entry : builder.inputIndex) source->inputs.push_back(entry.second);
+    source->outputs = std::move(builder.outputs);
+    source->uniforms = std::move(builder.uniforms);
+    source->samplers = std::move(builder.samplers);
+    source->text = std::move(builder.text);
+    return source;
+}
+
+const char* ShaderBuilder::GetTypeString(int32_t type, bool multisample, bool shadow) {
+    if (multisample) return "sampler2DMS";
+    if (shadow) return "sampler2DShadow";
+    for (const TypeName& row : typeNames)
+        if (row.type == type) return row.glsl;
+    LOG_ERROR("Unhandled type: %d", type);
+    return "UNKNOWN_TYPE";
+}
+
+ShaderBuilder::ShaderBuilder(StubNode* stub, bool vertex) : vertex(vertex) {
+    const StubMetadata* metadata = stub->GetMetadata();
+    if (!metadata) {
+        LOG_ERROR("stub has no metadata.");
+        return;
+    }
+    LOG_INFO("Building shader source for '%s'...", metadata->name.c_str());
+    if (!Build(stub)) LOG_ERROR("Shader source creation failed");
+}
+
+bool ShaderBuilder::Build(StubNode* stub) {
+    StubLibrary* library = EngineServices::stubLibrary;
+    StubNode* uber = library ? library->Get("uber") : nullptr;
+    if (!uber) return false;  // the library has said so
+
+    if (!CollectDependencies(uber)) return false;
+    if (!names.count(stub) && !CollectDependencies(stub)) return false;
+    NameNodes();
+    for (Node* node : dependencyOrder) {
+        if (IsStub(node) && !CollectStubMetadata(static_cast<StubNode*>(node))) return false;
+    }
+    AddNodeUniforms();
+    GenerateDeclarations();
+    return GenerateSourceFunctions() && GenerateSourceMain();
+}
+
+bool ShaderBuilder::CollectDependencies(Node* node) {
+    names[node] = NodeNames();
+    if (IsStub(node)) {
+        auto* stub = static_cast<StubNode*>(node);
+        stub->Evaluate();
+        // Read the metadata afresh each time: collecting upstream stubs evaluates them.
+        for (size_t i = 0; stub->GetMetadata() && i < stub->GetMetadata()->params.size(); ++i) {
+            const StubParam& param = stub->GetMetadata()->params[i];
+            Slot* slot = stub->GetParameterSlot(i);
+            Node* source = slot ? slot->Source() : nullptr;
+            if (!source) {
+                LOG_WARNING("Incomplete shader graph.");
+                return false;
+            }
+            if (param.type == TextureType && HoldsTexture(source))
+                defines.push_back(*param.name + "_CONNECTED");
+            if (!names.count(source) && !CollectDependencies(source)) return false;
+        }
+    }
+    dependencyOrder.push_back(node);
+    return true;
+}
+
+void ShaderBuilder::NameNodes() {
+    int stubCount = 0;
+    int valueCount = 0;
+    const std::string stage = vertex ? "vertex" : "fragment";
+    for (Node* node : dependencyOrder) {
+        NodeNames& record = names[node];
+        if (IsStub(node)) {
+            ++stubCount;
+            record.function = "_func_" + std::to_string(stubCount);
+            record.variable = "_var_" + std::to_string(stubCount);
+        } else {
+            ++valueCount;
+            record.variable = stage + "_uniform_" + std::to_string(valueCount);
+        }
+    }
+}
+
+bool ShaderBuilder::CollectStubMetadata(StubNode* stub) {
+    const StubMetadata* metadata = stub->GetMetadata();
+    if (!metadata) {
+        LOG_ERROR("Can't build shader source.");
+        return false;
+    }
+    names[stub].returnType = metadata->returnType;
+    for (const StubGlobal& global : metadata->globals) {
+        ShaderUniform uniform{global.type, global.name, nullptr, global.index, global.multisample,
+                              global.shadow};
+        (global.type == TextureType ? samplers : uniforms).push_back(uniform);
+    }
+    for (const StubVariable& input : metadata->stageInputs)
+        inputIndex.emplace(input.name, ShaderVariable{input.type, input.name, -1});  // first wins
+    for (const StubVariable& output : metadata->stageOutputs)
+        outputs.push_back({output.type, output.name, OutputLocation(output.name)});
+    return true;
+}
+
+void ShaderBuilder::AddNodeUniforms() {
+    for (Node* node : dependencyOrder) {
+        if (IsStub(node)) continue;
+        ShaderUniform uniform{node->type, names[node].variable, node, NodeBoundUniformIndex,
+                              false, false};
+        (node->type == TextureType ? samplers : uniforms).push_back(uniform);
+    }
+}
+
+void ShaderBuilder::GenerateDeclarations() {
+    Line("#version 430 core");
+    Line(vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER");
+    for (const auto& entry : inputIndex)
+        Line(std::string("in ") + GetTypeString(entry.second.type) + " " + entry.first + ";");
+    for (const ShaderVariable& output : outputs) {
+        std::string layout;
+        if (output.location >= 0)
+            layout = "layout (location = " + std::to_string(output.location) + ") ";
+        Line(layout + "out " + GetTypeString(output.type) + " " + output.name + ";");
+    }
+    for (const ShaderUniform& uniform : uniforms)
+        Line(std::string("uniform ") + GetTypeString(uniform.type) + " " + uniform.name + ";");
+    for (const ShaderUniform& sampler : samplers) {
+        Line(std::string("uniform ") +
+             GetTypeString(sampler.type, sampler.multisample, sampler.shadow) + " " +
+             sampler.name + ";");
+    }
+    for (const std::string& define : defines) Line("#define " + define);
+}
+
+const ShaderBuilder::NodeNames* ShaderBuilder::NamesOfSource(const StubNode* stub,
+                                                             size_t parameterIndex) const {
+    Slot* slot = stub->GetParameterSlot(parameterIndex);
+    Node* source = slot ? slot->Source() : nullptr;
+    if (!source) return nullptr;
+    auto found = names.find(source);
+    return found == names.end() ? nullptr : &found->second;
+}
+
+bool ShaderBuilder::GenerateSourceFunctions() {
+    for (Node* node : dependencyOrder) {
+        if (!IsStub(node)) continue;
+        auto* stub = static_cast<StubNode*>(node);
+        const StubMetadata& metadata = *stub->GetMetadata();
+        const NodeNames& record = names[node];
+        Line("");
+        std::string parameters;
+        for (size_t i = 0; i < metadata.params.size(); ++i) {
+            const StubParam& param = metadata.params[i];
+            if (param.type != TextureType) {
+                if (!parameters.empty()) parameters += ", ";
+                parameters += std::string(GetTypeString(param.type)) + " " + *param.name;
+                continue;
+            }
+            const NodeNames* sampler = NamesOfSource(stub, i);
+            if (!sampler) {
+                LOG_ERROR("Sampler not connected");
+                return false;
+            }
+            Line("#define " + *param.name + " " + sampler->variable);
+        }
+        Line(std::string("#define SHADER ") + GetTypeString(record.returnType) + " " +
+             record.function + "(" + parameters + ")");
+        text += metadata.body;  // every body line already ends with a line feed
+        Line("#undef SHADER");
+        for (const StubParam& param : metadata.params)
+            if (param.type == TextureType) Line("#undef " + *param.name);
+    }
+    return true;
+}
+
+bool ShaderBuilder::GenerateSourceMain() {
+    Line("");
+    Line("void main() {");
+    for (Node* node : dependencyOrder) {
+        if (!IsStub(node)) continue;
+        auto* stub = static_cast<StubNode*>(node);
+        const StubMetadata& metadata = *stub->GetMetadata();
+        const NodeNames& record = names[node];
+        std::string call = "  ";
+        if (record.returnType != VoidType)
+            call += std::string(GetTypeString(record.returnType)) + " " + record.variable + " = ";
+        call += record.function + "(";
+        bool first = true;
+        for (size_t i = 0; i < metadata.params.size(); ++i) {
+            if (metadata.params[i].type == TextureType) continue;
+            const NodeNames* argument = NamesOfSource(stub, i);
+            if (!argument) {
+                LOG_ERROR("Parameter not connected");
+                return false;
+            }
+            if (!first) call += ", ";
+            call += argument->variable;
+            first = false;
+        }
+        Line(call + ");");
+    }
+    Line("}");
+    return true;
+}
+
+void ShaderBuilder::Line(const std::string& line) {
+    text += line;
+    text += '\n';
+}
