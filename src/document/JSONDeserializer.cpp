@@ -66,15 +66,24 @@ std::optional<Vec4> ReadDefault<Vec4Type>(const rapidjson::Value& description) {
 // What the "default" of a value slot of type N must be, for messages.
 const char* DefaultExpectation(int type) {
     switch (type) {
-        case FloatType: return "a number";
-        case Vec2Type: return "an object of numbers x, y";
-        case Vec3Type: return "an object of numbers x, y, z";
-        case Vec4Type: return "an object of numbers x, y, z, w";
-        default: return "a string";
+        case FloatType:
+            return "a number";
+        case Vec2Type:
+            return "an object of numbers x, y";
+        case Vec3Type:
+            return "an object of numbers x, y, z";
+        case Vec4Type:
+            return "an object of numbers x, y, z, w";
+        default:
+            return "a string";
     }
 }
 
 }  // namespace
+
+std::string JSONDeserializer::SlotPlace::Text() const {
+    return DescribeElement(index, &id) + ", slot \"" + std::string(key) + "\"";
+}
 
 JSONDeserializer::JSONDeserializer(const char* text) : nodesById(8) {
     nodesById.max_load_factor(1.0f);
@@ -94,6 +103,9 @@ JSONDeserializer::JSONDeserializer(const char* text) : nodesById(8) {
         LOG_ERROR("Document root is not an object with a \"nodes\" array");
         return;
     }
+
+    // Ids are looked up once per connection: no rehashing while the map fills.
+    nodesById.reserve(nodes->Size());
 
     LOG_INFO("Loading nodes...");
     // Which elements the node pass kept: the connection pass skips the others.
@@ -119,15 +131,15 @@ Node* JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size
                   DescribeElement(index, nullptr).c_str());
         return nullptr;
     }
-    const std::string where = DescribeElement(index, &id);
+    auto where = [&] { return DescribeElement(index, &id); };
     std::string className;
     if (!ReadString(element, "node", className)) {
-        LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where.c_str());
+        LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where().c_str());
         return nullptr;
     }
     NodeClass* nodeClass = NodeClassRegistry::Instance().Find(className);
     if (!nodeClass) {
-        LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where.c_str(),
+        LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where().c_str(),
                   className.c_str());
         return nullptr;
     }
@@ -137,24 +149,24 @@ Node* JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size
         if (name->IsString())
             node->SetName(std::string(name->GetString(), name->GetStringLength()));
         else
-            LOG_ERROR("%s: \"name\" is not a string; name ignored", where.c_str());
+            LOG_ERROR("%s: \"name\" is not a string; name ignored", where().c_str());
     }
     if (const rapidjson::Value* positionObject = FindMember(element, "position")) {
         if (std::optional<Vec2> position = ReadVec2(*positionObject))
             node->SetPosition(position->x, position->y);
         else
             LOG_ERROR("%s: \"position\" is not an object of numbers x, y; position ignored",
-                      where.c_str());
+                      where().c_str());
     }
 
     PayloadResult payload = DeserializePayload(element, *node);
     if (payload.status == PayloadStatus::Malformed) {
-        LOG_ERROR("%s (\"%s\"): %s; element skipped", where.c_str(), className.c_str(),
+        LOG_ERROR("%s (\"%s\"): %s; element skipped", where().c_str(), className.c_str(),
                   payload.problem.c_str());
         return nullptr;
     }
     if (payload.status == PayloadStatus::Rejected)
-        LOG_ERROR("%s (\"%s\"): %s", where.c_str(), className.c_str(), payload.problem.c_str());
+        LOG_ERROR("%s (\"%s\"): %s", where().c_str(), className.c_str(), payload.problem.c_str());
 
     if (typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
     Node* created = node.release();
@@ -177,7 +189,8 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
         return DeserializeTextureNode(element, static_cast<StaticValueNode<TextureType>&>(node));
     if (nodeClass == typeid(StaticMeshNode))
         return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
-    if (nodeClass == typeid(StubNode)) return DeserializeStubNode(element, static_cast<StubNode&>(node));
+    if (nodeClass == typeid(StubNode))
+        return DeserializeStubNode(element, static_cast<StubNode&>(node));
     return PayloadResult::Loaded();
 }
 
@@ -187,13 +200,13 @@ void JSONDeserializer::ConnectSlots(const rapidjson::Value& element, size_t inde
     Node* node = nodesById[id];
     const rapidjson::Value* slots = FindMember(element, "slots");
     if (!slots) return;
-    const std::string where = DescribeElement(index, &id);
     if (!slots->IsObject()) {
-        LOG_ERROR("%s: \"slots\" is not an object; slots skipped", where.c_str());
+        LOG_ERROR("%s: \"slots\" is not an object; slots skipped",
+                  DescribeElement(index, &id).c_str());
         return;
     }
     for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
-        std::string key(member->name.GetString(), member->name.GetStringLength());
+        std::string_view key(member->name.GetString(), member->name.GetStringLength());
         Slot* found = nullptr;
         for (Slot* slot : node->inputs) {
             if (slot->Name() == key) {
@@ -202,65 +215,65 @@ void JSONDeserializer::ConnectSlots(const rapidjson::Value& element, size_t inde
             }
         }
         if (!found) {
-            LOG_ERROR("No such slot: %s", key.c_str());
+            LOG_ERROR("No such slot: %s", std::string(key).c_str());
             continue;
         }
-        ApplySlotDescription(*found, member->value, where + ", slot \"" + key + "\"");
+        ApplySlotDescription(*found, member->value, SlotPlace{index, id, key});
     }
 }
 
 void JSONDeserializer::ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
-                                            const std::string& where) {
+                                            const SlotPlace& place) {
     // Only the exact string slot takes a string default; the others accept derived classes.
     if (typeid(slot) == typeid(ValueSlot<StringType>)) {
-        ApplyValueSlotDescription<StringType>(slot, description, where);
+        ApplyValueSlotDescription<StringType>(slot, description, place);
         return;
     }
-    if (ApplyValueSlotDescription<FloatType>(slot, description, where)) return;
-    if (ApplyValueSlotDescription<Vec2Type>(slot, description, where)) return;
-    if (ApplyValueSlotDescription<Vec3Type>(slot, description, where)) return;
-    if (ApplyValueSlotDescription<Vec4Type>(slot, description, where)) return;
-    ConnectReferenceSlot(slot, description, where);
+    if (ApplyValueSlotDescription<FloatType>(slot, description, place)) return;
+    if (ApplyValueSlotDescription<Vec2Type>(slot, description, place)) return;
+    if (ApplyValueSlotDescription<Vec3Type>(slot, description, place)) return;
+    if (ApplyValueSlotDescription<Vec4Type>(slot, description, place)) return;
+    ConnectReferenceSlot(slot, description, place);
 }
 
 template <int N>
 bool JSONDeserializer::ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
-                                                 const std::string& where) {
+                                                 const SlotPlace& place) {
     auto* valueSlot = dynamic_cast<ValueSlot<N>*>(&slot);
     if (!valueSlot) return false;
     if (!description.IsObject()) {
-        LOG_ERROR("%s: not an object with \"default\"; slot skipped", where.c_str());
+        LOG_ERROR("%s: not an object with \"default\"; slot skipped", place.Text().c_str());
         return true;
     }
     std::optional<ValueOf<N>> value = ReadDefault<N>(description);
     if (!value) {
-        LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped", where.c_str(),
+        LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped", place.Text().c_str(),
                   DefaultExpectation(N));
         return true;
     }
     const rapidjson::Value* id = FindMember(description, "id");
     if (N != StringType && id && !NumberToId(*id)) {
         LOG_ERROR("%s: \"id\" is not a number that fits a 32-bit integer; slot skipped",
-                  where.c_str());
+                  place.Text().c_str());
         return true;
     }
     valueSlot->SetDefault(*value);
     // A string slot takes no connection.
-    if (N != StringType) ConnectValueSlot(slot, description, where);
+    if (N != StringType) ConnectValueSlot(slot, description, place);
     return true;
 }
 
 void JSONDeserializer::ConnectValueSlot(Slot& slot, const rapidjson::Value& description,
-                                        const std::string& where) {
+                                        const SlotPlace& place) {
     const rapidjson::Value* idValue = FindMember(description, "id");
     if (!idValue) return;
-    if (std::optional<int32_t> id = NumberToId(*idValue)) ConnectToId(slot, *id, where);
+    if (std::optional<int32_t> id = NumberToId(*idValue)) ConnectToId(slot, *id, place);
 }
 
 void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids,
-                                            const std::string& where) {
+                                            const SlotPlace& place) {
     if (ids.IsInt()) {
-        ConnectToId(slot, ids.GetInt(), where);
+        ConnectToId(slot, ids.GetInt(), place);
         return;
     }
     bool allIds = ids.IsArray();
@@ -268,16 +281,16 @@ void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& 
         for (const rapidjson::Value& id : ids.GetArray()) allIds = allIds && id.IsInt();
     if (!allIds) {
         LOG_ERROR("%s: not a node id or an array of node ids (32-bit integers); slot skipped",
-                  where.c_str());
+                  place.Text().c_str());
         return;
     }
-    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), where);
+    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), place);
 }
 
-void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const std::string& where) {
+void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const SlotPlace& place) {
     auto found = nodesById.find(id);
     if (found == nodesById.end()) {
-        LOG_ERROR("%s: no node has id %d; not connected", where.c_str(), id);
+        LOG_ERROR("%s: no node has id %d; not connected", place.Text().c_str(), id);
         return;
     }
     // A connection the slot refuses is simply not made.

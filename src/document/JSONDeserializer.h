@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,23 +28,32 @@ public:
     JSONDeserializer(const JSONDeserializer&) = delete;
     JSONDeserializer& operator=(const JSONDeserializer&) = delete;
 
-    std::unordered_map<int32_t, Node*> nodesById;  // a later element of an id replaces an earlier one
-    Document* document = nullptr;                  // the last "Document" node met, or null
+    std::unordered_map<int32_t, Node*>
+        nodesById;                 // a later element of an id replaces an earlier one
+    Document* document = nullptr;  // the last "Document" node met, or null
 
     PayloadResult DeserializeTextureNode(const rapidjson::Value& element,
                                          StaticValueNode<TextureType>& node);
 
 private:
+    // Where a slot description stands; made into text only for a message.
+    struct SlotPlace {
+        size_t index;          // the element's, in "nodes"
+        int32_t id;            // the element's
+        std::string_view key;  // the slot's name as the document writes it
+        std::string Text() const;
+    };
+
     // Null when the element is skipped.
     Node* DeserializeElement(const rapidjson::Value& element, size_t index);
     PayloadResult DeserializePayload(const rapidjson::Value& element, Node& node);
     void ConnectSlots(const rapidjson::Value& element, size_t index);
     void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
-                              const std::string& where);
+                              const SlotPlace& place);
     template <int N>
     bool ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
-                                   const std::string& where);
-    void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const std::string& where);
-    void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const std::string& where);
-    void ConnectToId(Slot& slot, int32_t id, const std::string& where);
+                                   const SlotPlace& place);
+    void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const SlotPlace& place);
+    void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const SlotPlace& place);
+    void ConnectToId(Slot& slot, int32_t id, const SlotPlace& place);
 };

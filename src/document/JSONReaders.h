@@ -13,8 +13,9 @@
 const rapidjson::Value* FindMember(const rapidjson::Value& object, const char* key);
 
 // Each answers false, leaving out unchanged, when the member is missing or of another type.
-bool ReadFloat(const rapidjson::Value& object, const char* key, float& out);     // any number
-bool ReadInt(const rapidjson::Value& object, const char* key, int32_t& out);     // a signed 32-bit integer
+bool ReadFloat(const rapidjson::Value& object, const char* key, float& out);  // any number
+bool ReadInt(const rapidjson::Value& object, const char* key,
+             int32_t& out);  // a signed 32-bit integer
 bool ReadBool(const rapidjson::Value& object, const char* key, bool& out);
 bool ReadString(const rapidjson::Value& object, const char* key, std::string& out);
 

@@ -54,9 +54,9 @@ PayloadResult DeserializeStaticMeshNode(const rapidjson::Value& element, StaticM
     const VertexFormat* format = resources->GetVertexFormat(static_cast<unsigned>(mask));
     const int64_t floatCount = static_cast<int64_t>(vertexCount) * format->stride / 4;
     if (floatCount > MaxMeshFloats)
-        return PayloadResult::Rejected(std::to_string(vertexCount) + " vertices of format " +
-                                       std::to_string(mask) + " exceed " +
-                                       std::to_string(MaxMeshFloats) + " floats; the node has no mesh");
+        return PayloadResult::Rejected(
+            std::to_string(vertexCount) + " vertices of format " + std::to_string(mask) +
+            " exceed " + std::to_string(MaxMeshFloats) + " floats; the node has no mesh");
     if (indexCount > MaxMeshIndices)
         return PayloadResult::Rejected(std::to_string(indexCount) + " indices exceed " +
                                        std::to_string(MaxMeshIndices) + "; the node has no mesh");

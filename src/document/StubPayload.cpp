@@ -7,7 +7,8 @@
 
 PayloadResult DeserializeStubNode(const rapidjson::Value& element, StubNode& node) {
     std::string source;
-    if (!ReadString(element, "source", source)) return PayloadResult::Malformed("source", "a string");
+    if (!ReadString(element, "source", source))
+        return PayloadResult::Malformed("source", "a string");
     node.source.SetDefault(source);
     // The only evaluation the loader makes: it builds the parameter slots.
     node.Evaluate();

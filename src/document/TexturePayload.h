@@ -3,5 +3,5 @@
 // before the pixel buffer is allocated.
 #include <cstdint>
 
-constexpr int32_t MaxTextureSide = 16384;                    // texels
-constexpr int64_t MaxTextureBytes = int64_t(1) << 30;        // 16384 × 16384 RGBA8
+constexpr int32_t MaxTextureSide = 16384;              // texels
+constexpr int64_t MaxTextureBytes = int64_t(1) << 30;  // 16384 × 16384 RGBA8

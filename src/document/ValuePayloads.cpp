@@ -20,17 +20,20 @@ PayloadResult DeserializeVectorNode(const rapidjson::Value& element, StaticValue
 
 }  // namespace
 
-PayloadResult DeserializeFloatNode(const rapidjson::Value& element, StaticValueNode<FloatType>& node) {
+PayloadResult DeserializeFloatNode(const rapidjson::Value& element,
+                                   StaticValueNode<FloatType>& node) {
     float value = 0.0f;
     if (!ReadFloat(element, "value", value)) return PayloadResult::Malformed("value", "a number");
     node.SetValue(value);
     return PayloadResult::Loaded();
 }
 
-PayloadResult DeserializeVec3Node(const rapidjson::Value& element, StaticValueNode<Vec3Type>& node) {
+PayloadResult DeserializeVec3Node(const rapidjson::Value& element,
+                                  StaticValueNode<Vec3Type>& node) {
     return DeserializeVectorNode(element, node, ReadVec3, "an object of numbers x, y, z");
 }
 
-PayloadResult DeserializeVec4Node(const rapidjson::Value& element, StaticValueNode<Vec4Type>& node) {
+PayloadResult DeserializeVec4Node(const rapidjson::Value& element,
+                                  StaticValueNode<Vec4Type>& node) {
     return DeserializeVectorNode(element, node, ReadVec4, "an object of numbers x, y, z, w");
 }

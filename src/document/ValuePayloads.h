@@ -6,6 +6,7 @@
 #include "document/PayloadResult.h"
 #include "graph/ValueNode.h"
 
-PayloadResult DeserializeFloatNode(const rapidjson::Value& element, StaticValueNode<FloatType>& node);
+PayloadResult DeserializeFloatNode(const rapidjson::Value& element,
+                                   StaticValueNode<FloatType>& node);
 PayloadResult DeserializeVec3Node(const rapidjson::Value& element, StaticValueNode<Vec3Type>& node);
 PayloadResult DeserializeVec4Node(const rapidjson::Value& element, StaticValueNode<Vec4Type>& node);

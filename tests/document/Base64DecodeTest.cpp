@@ -19,16 +19,12 @@ TEST_P(Base64DecodeCases, DecodesUpToTheFirstCharacterOutsideTheAlphabet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Base64, Base64DecodeCases,
-    testing::Values(Base64Case{"TWFu", "Man"},
-                    Base64Case{"TWE=", "Ma"},
-                    Base64Case{"TWE", "Ma"},
-                    Base64Case{"TQ", "M"},
-                    Base64Case{"T", ""},
-                    Base64Case{"TW Fu", "M"},           // the space ends the data
-                    Base64Case{"TWFu\nTWFu", "Man"},    // so does a line break
+    testing::Values(Base64Case{"TWFu", "Man"}, Base64Case{"TWE=", "Ma"}, Base64Case{"TWE", "Ma"},
+                    Base64Case{"TQ", "M"}, Base64Case{"T", ""},
+                    Base64Case{"TW Fu", "M"},             // the space ends the data
+                    Base64Case{"TWFu\nTWFu", "Man"},      // so does a line break
                     Base64Case{"TWFuTWE=TWFu", "ManMa"},  // and the first '='
-                    Base64Case{"", ""},
-                    Base64Case{"////", "\xff\xff\xff"},
+                    Base64Case{"", ""}, Base64Case{"////", "\xff\xff\xff"},
                     Base64Case{"+/+/", "\xfb\xff\xbf"},
                     Base64Case{"AAAA", std::string(3, '\0')},  // zero bytes are data
                     Base64Case{"EBESE0A=", "\x10\x11\x12\x13\x40"},

@@ -23,17 +23,16 @@ TEST_P(DocumentEnumNames, MapBothWays) {
     EXPECT_STREQ(c.mapper->GetStringFromEnum(c.value), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, DocumentEnumNames,
-    testing::Values(NameCase{&SplineComponentNames, "base", 0},
-                    NameCase{&SplineComponentNames, "noise", 1},
-                    NameCase{&SplineComponentNames, "beat_spike_frequency", 2},
-                    NameCase{&SplineComponentNames, "beat_spike_intensity", 3},
-                    NameCase{&SplineComponentNames, "beat_quantizer", 4},
-                    NameCase{&TextureFormatNames, "RGBA8", 0},
-                    NameCase{&TextureFormatNames, "RGBA16", 1},
-                    NameCase{&TextureFormatNames, "RGBA16F", 2},
-                    NameCase{&TextureFormatNames, "RGBA32F", 3}));
+INSTANTIATE_TEST_SUITE_P(Tables, DocumentEnumNames,
+                         testing::Values(NameCase{&SplineComponentNames, "base", 0},
+                                         NameCase{&SplineComponentNames, "noise", 1},
+                                         NameCase{&SplineComponentNames, "beat_spike_frequency", 2},
+                                         NameCase{&SplineComponentNames, "beat_spike_intensity", 3},
+                                         NameCase{&SplineComponentNames, "beat_quantizer", 4},
+                                         NameCase{&TextureFormatNames, "RGBA8", 0},
+                                         NameCase{&TextureFormatNames, "RGBA16", 1},
+                                         NameCase{&TextureFormatNames, "RGBA16F", 2},
+                                         NameCase{&TextureFormatNames, "RGBA32F", 3}));
 
 TEST(EnumMapper, NameLookupIsExactAndCaseSensitive) {
     for (const char* name : {"rgba8", "RGBA8 ", "RGBA", "RGBA16f", "", "Depth32F"})
@@ -68,7 +67,8 @@ TEST(BytesPerTexel, GivesTheSizeOfEachFormatAndZeroForOthers) {
         int32_t format;
         int32_t bytes;
     } cases[] = {{0, 4}, {1, 8}, {2, 8}, {3, 16}, {4, 4}, {5, 0}, {-1, 0}, {1000, 0}};
-    for (const auto& c : cases) EXPECT_EQ(BytesPerTexel(c.format), c.bytes) << "format " << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(BytesPerTexel(c.format), c.bytes) << "format " << c.format;
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace {
 class FloatSubclassNode : public StaticValueNode<FloatType> {};
 REGISTER_NODE_CLASS(FloatSubclassNode, FloatSubclassNode, "Float Subclass");
 
-std::string Nodes(const std::string& elements) { return R"({"nodes": [)" + elements + "]}"; }
+std::string Nodes(const std::string& elements) {
+    return R"({"nodes": [)" + elements + "]}";
+}
 
 template <class Class>
 Class* NodeWithId(const JSONDeserializer& loader, int32_t id) {
@@ -34,7 +36,8 @@ TEST(LoadDocument, EmptyNodeListLogsTheThreeStepsAndAnswersNull) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(log.Messages()[i].level, Info);
         EXPECT_EQ(log.Messages()[i].text.find("[JSONDeserializer::JSONDeserializer():"), 0u);
-        EXPECT_NE(log.Messages()[i].text.find(steps[i]), std::string::npos) << log.Messages()[i].text;
+        EXPECT_NE(log.Messages()[i].text.find(steps[i]), std::string::npos)
+            << log.Messages()[i].text;
     }
 }
 
@@ -145,10 +148,9 @@ using SlotCheck = std::function<void(SlotTestNode&, const JSONDeserializer&)>;
 // target nodes, checks the Error logged (error, or none when null) and runs check.
 void LoadSlotTest(const char* slots, const char* error, const SlotCheck& check) {
     LogCapture log;
-    JSONDeserializer loader(
-        Nodes(std::string(R"({"node": "Slot Test", "id": 1, "slots": )") + slots + "}," +
-              TargetElements)
-            .c_str());
+    JSONDeserializer loader(Nodes(std::string(R"({"node": "Slot Test", "id": 1, "slots": )") +
+                                  slots + "}," + TargetElements)
+                                .c_str());
     auto* node = NodeWithId<SlotTestNode>(loader, 1);
     ASSERT_NE(node, nullptr);
     if (error)
@@ -258,13 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(n.number.UsesDefault());
                      EXPECT_EQ(n.number.Value(), 1.0f);
                  }},
-        SlotCase{"RepeatedKeyAppliesBothInOrder",
-                 R"({"Number": {"default": 1}, "Many": [10], "Number": {"default": 2}, "Many": [12]})",
-                 [](SlotTestNode& n, const JSONDeserializer& loader) {
-                     EXPECT_EQ(n.number.Default(), 2.0f);
-                     EXPECT_EQ(n.many.Sources(),
-                               (std::vector<Node*>{loader.nodesById.at(10), loader.nodesById.at(12)}));
-                 }}),
+        SlotCase{
+            "RepeatedKeyAppliesBothInOrder",
+            R"({"Number": {"default": 1}, "Many": [10], "Number": {"default": 2}, "Many": [12]})",
+            [](SlotTestNode& n, const JSONDeserializer& loader) {
+                EXPECT_EQ(n.number.Default(), 2.0f);
+                EXPECT_EQ(n.many.Sources(),
+                          (std::vector<Node*>{loader.nodesById.at(10), loader.nodesById.at(12)}));
+            }}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 TEST(JSONDeserializer, ConnectsToNodesListedLater) {
@@ -349,20 +352,23 @@ INSTANTIATE_TEST_SUITE_P(
     Loader, BrokenDocuments,
     testing::Values(
         BrokenDocumentCase{"", "Document is not valid JSON: The document is empty. (at byte 0)"},
-        BrokenDocumentCase{R"({"nodes": [}})", "Document is not valid JSON: Invalid value. (at byte 11)"},
+        BrokenDocumentCase{R"({"nodes": [}})",
+                           "Document is not valid JSON: Invalid value. (at byte 11)"},
         BrokenDocumentCase{R"({"nodes": [] /* note */})",
                            "Document is not valid JSON: Missing a comma or '}' after an object "
                            "member. (at byte 13)"},
         BrokenDocumentCase{R"({"nodes": []} {})",
                            "Document is not valid JSON: The document root must not be followed by "
                            "other values. (at byte 14)"},
-        BrokenDocumentCase{R"({"nodes": [{"node": "Document", "id": 1,}]})",
-                           "Document is not valid JSON: Missing a name for object member. (at byte 40)"},
+        BrokenDocumentCase{
+            R"({"nodes": [{"node": "Document", "id": 1,}]})",
+            "Document is not valid JSON: Missing a name for object member. (at byte 40)"},
         BrokenDocumentCase{"[]", "Document root is not an object with a \"nodes\" array"},
         BrokenDocumentCase{"{}", "Document root is not an object with a \"nodes\" array"},
         BrokenDocumentCase{R"({"nodes": {"node": "Document", "id": 1}})",
                            "Document root is not an object with a \"nodes\" array"},
-        BrokenDocumentCase{R"({"Nodes": []})", "Document root is not an object with a \"nodes\" array"}));
+        BrokenDocumentCase{R"({"Nodes": []})",
+                           "Document root is not an object with a \"nodes\" array"}));
 
 TEST(LoadDocument, NullTextIsReported) {
     LogCapture log;
@@ -381,9 +387,10 @@ class BrokenElements : public testing::TestWithParam<BrokenElementCase> {};
 
 TEST_P(BrokenElements, AreReportedSkippedAndTheRestLoads) {
     LogCapture log;
-    JSONDeserializer loader(Nodes(std::string(R"({"node": "Slot Test", "id": 1, "slots": {"Many": [5, 2]}},)") +
-                                  GetParam().element + R"(, {"node": "Document", "id": 2})")
-                                .c_str());
+    JSONDeserializer loader(
+        Nodes(std::string(R"({"node": "Slot Test", "id": 1, "slots": {"Many": [5, 2]}},)") +
+              GetParam().element + R"(, {"node": "Document", "id": 2})")
+            .c_str());
     ASSERT_NE(loader.document, nullptr);
     auto* good = NodeWithId<SlotTestNode>(loader, 1);
     ASSERT_NE(good, nullptr);
@@ -417,8 +424,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "nodes[1] (id 5): \"node\" is missing or not a string; element skipped"},
         BrokenElementCase{R"({"node": ["Float"], "id": 5})",
                           "nodes[1] (id 5): \"node\" is missing or not a string"},
-        BrokenElementCase{R"({"node": "Flaot", "id": 5})",
-                          "nodes[1] (id 5): \"node\" names no node class: \"Flaot\"; element skipped"},
+        BrokenElementCase{
+            R"({"node": "Flaot", "id": 5})",
+            "nodes[1] (id 5): \"node\" names no node class: \"Flaot\"; element skipped"},
         BrokenElementCase{R"({"node": "float", "id": 5})",
                           "nodes[1] (id 5): \"node\" names no node class: \"float\""},
         BrokenElementCase{R"({"node": "Float", "id": 5})",
@@ -501,9 +509,10 @@ INSTANTIATE_TEST_SUITE_P(
                        NumberUntouched},
         BrokenSlotCase{R"({"Number": {"default": "1", "id": 10}})",
                        "\"Number\": \"default\" is missing or not a number", NumberUntouched},
-        BrokenSlotCase{R"({"Number": {"default": 1, "id": "10"}})",
-                       "\"Number\": \"id\" is not a number that fits a 32-bit integer; slot skipped",
-                       NumberUntouched},
+        BrokenSlotCase{
+            R"({"Number": {"default": 1, "id": "10"}})",
+            "\"Number\": \"id\" is not a number that fits a 32-bit integer; slot skipped",
+            NumberUntouched},
         BrokenSlotCase{R"({"Number": {"default": 1, "id": 1e12}})",
                        "\"Number\": \"id\" is not a number that fits a 32-bit integer",
                        NumberUntouched},
@@ -513,23 +522,29 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_EQ(n.pair.Default(), Vec2());
                            EXPECT_EQ(n.number.Default(), 3.0f);
                        }},
-        BrokenSlotCase{R"({"Quad": {"default": {"x": 1, "y": 2, "z": 3}}})",
-                       "\"Quad\": \"default\" is missing or not an object of numbers x, y, z, w",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.quad.Default(), Vec4()); }},
-        BrokenSlotCase{R"({"Text": {"default": 1}})",
-                       "\"Text\": \"default\" is missing or not a string",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.text.Default(), ""); }},
-        BrokenSlotCase{R"({"Text": "hello"})", "\"Text\": not an object with \"default\"",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.text.Default(), ""); }},
-        BrokenSlotCase{R"({"Many": "10"})",
-                       "\"Many\": not a node id or an array of node ids (32-bit integers); slot skipped",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
-        BrokenSlotCase{R"({"Many": [10, "11"]})", "\"Many\": not a node id or an array of node ids",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
-        BrokenSlotCase{R"({"Many": 10.5})", "\"Many\": not a node id or an array of node ids",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
-        BrokenSlotCase{R"({"Many": {"default": 10}})", "\"Many\": not a node id or an array of node ids",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
+        BrokenSlotCase{
+            R"({"Quad": {"default": {"x": 1, "y": 2, "z": 3}}})",
+            "\"Quad\": \"default\" is missing or not an object of numbers x, y, z, w",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.quad.Default(), Vec4()); }},
+        BrokenSlotCase{
+            R"({"Text": {"default": 1}})", "\"Text\": \"default\" is missing or not a string",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.text.Default(), ""); }},
+        BrokenSlotCase{
+            R"({"Text": "hello"})", "\"Text\": not an object with \"default\"",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.text.Default(), ""); }},
+        BrokenSlotCase{
+            R"({"Many": "10"})",
+            "\"Many\": not a node id or an array of node ids (32-bit integers); slot skipped",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
+        BrokenSlotCase{
+            R"({"Many": [10, "11"]})", "\"Many\": not a node id or an array of node ids",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
+        BrokenSlotCase{
+            R"({"Many": 10.5})", "\"Many\": not a node id or an array of node ids",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
+        BrokenSlotCase{
+            R"({"Many": {"default": 10}})", "\"Many\": not a node id or an array of node ids",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.many.Count(), 0u); }},
         // A connection to an id that no node bears: reported, not made; the rest is.
         BrokenSlotCase{R"({"Number": {"default": 1, "id": 999}})",
                        "\"Number\": no node has id 999; not connected",
@@ -539,10 +554,12 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         BrokenSlotCase{R"({"Many": [10, 999, 11]})", "\"Many\": no node has id 999; not connected",
                        [](SlotTestNode& n, const JSONDeserializer& loader) {
-                           EXPECT_EQ(n.many.Sources(), (std::vector<Node*>{loader.nodesById.at(10),
-                                                                           loader.nodesById.at(11)}));
+                           EXPECT_EQ(n.many.Sources(),
+                                     (std::vector<Node*>{loader.nodesById.at(10),
+                                                         loader.nodesById.at(11)}));
                        }},
-        BrokenSlotCase{R"({"Single": -3})", "\"Single\": no node has id -3; not connected",
-                       [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.single.Get(), nullptr); }}));
+        BrokenSlotCase{
+            R"({"Single": -3})", "\"Single\": no node has id -3; not connected",
+            [](SlotTestNode& n, const JSONDeserializer&) { EXPECT_EQ(n.single.Get(), nullptr); }}));
 
 }  // namespace

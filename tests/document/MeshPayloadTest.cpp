@@ -74,9 +74,11 @@ TEST_F(MeshPayload, CountsDecideMissingAreZeroSurplusIgnored) {
         {R"("format": 1, "vertexcount": 2, "vertices": [1, 2, 3, 4])", {1, 2, 3, 4, 0, 0}, {}},
         {R"("format": 1, "vertexcount": 1, "vertices": [1, 2, 3, 4, "surplus"])", {1, 2, 3}, {}},
         {R"("format": 1, "vertexcount": 2, "vertices": [], "indexcount": 4, "indices": [1, 1])",
-         {0, 0, 0, 0, 0, 0}, {1, 1, 0, 0}},
+         {0, 0, 0, 0, 0, 0},
+         {1, 1, 0, 0}},
         {R"("format": 1, "vertexcount": 2, "vertices": [], "indexcount": 2, "indices": [1, 0, 7, "x"])",
-         {0, 0, 0, 0, 0, 0}, {1, 0}},
+         {0, 0, 0, 0, 0, 0},
+         {1, 0}},
         // Bits above bit 3 are no attributes.
         {R"("format": 17, "vertexcount": 1, "vertices": [5, 6, 7, 8])", {5, 6, 7}, {}},
         {R"("format": 0, "vertexcount": 4, "vertices": [5])", {}, {}},
@@ -125,8 +127,9 @@ TEST_F(MeshPayload, OutOfRangeOrOversizedMeshesAreRejected) {
         StaticMeshNode* node = LoadMesh(c.members);
         ASSERT_NE(node, nullptr) << c.members;
         EXPECT_EQ(node->GetMesh(), nullptr);
-        EXPECT_TRUE(OneErrorContaining(
-            log, {std::string("nodes[0] (id 1) (\"Static Mesh\"): ") + c.message, "the node has no mesh"}));
+        EXPECT_TRUE(
+            OneErrorContaining(log, {std::string("nodes[0] (id 1) (\"Static Mesh\"): ") + c.message,
+                                     "the node has no mesh"}));
     }
     EXPECT_EQ(EngineServices::gpuResources->MeshCount(), meshesBefore);
 }
@@ -136,14 +139,17 @@ TEST_F(MeshPayload, MissingOrMistypedMembersSkipTheElement) {
         const char* members;
         const char* problem;
     } cases[] = {
-        {R"("vertexcount": 1, "vertices": [])", "\"format\" is missing or not a non-negative 32-bit integer"},
+        {R"("vertexcount": 1, "vertices": [])",
+         "\"format\" is missing or not a non-negative 32-bit integer"},
         {R"("format": -1, "vertexcount": 1, "vertices": [])", "\"format\" is missing"},
-        {R"("format": 1, "vertices": [])", "\"vertexcount\" is missing or not a non-negative 32-bit integer"},
+        {R"("format": 1, "vertices": [])",
+         "\"vertexcount\" is missing or not a non-negative 32-bit integer"},
         {R"("format": 1, "vertexcount": -3, "vertices": [])", "\"vertexcount\" is missing"},
         {R"("format": 1, "vertexcount": 1.5, "vertices": [])", "\"vertexcount\" is missing"},
         {R"("format": 1, "vertexcount": 1)", "\"vertices\" is missing or not an array of numbers"},
         {R"("format": 1, "vertexcount": 1, "vertices": {"0": 1})", "\"vertices\" is missing"},
-        {R"("format": 1, "vertexcount": 1, "vertices": [1, "2", 3])", "\"vertices[1]\" is missing or not a number"},
+        {R"("format": 1, "vertexcount": 1, "vertices": [1, "2", 3])",
+         "\"vertices[1]\" is missing or not a number"},
         {R"("format": 1, "vertexcount": 1, "vertices": [], "indices": [0])",
          "\"indexcount\" is missing or not a non-negative 32-bit integer"},
         {R"("format": 1, "vertexcount": 1, "vertices": [], "indexcount": 1, "indices": 0)",
@@ -158,13 +164,15 @@ TEST_F(MeshPayload, MissingOrMistypedMembersSkipTheElement) {
         log.Clear();
         EXPECT_EQ(LoadMesh(c.members), nullptr) << c.members;
         EXPECT_TRUE(OneErrorContaining(
-            log, {std::string("nodes[0] (id 1) (\"Static Mesh\"): ") + c.problem, "; element skipped"}));
+            log,
+            {std::string("nodes[0] (id 1) (\"Static Mesh\"): ") + c.problem, "; element skipped"}));
     }
     EXPECT_EQ(EngineServices::gpuResources->MeshCount(), meshesBefore);
 }
 
 TEST_F(MeshPayload, IndexCountWithoutIndicesIsIgnored) {
-    StaticMeshNode* node = LoadMesh(R"("format": 1, "vertexcount": 1, "vertices": [1, 2, 3], "indexcount": 3)");
+    StaticMeshNode* node =
+        LoadMesh(R"("format": 1, "vertexcount": 1, "vertices": [1, 2, 3], "indexcount": 3)");
     ASSERT_TRUE(node && node->GetMesh());
     EXPECT_EQ(node->GetMesh()->indexCount, 0);
     EXPECT_EQ(log.CountAt(Error), 0u);

@@ -52,7 +52,8 @@ TEST_F(SplinePayload, OnlyNoiseKeysLeaveTheOtherComponentsEmpty) {
     ASSERT_EQ(Read("\"noise\": [" + Key(0, 1) + "], \"Base\": [" + Key(0, 1) + "]").status,
               PayloadStatus::Loaded);
     EXPECT_EQ(Keys(SplineNoise).size(), 1u);
-    for (int type : {SplineBase, SplineBeatSpikeFrequency, SplineBeatSpikeIntensity, SplineBeatQuantizer})
+    for (int type :
+         {SplineBase, SplineBeatSpikeFrequency, SplineBeatSpikeIntensity, SplineBeatQuantizer})
         EXPECT_TRUE(Keys(type).empty()) << "component " << type;
 }
 
@@ -61,9 +62,7 @@ TEST_F(SplinePayload, SortsKeysByTimeAndKeepsEqualTimesInDocumentOrder) {
                    Key(1, 11) + "]")
                   .status,
               PayloadStatus::Loaded);
-    const struct {
-        float time, value;
-    } expected[] = {{1, 10}, {1, 11}, {2, 20}, {4, 40}};
+    const struct { float time, value; } expected[] = {{1, 10}, {1, 11}, {2, 20}, {4, 40}};
     ASSERT_EQ(Keys(SplineBase).size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(Keys(SplineBase)[i].time, expected[i].time) << i;
@@ -98,8 +97,8 @@ TEST_F(SplinePayload, FixedTangentIsTheOneComputedAtInsertion) {
 
 TEST_F(SplinePayload, StoresTheDocumentsFlagsOverInheritedOnes) {
     // A new key inherits "linear" from the key before it; the document's flag wins.
-    ASSERT_EQ(Read("\"base\": [" + Key(0, 0, true, true, true) + ", " + Key(1, 1, false, false, false) +
-                   ", " + Key(2, 0, true, false, true) + "]")
+    ASSERT_EQ(Read("\"base\": [" + Key(0, 0, true, true, true) + ", " +
+                   Key(1, 1, false, false, false) + ", " + Key(2, 0, true, false, true) + "]")
                   .status,
               PayloadStatus::Loaded);
     const std::vector<SplineKey>& keys = Keys(SplineBase);
@@ -123,8 +122,9 @@ TEST_F(SplinePayload, MalformedKeysNameTheirPathAndLeaveTheSplineUntouched) {
         {"\"noise\": [" + Key(0, 1) + ", 7]", "\"noise[1].time\" is missing or not a number"},
         {"\"base\": [{\"time\": 0, \"autotangent\": true, \"breakpoint\": false, \"linear\": false}]",
          "\"base[0].value\" is missing or not a number"},
-        {"\"base\": [" + Key(0, 1) + "], \"beat_quantizer\": [{\"time\": 0, \"value\": 1, "
-         "\"autotangent\": 1, \"breakpoint\": false, \"linear\": false}]",
+        {"\"base\": [" + Key(0, 1) +
+             "], \"beat_quantizer\": [{\"time\": 0, \"value\": 1, "
+             "\"autotangent\": 1, \"breakpoint\": false, \"linear\": false}]",
          "\"beat_quantizer[0].autotangent\" is missing or not a boolean"},
         {"\"beat_spike_intensity\": [{\"time\": 0, \"value\": 1, \"autotangent\": true, "
          "\"linear\": false}]",
@@ -140,7 +140,8 @@ TEST_F(SplinePayload, MalformedKeysNameTheirPathAndLeaveTheSplineUntouched) {
         PayloadResult result = DeserializeSplineNode(json, fresh);
         EXPECT_EQ(result.status, PayloadStatus::Malformed) << c.payload;
         EXPECT_EQ(result.problem, c.problem);
-        for (const SplineFloatComponent& component : fresh.components) EXPECT_TRUE(component.keys.empty());
+        for (const SplineFloatComponent& component : fresh.components)
+            EXPECT_TRUE(component.keys.empty());
     }
 }
 
@@ -149,8 +150,9 @@ TEST(SplineElement, MalformedKeySkipsTheElementWithItsIndexAndId) {
     JSONDeserializer loader(R"({"nodes": [{"node": "Float Spline", "id": 4, "base": [
         {"time": 0, "value": 0, "autotangent": true, "breakpoint": false}]}]})");
     EXPECT_EQ(loader.nodesById.count(4), 0u);
-    EXPECT_TRUE(OneErrorContaining(log, {"nodes[0] (id 4) (\"Float Spline\"): \"base[0].linear\" is "
-                                         "missing or not a boolean; element skipped"}));
+    EXPECT_TRUE(
+        OneErrorContaining(log, {"nodes[0] (id 4) (\"Float Spline\"): \"base[0].linear\" is "
+                                 "missing or not a boolean; element skipped"}));
 }
 
 TEST(SplineElement, TimeIsNotReachableFromADocument) {

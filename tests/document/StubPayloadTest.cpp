@@ -41,7 +41,8 @@ TEST(StubPayload, SetsTheSourceAndAnalysesSoParameterSlotsCanBeDescribed) {
 }
 
 TEST(StubPayload, SourceIsRequired) {
-    for (const char* element : {R"({"node": "Stub", "id": 1})", R"({"node": "Stub", "id": 1, "source": 5})"}) {
+    for (const char* element :
+         {R"({"node": "Stub", "id": 1})", R"({"node": "Stub", "id": 1, "source": 5})"}) {
         LogCapture log;
         JSONDeserializer loader((std::string(R"({"nodes": [)") + element + "]}").c_str());
         EXPECT_EQ(loader.nodesById.count(1), 0u) << element;

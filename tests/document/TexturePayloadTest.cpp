@@ -52,8 +52,9 @@ TEST_F(TexturePayload, RowsRunFromLeftToRightStartingAtTheFirstRow) {
     auto* node = LoadTexture(R"("width": 2, "height": 2, "type": "RGBA8",
                                 "base64": "AAD//wD/AP//AAD//////w==")");
     ASSERT_TRUE(node && node->value);
-    EXPECT_EQ(ReadTexelsRGBA(*node->value),
-              (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(
+        ReadTexelsRGBA(*node->value),
+        (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
 }
 
 TEST_F(TexturePayload, PixelBufferHasTheFormatsSize) {
@@ -63,8 +64,8 @@ TEST_F(TexturePayload, PixelBufferHasTheFormatsSize) {
         size_t bytes;
     } cases[] = {{"RGBA8", 0, 24}, {"RGBA16", 1, 48}, {"RGBA16F", 2, 48}, {"RGBA32F", 3, 96}};
     for (const auto& c : cases) {
-        auto* node = LoadTexture(std::string(R"("width": 3, "height": 2, "base64": "", "type": ")") +
-                                 c.type + "\"");
+        auto* node = LoadTexture(
+            std::string(R"("width": 3, "height": 2, "base64": "", "type": ")") + c.type + "\"");
         ASSERT_TRUE(node && node->value) << c.type;
         EXPECT_EQ(node->value->format, c.format);
         EXPECT_EQ(node->value->data.size(), c.bytes) << c.type;
@@ -74,10 +75,12 @@ TEST_F(TexturePayload, PixelBufferHasTheFormatsSize) {
 }
 
 TEST_F(TexturePayload, ShortPayloadIsZeroFilledAndLongOneCut) {
-    auto* shortNode = LoadTexture(R"("width": 2, "height": 1, "type": "RGBA8", "base64": "AQIDBA==")");
+    auto* shortNode =
+        LoadTexture(R"("width": 2, "height": 1, "type": "RGBA8", "base64": "AQIDBA==")");
     ASSERT_TRUE(shortNode && shortNode->value);
     EXPECT_EQ(shortNode->value->data, (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
-    auto* longNode = LoadTexture(R"("width": 1, "height": 1, "type": "RGBA8", "base64": "AQIDBAUGBwg=")");
+    auto* longNode =
+        LoadTexture(R"("width": 1, "height": 1, "type": "RGBA8", "base64": "AQIDBAUGBwg=")");
     ASSERT_TRUE(longNode && longNode->value);
     EXPECT_EQ(longNode->value->data, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(log.CountAt(Error), 0u);
@@ -115,7 +118,8 @@ TEST_F(TexturePayload, OversizedOrEmptyTexturesAreRejected) {
         const char* members;
         const char* message;
     } cases[] = {
-        {R"("width": 0, "height": 4, "type": "RGBA8")", "texture size 0 x 4 is outside 1 to 16384 a side"},
+        {R"("width": 0, "height": 4, "type": "RGBA8")",
+         "texture size 0 x 4 is outside 1 to 16384 a side"},
         {R"("width": 4, "height": -2, "type": "RGBA8")", "texture size 4 x -2 is outside"},
         {R"("width": 16385, "height": 1, "type": "RGBA8")", "texture size 16385 x 1 is outside"},
         {R"("width": 2147483647, "height": 2147483647, "type": "RGBA32F")",
@@ -138,19 +142,23 @@ TEST_F(TexturePayload, MissingOrMistypedMembersSkipTheElement) {
         const char* members;
         const char* problem;
     } cases[] = {
-        {R"("height": 1, "type": "RGBA8", "base64": "")", "\"width\" is missing or not a 32-bit integer"},
+        {R"("height": 1, "type": "RGBA8", "base64": "")",
+         "\"width\" is missing or not a 32-bit integer"},
         {R"("width": 1.5, "height": 1, "type": "RGBA8", "base64": "")", "\"width\" is missing"},
         {R"("width": 1, "height": "1", "type": "RGBA8", "base64": "")", "\"height\" is missing"},
         {R"("width": 1, "height": 1, "base64": "")", "\"type\" is missing or not a string"},
-        {R"("width": 1, "height": 1, "type": 0, "base64": "")", "\"type\" is missing or not a string"},
+        {R"("width": 1, "height": 1, "type": 0, "base64": "")",
+         "\"type\" is missing or not a string"},
         {R"("width": 1, "height": 1, "type": "RGBA8")", "\"base64\" is missing or not a string"},
-        {R"("width": 1, "height": 1, "type": "RGBA8", "base64": ["ECAwQA=="])", "\"base64\" is missing"},
+        {R"("width": 1, "height": 1, "type": "RGBA8", "base64": ["ECAwQA=="])",
+         "\"base64\" is missing"},
     };
     for (const auto& c : cases) {
         log.Clear();
         EXPECT_EQ(LoadTexture(c.members), nullptr) << c.members;
         EXPECT_TRUE(OneErrorContaining(
-            log, {std::string("nodes[0] (id 1) (\"Texture\"): ") + c.problem, "; element skipped"}));
+            log,
+            {std::string("nodes[0] (id 1) (\"Texture\"): ") + c.problem, "; element skipped"}));
     }
 }
 
