@@ -4,7 +4,7 @@
 // drawable twice, into the sky-light shadow map with the shadow passes and into
 // the G-buffer with the solid passes. It also links the clip's timeline to
 // animation: it collects the "Scene Time" nodes it reaches and writes them.
-// It neither binds nor clears the G-buffer before its own pass; the clip does.
+// It never clears the G-buffer: the clip that shows it decides that.
 #include <vector>
 
 #include "graph/Node.h"
