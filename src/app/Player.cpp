@@ -1,0 +1,43 @@
+#include "app/Player.h"
+
+#include "app/BeatClock.h"
+#include "app/FrameLoop.h"
+#include "app/MovieFrameRenderer.h"
+#include "app/StartUp.h"
+#include "platform/SdlAudio.h"
+#include "platform/SdlClock.h"
+#include "platform/SdlWindow.h"
+#include "system/DebugOutput.h"
+#include "system/Logger.h"
+
+static const wchar_t MusicFile[] = L"demo.mp3";
+
+static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
+    audio.PlayFromStart();
+    SdlClock clock;
+    BeatClock beatClock(playback.beatsPerMinute, clock.NowMs());
+    MovieFrameRenderer renderer(*playback.movie, *playback.renderTargets);
+    FrameLoopResult result =
+        RunFrameLoop(window, clock, beatClock, playback.lengthInBeats, renderer);
+    LOG_INFO("Playback ended by %s after %u frames", LoopEndName(result.end),
+             result.framesRendered);
+}
+
+int RunPlayer() {
+    DebugOutput::Install();
+    SdlAudio audio;
+    audio.ReportDevices();
+    audio.Open();
+    audio.LoadMusic(MusicFile);
+
+    SdlWindow window;
+    if (!window.Open()) return 1;
+
+    Playback playback;
+    bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
+    if (started) Play(window, audio, playback);
+    ShutDown(playback);
+    audio.Close();
+    playback.nodes.clear();
+    return started ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+#include "app/StartUp.h"
+
+#include <memory>
+
+#include "app/EngineServices.h"
+#include "app/ShaderFolder.h"
+#include "document/LoadDocument.h"
+#include "graph/Document.h"
+#include "render/BuiltinPasses.h"
+#include "render/GpuResourceManager.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderTargets.h"
+#include "scene/MovieNode.h"
+#include "shaders/StubLibrary.h"
+#include "system/Logger.h"
+#include "system/System.h"
+
+const char* const RequiredStubs[] = {
+    "uber",
+    "material/solid/solidPass-vertex",
+    "material/solid/solidPass-fragment",
+    "material/solid/shadowPass-vertex",
+    "material/solid/shadowPass-fragment",
+    "postprocess/fullscreen-vertex",
+    "postprocess/gaussianblur-horizontal-first",
+    "postprocess/gaussianblur-horizontal",
+    "postprocess/gaussianblur-vertical",
+    "postprocess/gaussianblur-blend",
+};
+const int RequiredStubCount = sizeof(RequiredStubs) / sizeof(RequiredStubs[0]);
+
+static const wchar_t ShaderFolder[] = L"engine/main/";
+static const char LoadingFile[] = "loading.vtr";
+static const char ProductionFile[] = "demo.vtr";
+
+// The Document in file, or null with what went wrong in problem.
+static Document* LoadDocumentFile(const char* file, const char** problem) {
+    std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file));
+    if (!text) {
+        *problem = "is missing or unreadable";
+        return nullptr;
+    }
+    Document* document = LoadDocument(text.get());
+    if (!document) *problem = "holds no document";
+    return document;
+}
+
+static bool RequiredStubsPresent() {
+    bool allPresent = true;
+    for (int index = 0; index < RequiredStubCount; ++index) {
+        if (EngineServices::stubLibrary->Get(RequiredStubs[index])) continue;
+        LOG_ERROR("Required shader stub missing: %s", RequiredStubs[index]);
+        allPresent = false;
+    }
+    return allPresent;
+}
+
+// Renders the loading document's movie once at time 0; without one, a warning.
+static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
+    const char* problem = nullptr;
+    playback.loadingDocument = LoadDocumentFile(LoadingFile, &problem);
+    if (!playback.loadingDocument) {
+        LOG_WARNING("No loading screen: %s %s", LoadingFile, problem);
+        return;
+    }
+    MovieNode* movie = playback.loadingDocument->movie.Get();
+    if (!movie) {
+        LOG_WARNING("No loading screen: %s has no movie", LoadingFile);
+        return;
+    }
+    movie->Render(*playback.renderTargets, 0.0f);
+    window.Present();
+    LOG_INFO("Loading screen shown");
+}
+
+static bool LoadProduction(Playback& playback) {
+    const char* problem = nullptr;
+    playback.production = LoadDocumentFile(ProductionFile, &problem);
+    if (!playback.production) {
+        LOG_ERROR("Cannot play: %s %s", ProductionFile, problem);
+        return false;
+    }
+    // Inputs come first in the list, so each node operates after what it reads.
+    CollectNodes(playback.production, CollectMode::Inputs, playback.nodes);
+    for (Node* node : playback.nodes) node->Evaluate();
+
+    playback.movie = playback.production->movie.Get();
+    if (!playback.movie) {
+        LOG_ERROR("Cannot play: %s has no movie", ProductionFile);
+        return false;
+    }
+    PropertiesNode* properties = playback.production->properties.Get();
+    if (!properties) {
+        LOG_ERROR("Cannot play: %s has no properties", ProductionFile);
+        return false;
+    }
+    playback.lengthInBeats = playback.movie->GetLength();
+    playback.beatsPerMinute = properties->bpm.Value();
+    LOG_INFO("Production loaded: %zu nodes, %g beats at %g BPM", playback.nodes.size(),
+             playback.lengthInBeats, playback.beatsPerMinute);
+    return true;
+}
+
+bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
+    playback.renderSize = renderSize;
+    EngineServices::openGL = new OpenGLAPI();
+    EngineServices::gpuResources = new GpuResourceManager();
+    EngineServices::stubLibrary = new StubLibrary();
+    EngineServices::openGL->ResetState();
+
+    LoadShaderFolder(ShaderFolder);
+    // The built-in passes and every material look these up with no fallback.
+    if (!RequiredStubsPresent()) return false;
+    EngineServices::builtinPasses = new BuiltinPasses();
+
+    playback.renderTargets = new RenderTargets(renderSize);
+    ShowLoadingScreen(window, playback);
+    return LoadProduction(playback);
+}
+
+void ShutDown(Playback& playback) {
+    // The targets free their textures through the services, so they go first.
+    delete playback.renderTargets;
+    playback.renderTargets = nullptr;
+    delete EngineServices::builtinPasses;
+    EngineServices::builtinPasses = nullptr;
+    delete EngineServices::stubLibrary;
+    EngineServices::stubLibrary = nullptr;
+    delete EngineServices::gpuResources;
+    EngineServices::gpuResources = nullptr;
+    delete EngineServices::openGL;
+    EngineServices::openGL = nullptr;
+}

@@ -1,0 +1,255 @@
+// Runs the built player on a short production in a temporary folder, on a
+// private virtual display, and reads its log and exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "support/ChildProcess.h"
+#include "support/VirtualDisplay.h"
+#include "TempFolder.h"
+#include "TestProduction.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char PlayerPath[] = CADENCE_BINARY_DIR "/bin/cadence";
+const int DeadlineSeconds = 300;  // a hang guard, far above any normal run
+
+struct PlayerRun {
+    ChildResult result;
+    std::string log;
+};
+
+class PlayerEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        display = std::make_unique<VirtualDisplay>(320, 240);
+        music = std::make_unique<TempFolder>();
+        std::string ffmpegLog;
+        RunChild("ffmpeg",
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-b:a", "128k",
+                  "demo.mp3"},
+                 music->path.string(), {}, (music->path / "ffmpeg.log").string(), DeadlineSeconds,
+                 ffmpegLog);
+    }
+    static void TearDownTestSuite() {
+        display.reset();
+        music.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(PlayerPath)) << "build the cadence target first: " << PlayerPath;
+        ASSERT_FALSE(display->Name().empty()) << display->Failure();
+        ASSERT_TRUE(fs::exists(music->path / "demo.mp3")) << "ffmpeg could not make demo.mp3";
+        production = temp.path / "production";
+        TestProduction::Write(temp, "production");
+        fs::copy_file(music->path / "demo.mp3", production / "demo.mp3");
+    }
+
+    std::vector<ChildProcess::EnvironmentChange> Environment() const {
+        return {{"DISPLAY", display->Name()},
+                {"SDL_AUDIODRIVER", std::string("dummy")},
+                // The GL driver leaks at exit; the player's own objects live to the end.
+                {"ASAN_OPTIONS", std::string("detect_leaks=0")}};
+    }
+
+    PlayerRun Play(std::vector<ChildProcess::EnvironmentChange> changes = {}) {
+        std::vector<ChildProcess::EnvironmentChange> environment = Environment();
+        environment.insert(environment.end(), changes.begin(), changes.end());
+        PlayerRun run;
+        run.result = RunChild(PlayerPath, {}, production.string(), environment,
+                              (temp.path / "player.log").string(), DeadlineSeconds, run.log);
+        EXPECT_FALSE(run.result.timedOut) << run.log;
+        EXPECT_EQ(Find(run.log, "runtime error"), std::string::npos) << run.log;
+        EXPECT_EQ(Find(run.log, "AddressSanitizer"), std::string::npos) << run.log;
+        return run;
+    }
+
+    static size_t Find(const std::string& log, const std::string& fragment) {
+        return log.find(fragment);
+    }
+
+public:
+    const fs::path& Production() const { return production; }
+    void WriteFile(const std::string& relative, const std::string& text) const {
+        temp.Write("production/" + relative, text);
+    }
+
+protected:
+    static std::unique_ptr<VirtualDisplay> display;
+    static std::unique_ptr<TempFolder> music;
+    TempFolder temp;
+    fs::path production;
+};
+
+std::unique_ptr<VirtualDisplay> PlayerEndToEndTest::display;
+std::unique_ptr<TempFolder> PlayerEndToEndTest::music;
+
+TEST_F(PlayerEndToEndTest, ShowsLoadingScreenPlaysAndEndsWithTheMovie) {
+    PlayerRun run = Play();
+    EXPECT_TRUE(run.result.exited) << run.log;
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    size_t window = Find(run.log, "Window open: 320 x 240");
+    size_t loading = Find(run.log, "Loading screen shown");
+    size_t loaded = Find(run.log, "Production loaded:");
+    size_t ended = Find(run.log, "Playback ended by end of movie after ");
+    ASSERT_NE(window, std::string::npos) << run.log;
+    ASSERT_NE(loading, std::string::npos) << run.log;
+    ASSERT_NE(loaded, std::string::npos) << run.log;
+    ASSERT_NE(ended, std::string::npos) << run.log;
+    EXPECT_LT(window, loading);
+    EXPECT_LT(loading, loaded) << "the loading screen shows before the production is read";
+    EXPECT_LT(loaded, ended);
+    EXPECT_NE(Find(run.log, "4 beats at 240 BPM"), std::string::npos) << run.log;
+    EXPECT_EQ(Find(run.log, "after 0 frames"), std::string::npos) << run.log;
+    EXPECT_EQ(Find(run.log, "Can't initialize audio"), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerEndToEndTest, ReportsTheAudioDevices) {
+    PlayerRun run = Play();
+    EXPECT_NE(Find(run.log, "]: dev 1: "), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerEndToEndTest, PlaysTheMusicFromTheFile) {
+    fs::path audioOut = temp.path / "audio.raw";
+    PlayerRun run = Play({{"SDL_AUDIODRIVER", std::string("disk")},
+                          {"SDL_DISKAUDIOFILE", audioOut.string()}});
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    std::string samples = TempFolder::Read(audioOut);
+    bool heard = false;
+    for (char byte : samples) heard = heard || byte != 0;
+    EXPECT_TRUE(heard) << samples.size() << " bytes of silence";
+}
+
+TEST_F(PlayerEndToEndTest, WithoutMusicFilePlaysSilently) {
+    fs::remove(production / "demo.mp3");
+    PlayerRun run = Play();
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(Find(run.log, "demo.mp3"), std::string::npos) << "no message for missing music\n"
+                                                            << run.log;
+}
+
+TEST_F(PlayerEndToEndTest, AudioThatCannotStartLeavesThePlayerSilent) {
+    PlayerRun run = Play({{"SDL_AUDIODRIVER", std::string("no-such-driver")}});
+    EXPECT_NE(Find(run.log, "Can't initialize audio"), std::string::npos) << run.log;
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(Find(run.log, "Playback ended by end of movie"), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerEndToEndTest, TerminationEndsTheLoopCleanly) {
+    WriteFile("demo.vtr", TestProduction::MovieDocument(60.0f, 100000.0f));
+    std::vector<ChildProcess::EnvironmentChange> environment = Environment();
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(PlayerPath, {}, production.string(), environment,
+                             (temp.path / "player.log").string()));
+    ASSERT_TRUE(player.WaitForOutput("Production loaded:", DeadlineSeconds)) << player.Output();
+    player.Signal(SIGTERM);
+    ChildResult result = player.Wait(DeadlineSeconds);
+    std::string log = player.Output();
+    EXPECT_TRUE(result.exited) << log;
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    EXPECT_NE(Find(log, "Playback ended by window closed"), std::string::npos) << log;
+}
+
+TEST_F(PlayerEndToEndTest, SymbolicLinkLoopInStubFolderIsNotFollowed) {
+    fs::create_directory_symlink(production / "engine" / "main",
+                                 production / "engine" / "main" / "postprocess" / "loop");
+    PlayerRun run = Play();
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(Find(run.log, "Not following symbolic link: engine/main/postprocess/loop"),
+              std::string::npos)
+        << run.log;
+}
+
+// A failure the player cannot go past, or one it recovers from.
+struct FailureCase {
+    const char* name;
+    std::function<void(PlayerEndToEndTest&, std::vector<ChildProcess::EnvironmentChange>&)>
+        arrange;
+    int exitStatus;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class PlayerFailureTest : public PlayerEndToEndTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+using Env = std::vector<ChildProcess::EnvironmentChange>;
+
+const FailureCase FailureCases[] = {
+    {"ProductionMissing",
+     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "demo.vtr"); }, 1,
+     {"Cannot open file for read: demo.vtr", "Cannot play: demo.vtr is missing or unreadable"}},
+    {"ProductionUnreadable",
+     [](PlayerEndToEndTest& t, Env&) {
+         fs::remove(t.Production() / "demo.vtr");
+         fs::create_directory(t.Production() / "demo.vtr");
+     },
+     1, {"Cannot play: demo.vtr is missing or unreadable"}},
+    {"ProductionNotADocument", [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", "{ no"); },
+     1, {"Cannot play: demo.vtr holds no document"}},
+    {"ProductionWithoutMovie",
+     [](PlayerEndToEndTest& t, Env&) {
+         t.WriteFile("demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"properties": 3}},
+  {"node": "Properties", "id": 3}]})");
+     },
+     1, {"Cannot play: demo.vtr has no movie"}},
+    {"ProductionWithoutProperties",
+     [](PlayerEndToEndTest& t, Env&) {
+         t.WriteFile("demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2}},
+  {"node": "Movie", "id": 2}]})");
+     },
+     1, {"Cannot play: demo.vtr has no properties"}},
+    {"RequiredStubsMissing",
+     [](PlayerEndToEndTest& t, Env&) {
+         fs::remove(t.Production() / "engine/main/uber.shader");
+         fs::remove(t.Production() / "engine/main/postprocess/gaussianblur-blend.shader");
+     },
+     1,
+     {"Required shader stub missing: uber",
+      "Required shader stub missing: postprocess/gaussianblur-blend"}},
+    {"NoDisplay", [](PlayerEndToEndTest&, Env& env) { env.push_back({"DISPLAY", std::nullopt}); },
+     1, {"No X display"}},
+    {"NoOpenGL43",
+     [](PlayerEndToEndTest&, Env& env) {
+         env.push_back({"MESA_GL_VERSION_OVERRIDE", std::string("3.3COMPAT")});
+     },
+     1, {"Cannot create an OpenGL 4.3 context"}},
+    {"LoadingScreenMissing",
+     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "loading.vtr"); }, 0,
+     {"No loading screen: loading.vtr is missing or unreadable", "Playback ended by end of movie"}},
+    {"LoadingScreenWithoutMovie",
+     [](PlayerEndToEndTest& t, Env&) {
+         t.WriteFile("loading.vtr", R"({"nodes": [{"node": "Document", "id": 1}]})");
+     },
+     0, {"No loading screen: loading.vtr has no movie", "Playback ended by end of movie"}},
+    {"LoadingScreenNotADocument",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", "[]"); }, 0,
+     {"No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
+};
+
+TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {
+    const FailureCase& failure = GetParam();
+    Env changes;
+    failure.arrange(*this, changes);
+    PlayerRun run = Play(changes);
+    EXPECT_TRUE(run.result.exited) << run.log;
+    EXPECT_EQ(run.result.exitStatus, failure.exitStatus) << run.log;
+    for (const std::string& message : failure.messages)
+        EXPECT_NE(Find(run.log, message), std::string::npos) << message << "\n" << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, PlayerFailureTest, ::testing::ValuesIn(FailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "app/StartUp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/EngineServices.h"
+#include "graph/Document.h"
+#include "scene/MovieNode.h"
+#include "SharedWindow.h"
+#include "support/LogCapture.h"
+#include "TestProduction.h"
+
+namespace {
+
+// Runs start-up in-process, in a temporary production folder, on the shared
+// window's context; each test ends with ShutDown and the old working folder.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string failure;
+        window = SharedWindow(failure);
+        ASSERT_NE(window, nullptr) << failure;
+        TestProduction::Write(temp, "production");
+        char* remembered = getcwd(nullptr, 0);
+        previousFolder = remembered;
+        free(remembered);
+        ASSERT_EQ(chdir((temp.path / "production").c_str()), 0);
+    }
+    void TearDown() override {
+        ShutDown(playback);
+        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+    }
+
+    bool Start() { return StartUp(Vec2(320.0f, 180.0f), *window, playback); }
+
+    static void ExpectNoServices() {
+        EXPECT_EQ(EngineServices::openGL, nullptr);
+        EXPECT_EQ(EngineServices::gpuResources, nullptr);
+        EXPECT_EQ(EngineServices::stubLibrary, nullptr);
+        EXPECT_EQ(EngineServices::builtinPasses, nullptr);
+    }
+
+    SdlWindow* window = nullptr;
+    TempFolder temp;
+    std::string previousFolder;
+    Playback playback;
+    LogCapture log;
+};
+
+TEST_F(StartUpTest, LeavesEverythingThePlayerNeeds) {
+    ASSERT_TRUE(Start()) << (log.Messages().empty() ? "" : log.Messages().back().text);
+    EXPECT_NE(EngineServices::openGL, nullptr);
+    EXPECT_NE(EngineServices::gpuResources, nullptr);
+    EXPECT_NE(EngineServices::stubLibrary, nullptr);
+    EXPECT_NE(EngineServices::builtinPasses, nullptr);
+    EXPECT_NE(playback.renderTargets, nullptr);
+    EXPECT_NE(playback.loadingDocument, nullptr);
+    ASSERT_NE(playback.production, nullptr);
+    EXPECT_EQ(static_cast<Node*>(playback.movie), playback.production->movie.Source());
+    EXPECT_EQ(playback.lengthInBeats, 4.0f);
+    EXPECT_EQ(playback.beatsPerMinute, 240.0f);
+    EXPECT_EQ(playback.renderSize, Vec2(320.0f, 180.0f));
+    EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
+}
+
+TEST_F(StartUpTest, ShutDownClearsEveryService) {
+    ASSERT_TRUE(Start());
+    ShutDown(playback);
+    ExpectNoServices();
+    EXPECT_EQ(playback.renderTargets, nullptr);
+}
+
+TEST_F(StartUpTest, EvaluationPassSkipsNodesThatAreNotReady) {
+    // The clip has no scene, so it is not ready; the movie after it still operates.
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(playback.nodes.size(), 4u);
+    EXPECT_EQ(playback.nodes.back(), static_cast<Node*>(playback.production));
+    for (Node* node : playback.nodes) {
+        if (node->type == ClipType) EXPECT_FALSE(node->ready || node->operated);
+        else EXPECT_TRUE(node->operated) << "node of type " << node->type;
+    }
+}
+
+TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
+    std::filesystem::remove(temp.path / "production/engine/main/postprocess/gaussianblur-vertical.shader");
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(EngineServices::builtinPasses, nullptr);
+    EXPECT_EQ(playback.production, nullptr);
+    EXPECT_TRUE(log.Contains("Required shader stub missing: postprocess/gaussianblur-vertical"));
+    ShutDown(playback);
+    ExpectNoServices();
+}
+
+TEST_F(StartUpTest, ProductionWithoutPropertiesStopsStartUp) {
+    temp.Write("production/demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2}}, {"node": "Movie", "id": 2}]})");
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(log.Contains("Cannot play: demo.vtr has no properties"));
+    ShutDown(playback);
+    ExpectNoServices();
+}
+
+TEST_F(StartUpTest, ProductionWithoutTempoPlaysAtTheDefault) {
+    temp.Write("production/demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2, "properties": 3}},
+  {"node": "Movie", "id": 2}, {"node": "Properties", "id": 3}]})");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(playback.beatsPerMinute, 135.0f);
+    EXPECT_EQ(playback.lengthInBeats, 0.0f);
+}
+
+}  // namespace
