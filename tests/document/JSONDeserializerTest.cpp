@@ -7,6 +7,7 @@
 
 #include "LoaderTestHelpers.h"
 #include "SlotTestNode.h"
+#include "animation/SceneTimeNode.h"
 #include "document/LoadDocument.h"
 #include "document/ValuePayloads.h"
 #include "graph/Document.h"
@@ -68,10 +69,11 @@ TEST(JSONDeserializer, NodePassGivesNamesFlooredPositionsAndValues) {
         {"node": "Vec4", "id": 2000000000, "value": {"x": 1, "y": 2, "z": 3, "w": 4, "v": 5}},
         {"node": "String", "id": 6, "value": "ignored"},
         {"node": "Float Subclass", "id": 7, "value": 9},
-        {"node": "Properties", "id": 8, "value": 9, "extra": [1, 2]})")
+        {"node": "Properties", "id": 8, "value": 9, "extra": [1, 2]},
+        {"node": "Scene Time", "id": 9, "value": 9})")
                                 .c_str());
     EXPECT_EQ(log.CountAt(Error), 0u);
-    EXPECT_EQ(loader.nodesById.size(), 6u);
+    EXPECT_EQ(loader.nodesById.size(), 7u);
     EXPECT_EQ(loader.document, nullptr);
 
     auto* height = NodeWithId<StaticValueNode<FloatType>>(loader, 3);
@@ -97,6 +99,9 @@ TEST(JSONDeserializer, NodePassGivesNamesFlooredPositionsAndValues) {
     ASSERT_NE(subclass, nullptr);
     EXPECT_EQ(subclass->value, 0.0f);
     EXPECT_NE(NodeWithId<PropertiesNode>(loader, 8), nullptr);
+    auto* sceneTime = NodeWithId<SceneTimeNode>(loader, 9);
+    ASSERT_NE(sceneTime, nullptr);
+    EXPECT_EQ(sceneTime->value, 0.0f);
 }
 
 // Value payloads follow the change rule: an equal value is neither stored nor announced.
