@@ -28,8 +28,9 @@ static void WalkFolder(const std::wstring& folder, size_t rootLength, int depth,
         if (entry.empty() || entry.back() == L'.') continue;  // ".", ".." and "name."
         if (EndsWith(entry, ShaderExtension)) {
             std::wstring key = entry.substr(rootLength, entry.size() - rootLength - ShaderExtension.size());
-            std::unique_ptr<char[]> text = System::ReadFile(entry);
-            if (text) visit(System::ToNarrow(key), text.get());
+            size_t length = 0;
+            std::unique_ptr<char[]> text = System::ReadFile(entry, &length);
+            if (text) visit(System::ToNarrow(key), std::string(text.get(), length));
             continue;
         }
         // A link back up the tree would otherwise make the walk endless.
@@ -51,7 +52,7 @@ void WalkShaderFolder(const std::wstring& folder, const ShaderFileVisitor& visit
 
 void LoadShaderFolder(const std::wstring& folder) {
     StubLibrary* library = EngineServices::stubLibrary;
-    WalkShaderFolder(folder, [library](const std::string& key, const char* text) {
+    WalkShaderFolder(folder, [library](const std::string& key, const std::string& text) {
         library->SetSource(key, text);
     });
 }

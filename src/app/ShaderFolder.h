@@ -9,7 +9,8 @@
 
 constexpr int MaxShaderFolderDepth = 32;  // levels below the root
 
-using ShaderFileVisitor = std::function<void(const std::string& key, const char* text)>;
+// text holds the whole file, NUL bytes included.
+using ShaderFileVisitor = std::function<void(const std::string& key, const std::string& text)>;
 
 // Calls visit for every readable shader file, in listing order, depth first.
 // folder ends in "/".

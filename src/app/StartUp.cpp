@@ -48,7 +48,7 @@ static Document* LoadDocumentFile(const char* file, const char** problem) {
 static bool RequiredStubsPresent() {
     bool allPresent = true;
     for (int index = 0; index < RequiredStubCount; ++index) {
-        if (EngineServices::stubLibrary->Get(RequiredStubs[index])) continue;
+        if (EngineServices::stubLibrary->Contains(RequiredStubs[index])) continue;
         LOG_ERROR("Required shader stub missing: %s", RequiredStubs[index]);
         allPresent = false;
     }
@@ -118,16 +118,25 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     return LoadProduction(playback);
 }
 
+namespace {
+
+// Takes a service out of EngineServices before destroying it, so nodes that hear
+// of the teardown find the service gone rather than half-destroyed.
+template <typename Service>
+void Release(Service*& service) {
+    Service* doomed = service;
+    service = nullptr;
+    delete doomed;
+}
+
+}  // namespace
+
 void ShutDown(Playback& playback) {
     // The targets free their textures through the services, so they go first.
     delete playback.renderTargets;
     playback.renderTargets = nullptr;
-    delete EngineServices::builtinPasses;
-    EngineServices::builtinPasses = nullptr;
-    delete EngineServices::stubLibrary;
-    EngineServices::stubLibrary = nullptr;
-    delete EngineServices::gpuResources;
-    EngineServices::gpuResources = nullptr;
-    delete EngineServices::openGL;
-    EngineServices::openGL = nullptr;
+    Release(EngineServices::builtinPasses);
+    Release(EngineServices::stubLibrary);
+    Release(EngineServices::gpuResources);
+    Release(EngineServices::openGL);
 }

@@ -52,7 +52,8 @@ void SolidMaterial::HandleMessage(const Message& message) {
 
 void SolidMaterial::ExposeParameters() {
     // Evaluating may expose a partial list from inside the stub's rebuild: clear after it.
-    fragmentStub.Evaluate();
+    // Without a library (it is being torn down) there is no text worth analysing.
+    if (EngineServices::stubLibrary) fragmentStub.Evaluate();
     ClearSlotLists();
     for (Slot* slot : fragmentStub.inputs) RegisterSlot(slot, true, true, true);
 }

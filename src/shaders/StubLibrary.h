@@ -22,6 +22,8 @@ public:
     void SetSource(const std::string& name, const std::string& text);
     // The stub of that name, or null (logged) when none is registered.
     StubNode* Get(const std::string& name) const;
+    // Whether a stub of that name is registered; logs nothing.
+    bool Contains(const std::string& name) const { return stubs.count(name) != 0; }
     size_t Count() const { return stubs.size(); }
 
 private:

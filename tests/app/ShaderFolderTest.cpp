@@ -30,7 +30,7 @@ protected:
     std::map<std::string, std::string> Walk() {
         std::map<std::string, std::string> found;
         WalkShaderFolder(System::ToWide(root.string() + "/"),
-                         [&](const std::string& key, const char* text) {
+                         [&](const std::string& key, const std::string& text) {
                              EXPECT_EQ(found.count(key), 0u) << "visited twice: " << key;
                              found[key] = text;
                          });
@@ -94,6 +94,13 @@ TEST_F(ShaderFolderTest, UnreadableShaderIsSkippedAndTheWalkGoesOn) {
 TEST_F(ShaderFolderTest, EmptyShaderFileGivesEmptyText) {
     Write("empty.shader", "");
     EXPECT_EQ(Walk(), (std::map<std::string, std::string>{{"empty", ""}}));
+}
+
+TEST_F(ShaderFolderTest, TextKeepsBytesAfterANul) {
+    const char bytes[] = "//: name x\n\0// after\n";
+    const std::string text(bytes, sizeof bytes - 1);
+    Write("withNul.shader", text);
+    EXPECT_EQ(Walk()["withNul"], text);
 }
 
 TEST_F(ShaderFolderTest, MissingRootReportsOnceAndFindsNothing) {

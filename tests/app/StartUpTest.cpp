@@ -81,12 +81,30 @@ TEST_F(StartUpTest, EvaluationPassSkipsNodesThatAreNotReady) {
     }
 }
 
+TEST_F(StartUpTest, ShutDownWithSolidMaterialsLogsNothingWrong) {
+    // The library's teardown takes the text from the materials' embedded stubs:
+    // that must not read as broken stubs.
+    temp.Write("production/demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"graphs": [5], "movie": 2, "properties": 3}},
+  {"node": "Movie", "id": 2, "slots": {"clips": []}},
+  {"node": "Properties", "id": 3},
+  {"node": "Solid Material", "id": 4},
+  {"node": "Graph", "id": 5, "slots": {"nodes": [4]}}
+]})");
+    ASSERT_TRUE(Start());
+    log.Clear();
+    ShutDown(playback);
+    EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
+    EXPECT_TRUE(log.At(Warning).empty()) << log.At(Warning).front();
+}
+
 TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
     std::filesystem::remove(temp.path / "production/engine/main/postprocess/gaussianblur-vertical.shader");
     EXPECT_FALSE(Start());
     EXPECT_EQ(EngineServices::builtinPasses, nullptr);
     EXPECT_EQ(playback.production, nullptr);
     EXPECT_TRUE(log.Contains("Required shader stub missing: postprocess/gaussianblur-vertical"));
+    EXPECT_EQ(log.CountAt(Error), 1u);  // one line per missing stub
     ShutDown(playback);
     ExpectNoServices();
 }

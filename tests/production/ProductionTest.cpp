@@ -41,7 +41,7 @@ const std::vector<std::string>& ProductionTest::StubNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> found;
         WalkShaderFolder(System::ToWide(StubFolder()),
-                         [&](const std::string& key, const char*) { found.push_back(key); });
+                         [&](const std::string& key, const std::string&) { found.push_back(key); });
         return found;
     }();
     return names;
