@@ -14,7 +14,7 @@ SdlWindow::~SdlWindow() {
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SdlWindow::Open() {
+bool SdlWindow::Open(WindowMode windowMode) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LOG_ERROR("Cannot open the display: %s", SDL_GetError());
         return false;
@@ -42,8 +42,11 @@ bool SdlWindow::Open() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
+    Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::Hidden
+                                            ? SDL_WINDOW_HIDDEN
+                                            : SDL_WINDOW_FULLSCREEN_DESKTOP);
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, widthPx,
-                              heightPx, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
+                              heightPx, flags);
     if (!window) {
         LOG_ERROR("Cannot open the window: %s", SDL_GetError());
         return false;
@@ -69,7 +72,7 @@ bool SdlWindow::Open() {
     }
 
     SDL_GL_SetSwapInterval(1);  // vsync where the driver allows it; unsupported under Xvfb
-    SDL_ShowCursor(SDL_DISABLE);
+    if (windowMode == WindowMode::FullScreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
     watching = true;
     LOG_INFO("Window open: %d x %d", widthPx, heightPx);

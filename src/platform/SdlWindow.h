@@ -10,6 +10,10 @@
 struct SDL_Window;
 union SDL_Event;
 
+// FullScreen for the player; Hidden for programs that render off-screen and
+// only need the context (the export), the same context either way.
+enum class WindowMode { FullScreen, Hidden };
+
 class SdlWindow : public PlatformWindow {
 public:
     SdlWindow() = default;
@@ -18,7 +22,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // False (logged) when there is no X display, no window or no OpenGL 4.3.
-    bool Open();
+    bool Open(WindowMode mode = WindowMode::FullScreen);
 
     // The desktop size read before the window opened: the render size.
     float Width() const { return static_cast<float>(widthPx); }

@@ -36,7 +36,7 @@ public:
     GpuTexture* gBufferColor = nullptr;                // RGBA16F, multisampled
     unsigned secondaryFrameBuffer = 0;
     GpuTexture* secondaryTexture = nullptr;            // RGBA16F, screen size
-    const unsigned screenFrameBuffer = 0;              // the window
+    unsigned screenFrameBuffer = 0;                    // the window, or the export's off-screen one
     unsigned shadowFrameBuffer = 0;
     GpuTexture* shadowDepth = nullptr;                 // Depth32F, ShadowMapSize
     GpuTexture* shadowColor = nullptr;                 // RGBA16F, ShadowMapSize

@@ -1,0 +1,44 @@
+#pragma once
+// The export tool's command line:
+//   cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT
+// Parsing only checks the text; whether OUTPUT can be written is found out
+// when the export prepares it.
+#include <string>
+#include <vector>
+
+enum class OutputKind {
+    SinglePng,    // --beat: one frame, one PNG file
+    FrameFolder,  // a folder of frame_000000.png, frame_000001.png, ...
+    Video,        // ".mp4", ".mkv" or ".webm", encoded by ffmpeg
+};
+
+struct ExportOptions {
+    static constexpr int DefaultWidthPx = 1280;
+    static constexpr int DefaultHeightPx = 720;
+    static constexpr int DefaultFramesPerSecond = 60;
+    static constexpr int MaxSidePx = 16384;  // the largest texture common drivers make
+    static constexpr int MaxFramesPerSecond = 1000;
+
+    int widthPx = DefaultWidthPx;
+    int heightPx = DefaultHeightPx;
+    int framesPerSecond = DefaultFramesPerSecond;
+    bool hasBeat = false;
+    float beat = 0.0f;  // the frame's time in beats, with hasBeat
+    std::string output;
+    OutputKind kind = OutputKind::FrameFolder;
+    bool showHelp = false;  // --help: print the usage and stop
+};
+
+struct ParseResult {
+    bool ok = false;
+    std::string error;  // why parsing failed, one line, when not ok
+};
+
+// Reads the arguments after the program's name.
+ParseResult ParseExportOptions(const std::vector<std::string>& arguments, ExportOptions& options);
+
+// The kind of output a path asks for, by its ending (without --beat).
+OutputKind OutputKindOf(const std::string& output);
+
+// Usage text, several lines, ending in a newline.
+const char* ExportUsage();

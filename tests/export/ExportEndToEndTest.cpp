@@ -1,0 +1,225 @@
+// Runs the built cadence-export on the bundled production and on broken set-ups,
+// and checks its exit status, its messages and the files it writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ExportProgram.h"
+#include "app/TempFolder.h"
+#include "app/export/FrameSchedule.h"
+#include "app/export/PngFolderWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ExportProgram::Export;
+using ExportProgram::ProductionFolder;
+using ExportProgram::ReadPng;
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+const ArgumentCase ArgumentCases[] = {
+    {"NoOutput", {"--fps", "30"}, "No OUTPUT given"},
+    {"BadSize", {"--size", "big", "out"}, "Invalid size \"big\": expected WxH"},
+    {"BadFps", {"--fps", "0", "out"}, "Invalid frame rate \"0\""},
+    {"BadBeat", {"--beat", "soon", "a.png"}, "Invalid beat \"soon\""},
+    {"OddVideo", {"--size", "99x99", "a.mp4"}, "Invalid size 99x99 for a video"},
+    {"UnknownOption", {"--quality", "9", "out"}, "Unknown option \"--quality\""},
+};
+
+class ExportArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+// Refused before anything loads: the folder holds no production at all.
+TEST_P(ExportArguments, AreRefusedWithTheirMessageAndTheUsage) {
+    TempFolder temp;
+    ExportRun run = Export(GetParam().arguments, temp.path.string());
+    EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+    EXPECT_NE(run.log.find(GetParam().message), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Usage: cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_empty(temp.path)) << "nothing is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportEndToEnd, ExportArguments, ::testing::ValuesIn(ArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExportEndToEnd, HelpPrintsTheUsageAndSucceeds) {
+    TempFolder temp;
+    ExportRun run = Export({"--help"}, temp.path.string());
+    EXPECT_EQ(run.result.exitStatus, 0);
+    EXPECT_EQ(run.log.rfind("Usage: cadence-export", 0), 0u) << run.log;
+}
+
+TEST(ExportEndToEnd, AFolderWithoutAProductionFails) {
+    TempFolder temp;
+    ExportRun run = Export({"--size", "64x36", "--beat", "0", "still.png"}, temp.path.string());
+    EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+    EXPECT_NE(run.log.find("Cannot export: the production in this folder could not be loaded"),
+              std::string::npos)
+        << run.log;
+    EXPECT_FALSE(fs::exists(temp.path / "still.png"));
+}
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> arguments;  // in a temporary folder holding the file "file"
+    const char* message;
+};
+
+const OutputCase OutputCases[] = {
+    {"StillInAMissingFolder", {"--beat", "1", "missing/still.png"},
+     "Cannot write missing/still.png: the folder missing does not exist"},
+    {"FramesWhereAFileIs", {"file"}, "Cannot make the output folder file"},
+    {"FramesBelowAFile", {"file/frames"}, "Cannot make the output folder file/frames"},
+    {"VideoInAMissingFolder", {"missing/capture.mp4"},
+     "Cannot write missing/capture.mp4: the folder missing does not exist"},
+};
+
+class UnwritableOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(UnwritableOutputs, FailBeforeTheWindowOpens) {
+    TempFolder temp;
+    temp.Write("file", "in the way");
+    ExportRun run = Export(GetParam().arguments, temp.path.string());
+    EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+    EXPECT_NE(run.log.find(GetParam().message), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Window open"), std::string::npos) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportEndToEnd, UnwritableOutputs, ::testing::ValuesIn(OutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExportEndToEnd, AVideoWithoutFfmpegFails) {
+    TempFolder temp;
+    ExportRun run = Export({"--size", "64x36", (temp.path / "capture.mp4").string()},
+                           ProductionFolder(), {{"PATH", temp.path.string()}});
+    EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+    EXPECT_NE(run.log.find("Cannot make a video: ffmpeg is not in PATH (install Debian's ffmpeg "
+                           "package)"),
+              std::string::npos)
+        << run.log;
+    EXPECT_FALSE(fs::exists(temp.path / "capture.mp4"));
+}
+
+// The tempo and length the start-up read, from its log line.
+FrameSchedule ScheduleFromLog(const std::string& log, int framesPerSecond) {
+    size_t at = log.find("Production loaded: ");
+    EXPECT_NE(at, std::string::npos) << log;
+    size_t nodes = 0;
+    float lengthInBeats = 0.0f, beatsPerMinute = 0.0f;
+    if (at != std::string::npos) {
+        EXPECT_EQ(std::sscanf(log.c_str() + at, "Production loaded: %zu nodes, %f beats at %f BPM",
+                              &nodes, &lengthInBeats, &beatsPerMinute),
+                  3);
+    }
+    return FrameSchedule(framesPerSecond, beatsPerMinute, lengthInBeats);
+}
+
+bool HasColor(const RgbImage& image) {
+    for (uint8_t value : image.pixels)
+        if (value > 40) return true;
+    return false;
+}
+
+TEST(ExportEndToEnd, TwoExportsOfTheSameFrameAreIdentical) {
+    TempFolder temp;
+    std::vector<RgbImage> stills;
+    for (const char* name : {"first.png", "second.png"}) {
+        ExportRun run = Export({"--size", "96x54", "--beat", "8", (temp.path / name).string()},
+                               ProductionFolder());
+        ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+        stills.push_back(ReadPng((temp.path / name).string()));
+    }
+    EXPECT_EQ(stills[0].widthPx, 96);
+    EXPECT_EQ(stills[0].heightPx, 54);
+    EXPECT_TRUE(HasColor(stills[0])) << "the production shows something at beat 8";
+    EXPECT_EQ(stills[0].pixels, stills[1].pixels);
+}
+
+// The display is 320 x 240; the picture is rendered in full all the same.
+TEST(ExportEndToEnd, SizesLargerThanTheDisplayAreRenderedWhole) {
+    TempFolder temp;
+    const int width = 2 * ExportProgram::DisplayWidthPx,
+              height = 2 * ExportProgram::DisplayHeightPx;
+    std::string path = (temp.path / "large.png").string();
+    ExportRun run = Export(
+        {"--size", std::to_string(width) + "x" + std::to_string(height), "--beat", "8", path},
+        ProductionFolder());
+    ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+    RgbImage image = ReadPng(path);
+    ASSERT_EQ(image.widthPx, width);
+    ASSERT_EQ(image.heightPx, height);
+    // The lower right quarter lies outside any window of the display's size.
+    RgbImage quarter;
+    quarter.widthPx = width / 2;
+    quarter.heightPx = height / 2;
+    for (int y = height / 2; y < height; ++y)
+        quarter.pixels.insert(quarter.pixels.end(),
+                              image.pixels.begin() + (y * width + width / 2) * 3,
+                              image.pixels.begin() + (y + 1) * width * 3);
+    EXPECT_TRUE(HasColor(quarter));
+}
+
+// Every frame from time 0 until the time passes the length, frame i at i / fps
+// seconds: a frame of the sequence equals the still exported at its beat.
+TEST(ExportEndToEnd, FramesFollowTheScheduleAndMatchStillsAtTheirBeats) {
+    TempFolder temp;
+    const int framesPerSecond = 1;
+    fs::path frames = temp.path / "frames";
+    ExportRun run =
+        Export({"--size", "64x36", "--fps", std::to_string(framesPerSecond), frames.string()},
+               ProductionFolder());
+    ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+    FrameSchedule schedule = ScheduleFromLog(run.log, framesPerSecond);
+    ASSERT_GT(schedule.FrameCount(), 5);
+    const int64_t last = schedule.FrameCount() - 1;
+    EXPECT_TRUE(fs::exists(frames / PngFolderWriter::FileName(last)));
+    EXPECT_FALSE(fs::exists(frames / PngFolderWriter::FileName(last + 1)));
+    size_t files = std::distance(fs::directory_iterator(frames), fs::directory_iterator());
+    EXPECT_EQ(files, static_cast<size_t>(schedule.FrameCount()));
+    // Not on a terminal: plain progress lines, the last one complete.
+    std::string total = std::to_string(schedule.FrameCount());
+    EXPECT_NE(run.log.find("frame " + total + "/" + total + " (100.0%)"), std::string::npos);
+
+    for (int64_t frame : {int64_t(3), last / 2}) {
+        char beat[32];
+        std::snprintf(beat, sizeof(beat), "%.9g", schedule.TimeInBeats(frame));
+        std::string still = (temp.path / "still.png").string();
+        ExportRun stillRun = Export({"--size", "64x36", "--beat", beat, still}, ProductionFolder());
+        ASSERT_EQ(stillRun.result.exitStatus, 0) << stillRun.log;
+        EXPECT_EQ(ReadPng((frames / PngFolderWriter::FileName(frame)).string()).pixels,
+                  ReadPng(still).pixels)
+            << "frame " << frame << " at beat " << beat;
+    }
+}
+
+TEST(ExportEndToEnd, VideoHoldsEveryFrameAndTheMusic) {
+    TempFolder temp;
+    const int framesPerSecond = 2;
+    std::string video = (temp.path / "capture.mp4").string();
+    ExportRun run = Export({"--size", "64x36", "--fps", std::to_string(framesPerSecond), video},
+                           ProductionFolder());
+    ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+    FrameSchedule schedule = ScheduleFromLog(run.log, framesPerSecond);
+
+    std::string probe;
+    ChildResult probed =
+        RunChild("ffprobe",
+                 {"-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_type,width,height,nb_read_frames", "-of", "default=nw=1", video},
+                 temp.path.string(), {}, (temp.path / "probe.log").string(), 120, probe);
+    ASSERT_EQ(probed.exitStatus, 0) << probe;
+    EXPECT_NE(probe.find("codec_type=video\nwidth=64\nheight=36\nnb_read_frames=" +
+                         std::to_string(schedule.FrameCount())),
+              std::string::npos)
+        << probe;
+    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+}
+
+}  // namespace

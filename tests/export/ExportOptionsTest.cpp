@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/export/ExportOptions.h"
+
+namespace {
+
+struct AcceptedCase {
+    std::vector<std::string> arguments;
+    const char* options;  // as Describe writes them
+};
+
+const char* const KindNames[] = {"png", "folder", "video"};
+
+std::string Describe(const ExportOptions& options) {
+    char beat[32] = "";
+    if (options.hasBeat) std::snprintf(beat, sizeof(beat), "beat %g ", options.beat);
+    return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
+           std::to_string(options.framesPerSecond) + "fps " + beat +
+           KindNames[static_cast<int>(options.kind)] + " " + options.output;
+}
+
+const AcceptedCase AcceptedCases[] = {
+    {{"out"}, "1280x720 60fps folder out"},
+    {{"capture.mp4"}, "1280x720 60fps video capture.mp4"},
+    {{"capture.mkv"}, "1280x720 60fps video capture.mkv"},
+    {{"capture.webm"}, "1280x720 60fps video capture.webm"},
+    // Only the exact endings make a video.
+    {{"capture.MP4"}, "1280x720 60fps folder capture.MP4"},
+    {{"capture.mp4.d"}, "1280x720 60fps folder capture.mp4.d"},
+    {{"--size", "640x360", "--fps", "30", "frames"}, "640x360 30fps folder frames"},
+    {{"frames", "--size", "3841x2161"}, "3841x2161 60fps folder frames"},
+    {{"--beat", "16.5", "still.png"}, "1280x720 60fps beat 16.5 png still.png"},
+    {{"--beat", "-2", "still.png"}, "1280x720 60fps beat -2 png still.png"},
+    // With --beat the output is one PNG file, whatever its name ends in.
+    {{"--beat", "0", "still.mp4"}, "1280x720 60fps beat 0 png still.mp4"},
+    {{"--size", "1x1", "--beat", "1e1", "p.png"}, "1x1 60fps beat 10 png p.png"},
+    {{"--size", "16384x16384", "--fps", "1000", "f"}, "16384x16384 1000fps folder f"},
+    // A later option wins.
+    {{"--fps", "24", "--fps", "25", "f"}, "1280x720 25fps folder f"},
+    // A lone "-" is a name, not an option.
+    {{"-"}, "1280x720 60fps folder -"},
+};
+
+class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedArguments, GiveTheirOptions) {
+    const AcceptedCase& c = GetParam();
+    ExportOptions options;
+    ParseResult result = ParseExportOptions(c.arguments, options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Describe(options), c.options);
+    EXPECT_FALSE(options.showHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportOptions, AcceptedArguments, ::testing::ValuesIn(AcceptedCases));
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    const char* error;
+};
+
+const RefusedCase RefusedCases[] = {
+    {{}, "No OUTPUT given"},
+    {{"--fps", "30"}, "No OUTPUT given"},
+    {{"a", "b"}, "More than one OUTPUT: \"a\" and \"b\""},
+    {{""}, "OUTPUT is empty"},
+    {{"--frames", "out"}, "Unknown option \"--frames\""},
+    {{"-s", "out"}, "Unknown option \"-s\""},
+    {{"out", "--size"}, "--size needs a value"},
+    {{"out", "--beat"}, "--beat needs a value"},
+    {{"--size", "1280", "out"},
+     "Invalid size \"1280\": expected WxH, each from 1 to 16384 pixels, e.g. 1280x720"},
+    {{"--size", "0x720", "out"}, "Invalid size \"0x720\""},
+    {{"--size", "1280x0", "out"}, "Invalid size \"1280x0\""},
+    {{"--size", "-1280x720", "out"}, "Invalid size \"-1280x720\""},
+    {{"--size", "1280X720", "out"}, "Invalid size \"1280X720\""},
+    {{"--size", "1280x720x3", "out"}, "Invalid size \"1280x720x3\""},
+    {{"--size", "16385x100", "out"}, "Invalid size \"16385x100\""},
+    {{"--size", " 640x360", "out"}, "Invalid size \" 640x360\""},
+    {{"--size", "99999999999x1", "out"}, "Invalid size \"99999999999x1\""},
+    {{"--fps", "0", "out"}, "Invalid frame rate \"0\": expected a whole number from 1 to 1000"},
+    {{"--fps", "29.97", "out"}, "Invalid frame rate \"29.97\""},
+    {{"--fps", "-60", "out"}, "Invalid frame rate \"-60\""},
+    {{"--fps", "1001", "out"}, "Invalid frame rate \"1001\""},
+    {{"--fps", "", "out"}, "Invalid frame rate \"\""},
+    {{"--beat", "abc", "p.png"}, "Invalid beat \"abc\": expected a finite number, e.g. 16.5"},
+    {{"--beat", "4beats", "p.png"}, "Invalid beat \"4beats\""},
+    {{"--beat", "nan", "p.png"}, "Invalid beat \"nan\""},
+    {{"--beat", "inf", "p.png"}, "Invalid beat \"inf\""},
+    {{"--beat", "1e60", "p.png"}, "Invalid beat \"1e60\""},
+    {{"--beat", " 4", "p.png"}, "Invalid beat \" 4\""},
+    {{"--size", "641x360", "capture.mp4"},
+     "Invalid size 641x360 for a video: width and height must be even"},
+    {{"--size", "640x361", "capture.webm"}, "Invalid size 640x361 for a video"},
+};
+
+class RefusedArguments : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArguments, SayWhy) {
+    const RefusedCase& c = GetParam();
+    ExportOptions options;
+    ParseResult result = ParseExportOptions(c.arguments, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << "error: " << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportOptions, RefusedArguments, ::testing::ValuesIn(RefusedCases));
+
+TEST(ExportOptions, HelpStopsParsing) {
+    ExportOptions options;
+    EXPECT_TRUE(ParseExportOptions({"--help", "--fps", "nonsense"}, options).ok);
+    EXPECT_TRUE(options.showHelp);
+}
+
+TEST(ExportOptions, OddSizesAreFineForPictures) {
+    ExportOptions options;
+    EXPECT_TRUE(ParseExportOptions({"--size", "641x361", "frames"}, options).ok);
+    EXPECT_TRUE(ParseExportOptions({"--size", "641x361", "--beat", "1", "a.png"}, options).ok);
+}
+
+}  // namespace
