@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GlmReference.h"
-#include "SinkNode.h"
+#include "support/SinkNode.h"
 #include "animation/CameraNode.h"
 #include "animation/FloatsToVec3Node.h"
 #include "graph/TypedSlot.h"

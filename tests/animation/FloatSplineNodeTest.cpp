@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "SinkNode.h"
+#include "support/SinkNode.h"
 #include "animation/FloatSplineNode.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "SinkNode.h"
+#include "support/SinkNode.h"
 #include "animation/FloatsToVec3Node.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "SinkNode.h"
+#include "support/SinkNode.h"
 #include "animation/FloatsToVec3Node.h"
 #include "animation/GlobalTimeNode.h"
 #include "app/TimeListeners.h"

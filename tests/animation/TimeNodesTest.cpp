@@ -3,7 +3,7 @@
 #include <limits>
 #include <memory>
 
-#include "SinkNode.h"
+#include "support/SinkNode.h"
 #include "animation/GlobalTimeNode.h"
 #include "animation/SceneTimeNode.h"
 #include "app/TimeListeners.h"

@@ -11,23 +11,11 @@
 #include "scene/Drawable.h"
 #include "scene/MovieNode.h"
 #include "scene/SceneNode.h"
+#include "support/SinkNode.h"
 
 namespace {
 
-// Reads a float and records the messages that reach it.
-class FloatReader : public Node {
-public:
-    FloatReader() : Node(AnyType), input(this, InternSlotName("Input"), false, true, true) { received.clear(); }
-    void HandleMessage(const Message& message) override { received.push_back(message); }
-    size_t CountOf(int32_t code) const {
-        size_t count = 0;
-        for (const Message& m : received) count += m.code == code;
-        return count;
-    }
-
-    std::vector<Message> received;  // before the slot: it posts while being built
-    ValueSlot<FloatType> input;
-};
+using FloatReader = SinkNode<FloatType>;
 
 class DerivedSceneTimeNode : public SceneTimeNode {};
 
