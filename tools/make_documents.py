@@ -199,7 +199,7 @@ def build_demo():
     ring_hue = doc.spline('ring hue', quantized=[(0, 0), (beats, 1.0)],
                           slots={'Quantizer freq': value(4)})
     ring_saturation = doc.add('Float', 'ring saturation', value=1)
-    ring_glow = on_every_beat(doc, 'ring glow', [(0, 0.5)], 0.35, 1.5, base=[(0, 0.2)])
+    ring_glow = on_every_beat(doc, 'ring glow', [(0, 0.3)], 0.35, 1.5, base=[(0, 0.15)])
     placement = stub(doc, 'ring placement', document_stub('ringPlacement'), {
         'radius': value(0, ring_radius), 'count': value(0, ring_count),
         'twist': value(0, ring_twist), 'lift': value(0, ring_lift),

@@ -77,6 +77,8 @@ const ChosenFrame ChosenFrames[] = {
     {"demo.vtr", 20.5f, "orbit-off-beat"},
     {"demo.vtr", 44.0f, "ring"},
     {"demo.vtr", 76.0f, "monitor"},
+    // The monitor seen almost edge-on: its texture coordinates run wild there.
+    {"demo.vtr", 67.75f, "monitor-edge-on"},
     {"demo.vtr", 100.0f, "finale"},
 };
 
@@ -92,6 +94,18 @@ TEST_F(ProductionFramesTest, ChosenFramesAreNeitherBlackNorFlat) {
         EXPECT_GT(brightness.deviation, 12.0) << frame.name << " is flat";
         EXPECT_EQ(LoggedProblems(log), "") << frame.name;
     }
+}
+
+// Every section, on and off the beat, as the player would draw it: nothing logs a
+// Warning or an Error, from the first frame past the movie's end.
+TEST_F(ProductionFramesTest, WholeMovieRendersWithoutAMessage) {
+    Document* document = LoadedDocument("demo.vtr");
+    ASSERT_NE(document, nullptr);
+    float end = static_cast<MovieNode*>(document->movie.Source())->GetLength();
+    LogCapture log;
+    for (float timeInBeats = 0.0f; timeInBeats <= end + 1.0f; timeInBeats += 1.75f)
+        ASSERT_FALSE(RenderFrame("demo.vtr", timeInBeats).empty());
+    EXPECT_EQ(LoggedProblems(log), "");
 }
 
 // The kick drives the glow: on the beat the picture is brighter than half a beat later.

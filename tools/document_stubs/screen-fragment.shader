@@ -12,7 +12,7 @@
 SHADER {
   vec3 picture = texture(gSecondaryTexture, vTexCoord).rgb;
 #ifdef mask_CONNECTED
-  picture *= texture(mask, vTexCoord * vec2(120.0, 68.0)).rgb;
+  picture *= SampleRepeating(mask, vTexCoord * vec2(120.0, 68.0)).rgb;
 #endif
   float bar = fract(vTexCoord.y + time * 0.25);
   picture *= 0.85 + 0.6 * smoothstep(0.9, 1.0, bar);

@@ -84,6 +84,15 @@ vec3 ShadeSkylight(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, float vis
   return albedo * (lightColor * diffuse + sky) + lightColor * highlight;
 }
 
+#ifdef FRAGMENT_SHADER
+// Samples a repeating texture at coordinates folded into one repeat, with the unfolded
+// gradients so filtering is unchanged: a triangle seen edge-on can hand a sample huge
+// coordinates, on which software rasterizers slow to a crawl.
+vec4 SampleRepeating(sampler2D image, vec2 uv) {
+  return textureGrad(image, fract(uv), dFdx(uv), dFdy(uv));
+}
+#endif
+
 // Far geometry fades into the black background.
 float DistanceFade(float distance) { return exp(-max(distance - 35.0, 0.0) * 0.045); }
 

@@ -10,7 +10,7 @@
 SHADER {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   int samples = clamp(int(gGBufferSampleCount + 0.5), 1, 8);
-  vec3 glow = texture(gPPGauss, vTexCoord * gPPGaussRelativeSize).rgb * 1.6;
+  vec3 glow = texture(gPPGauss, vTexCoord * gPPGaussRelativeSize).rgb * 1.4;
   vec3 sum = vec3(0.0);
   for (int i = 0; i < samples; ++i)
     sum += ToneMap(texelFetch(gGBufferSourceA, pixel, i).rgb + glow);

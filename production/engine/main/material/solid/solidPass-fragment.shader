@@ -21,7 +21,7 @@
 SHADER {
   vec3 albedo = color.rgb;
 #ifdef diffuseMap_CONNECTED
-  albedo *= ToLinear(texture(diffuseMap, vTexCoord * uvScale).rgb);
+  albedo *= ToLinear(SampleRepeating(diffuseMap, vTexCoord * uvScale).rgb);
 #endif
   vec3 normal = normalize(vViewNormal);
   vec3 toLight = normalize(vViewLight);
