@@ -7,6 +7,10 @@ editor grid. The text has one node per line so that a change reads as a small di
 import json
 
 
+class NodeId(int):
+    """The id of a node of the document, told apart from a plain number setting."""
+
+
 def number(value, digits=4):
     """A float rounded for the file, written as an integer when it is one."""
     rounded = round(float(value), digits)
@@ -43,7 +47,7 @@ class DocumentBuilder:
 
     def add(self, node_class, name=None, slots=None, **payload):
         """Adds a node and returns its id; payload keys go into the element as they are."""
-        element = {'node': node_class, 'id': len(self.nodes) + 1}
+        element = {'node': node_class, 'id': NodeId(len(self.nodes) + 1)}
         if name:
             element['name'] = name
         element.update(payload)

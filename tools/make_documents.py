@@ -6,7 +6,7 @@
 The demo runs MOVIE_BEATS beats at BPM (demo_timing) in four scenes:
   orbit   a torus pulsing with the kick round a bouncing pearl, lit pillars turning
   ring    a ring of instanced boxes hopping in a wave round a glowing core
-  screen  a monitor that shows the orbit scene the track below drew this frame
+  monitor a monitor that shows the orbit scene the track below drew this frame
   finale  the ring, the core and the torus under a fading sky-light
 Splines play in clip-local beats, and every clip starts on a section boundary,
 so beat spikes and quantizer steps fall on the music's beats. The output depends
@@ -18,7 +18,7 @@ import sys
 import demo_timing as timing
 import meshes
 import textures
-from document_builder import DocumentBuilder, number, value, vec3, vec4
+from document_builder import DocumentBuilder, NodeId, number, value, vec3, vec4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRODUCTION = os.path.join(HERE, '..', 'production')
@@ -53,12 +53,19 @@ def on_every_beat(doc, name, intensity, length, easing, base=((0, 0),)):
                       slots=spike(length, easing))
 
 
+def setting(default, source_or_default):
+    """A value slot setting from either a default or the id of the node to draw from."""
+    if isinstance(source_or_default, NodeId):
+        return value(default, source_or_default)
+    if isinstance(source_or_default, tuple):
+        return value(vec3(*source_or_default))
+    return value(source_or_default)
+
+
 def floats_to_vec3(doc, name, x=0.0, y=0.0, z=0.0):
-    """A "Floats To Vec3"; each component is a number (its default) or ('id', node)."""
-    slots = {}
-    for key, component in (('X', x), ('Y', y), ('Z', z)):
-        slots[key] = value(0, component[1]) if isinstance(component, tuple) else value(component)
-    return doc.add('Floats To Vec3', name, slots)
+    """A "Floats To Vec3"; each component is a number or the id of a float node."""
+    return doc.add('Floats To Vec3', name, {'X': setting(0, x), 'Y': setting(0, y),
+                                            'Z': setting(0, z)})
 
 
 def camera(doc, name, distance, target, pitch, yaw, shake, shake_time):
@@ -81,11 +88,9 @@ def drawable(doc, name, mesh=None, material=None, children=(), move=None, rotate
         slots['Material'] = material
     if children:
         slots['Children'] = list(children)
-    for key, setting in (('Move', move), ('Rotate', rotate)):
-        if isinstance(setting, int):
-            slots[key] = value(vec3(0, 0, 0), setting)
-        elif setting:
-            slots[key] = value(vec3(*setting))
+    for key, placement in (('Move', move), ('Rotate', rotate)):
+        if placement:
+            slots[key] = setting(vec3(0, 0, 0), placement)
     if scale:
         slots['Scale'] = value(scale)
     if instances != 1:
@@ -95,13 +100,11 @@ def drawable(doc, name, mesh=None, material=None, children=(), move=None, rotate
 
 def scene(doc, name, drawables, camera_id, light_direction, light_color, ambient, box):
     """light_color and ambient are defaults or the id of the node that drives them."""
-    color = (value(vec3(1, 1, 1), light_color) if isinstance(light_color, int)
-             else value(vec3(*light_color)))
-    ambient_setting = value(0.3, ambient) if isinstance(ambient, int) else value(ambient)
     return doc.add('Scene', name, {
         'Drawables': list(drawables), 'Camera': camera_id,
         'Shadow map size': value(vec3(*box)), 'Skylight direction': value(vec3(*light_direction)),
-        'Skylight color': color, 'Ambient factor': ambient_setting,
+        'Skylight color': setting(vec3(1, 1, 1), light_color),
+        'Ambient factor': setting(0.3, ambient),
         'Shadow spread': value(2.5), 'Sample spread': value(1.5),
     })
 
@@ -134,9 +137,9 @@ def document_material(doc, name, solid_vertex, solid_fragment, shadow_vertex, sh
 def solid_material(doc, name, color, emissive=0.0, specular=0.3, texture=None, uv_scale=1.0):
     """color is an (r, g, b) default or the id of a vec4 node; emissive a default or a node id."""
     slots = {
-        'color': (value(vec4(0, 0, 0, 1), color) if isinstance(color, int)
+        'color': (value(vec4(0, 0, 0, 1), color) if isinstance(color, NodeId)
                   else value(vec4(color[0], color[1], color[2], 1))),
-        'emissive': value(0, emissive) if isinstance(emissive, int) else value(emissive),
+        'emissive': setting(0, emissive),
         'specular': value(specular),
     }
     if texture:
@@ -174,7 +177,7 @@ def build_demo():
     torus_tilt = doc.spline('torus tilt', base=[(0, 1.2), (16, 0.85), (beats, 1.3)],
                             noise=[(0, 0.08)], slots=noise(1.5))
     torus_spin = doc.spline('torus spin', base=[(0, 0), (beats, 3.2)], linear=True)
-    torus_turn = floats_to_vec3(doc, 'torus turn', x=('id', torus_tilt), y=('id', torus_spin))
+    torus_turn = floats_to_vec3(doc, 'torus turn', x=torus_tilt, y=torus_spin)
     motion = [global_time, scene_time, kick_shake, core_glow, torus_glow, torus_tilt, torus_spin,
               torus_turn]
 
@@ -247,7 +250,7 @@ def build_demo():
     big_torus = drawable(doc, 'torus', torus, torus_material, move=(0, 3.2, 0), rotate=torus_turn,
                          scale=1.3)
     pearl_bounce = on_every_beat(doc, 'pearl bounce', [(0, 0.7)], 0.6, 2.0, base=[(0, 3.2)])
-    pearl_move = floats_to_vec3(doc, 'pearl position', y=('id', pearl_bounce))
+    pearl_move = floats_to_vec3(doc, 'pearl position', y=pearl_bounce)
     pearl_drawable = drawable(doc, 'pearl', sphere, pearl_material, move=pearl_move, scale=0.2)
     lamps = []
     pillars = []
@@ -257,14 +260,14 @@ def build_demo():
         pillars.append(drawable(doc, 'pillar %d' % index, pillar, pillar_material,
                                 children=[lamp], move=(x, 3.0, z)))
     pillar_spin = doc.spline('pillar spin', base=[(0, 0), (beats, -1.2)], linear=True)
-    pillar_turn = floats_to_vec3(doc, 'pillar turn', y=('id', pillar_spin))
+    pillar_turn = floats_to_vec3(doc, 'pillar turn', y=pillar_spin)
     pillar_circle = drawable(doc, 'pillar circle', children=pillars, rotate=pillar_turn)
 
     ring = drawable(doc, 'ring', cube, ring_material, move=(0, 1.0, 0), scale=-0.5,
                     instances=24)
     core = drawable(doc, 'core', sphere, core_material, move=(0, 3.2, 0), scale=1.0)
     moon_spin = doc.spline('moon spin', base=[(0, 0), (beats, 6.0)], linear=True)
-    moon_turn = floats_to_vec3(doc, 'moon turn', y=('id', moon_spin))
+    moon_turn = floats_to_vec3(doc, 'moon turn', y=moon_spin)
     moon_a = drawable(doc, 'moon a', sphere, pearl_material, move=(4.6, 0, 0), scale=-1.0)
     moon_b = drawable(doc, 'moon b', sphere, torus_material, move=(-4.6, 0.6, 0), scale=-1.4)
     moons = drawable(doc, 'moons', move=(0, 3.2, 0), rotate=moon_turn, children=[moon_a, moon_b])
@@ -283,7 +286,7 @@ def build_demo():
                                 slots=noise(1.2))
     orbit_yaw = doc.spline('orbit yaw', base=[(0, -0.6), (beats, 1.7)], linear=True)
     orbit_camera, orbit_orientation = camera(doc, 'orbit camera', orbit_distance, centre, 0.36,
-                                             ('id', orbit_yaw), kick_shake, scene_time)
+                                             orbit_yaw, kick_shake, scene_time)
     orbit = scene(doc, 'orbit', [floor, big_torus, pearl_drawable, pillar_circle], orbit_camera,
                   (-0.45, -1.0, -0.35), warm_sun, 0.35, (21, 21, 30))
 
@@ -291,7 +294,7 @@ def build_demo():
     ring_yaw = doc.spline('ring yaw', base=[(0, 0.8), (beats, -1.5)], linear=True)
     ring_pitch = doc.spline('ring pitch', base=[(0, 0.12), (beats, 0.5)])
     ring_camera, ring_orientation = camera(doc, 'ring camera', ring_distance, centre,
-                                           ('id', ring_pitch), ('id', ring_yaw), kick_shake,
+                                           ring_pitch, ring_yaw, kick_shake,
                                            scene_time)
     ring_scene = scene(doc, 'ring', [floor, ring, core, moons], ring_camera,
                        (0.5, -1.0, -0.25), (0.9, 1.0, 1.15), 0.22, (21, 21, 30))
@@ -301,19 +304,19 @@ def build_demo():
     monitor_yaw = doc.spline('monitor yaw', base=[(0, -0.35), (beats, 0.3)], noise=[(0, 0.04)],
                              slots=noise(0.8))
     monitor_camera, monitor_orientation = camera(doc, 'monitor camera', monitor_distance, centre,
-                                                 0.1, ('id', monitor_yaw), kick_shake, scene_time)
+                                                 0.1, monitor_yaw, kick_shake, scene_time)
     monitor_scene = scene(doc, 'monitor', [floor, monitor, small_torus, ring],
                           monitor_camera, (-0.3, -1.0, -0.6), warm_sun, 0.3, (16, 16, 25))
 
     light_fade = doc.spline('light fade', base=[(0, 1.3), (beats - 8, 1.3), (beats, 0)])
     ambient_fade = doc.spline('ambient fade', base=[(0, 0.3), (beats - 8, 0.3), (beats, 0.02)])
-    fading_sun = floats_to_vec3(doc, 'fading sun', x=('id', light_fade), y=('id', light_fade),
-                                z=('id', light_fade))
+    fading_sun = floats_to_vec3(doc, 'fading sun', x=light_fade, y=light_fade,
+                                z=light_fade)
     finale_distance = doc.spline('finale distance', base=[(0, 34), (24, 24), (beats, 30)])
     finale_yaw = doc.spline('finale yaw', base=[(0, 0), (beats, 4.2)], linear=True)
     finale_pitch = doc.spline('finale pitch', base=[(0, 0.7), (beats, 0.95)])
     finale_camera, finale_orientation = camera(doc, 'finale camera', finale_distance, centre,
-                                               ('id', finale_pitch), ('id', finale_yaw),
+                                               finale_pitch, finale_yaw,
                                                kick_shake, scene_time)
     finale = scene(doc, 'finale', [floor, ring, core, moons, big_torus], finale_camera,
                    (0.2, -1.0, 0.45), fading_sun, ambient_fade, (24, 24, 30))

@@ -4,14 +4,12 @@
 // node class of the format).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "ProductionTest.h"
+#include "app/TempFolder.h"
 #include "graph/Document.h"
 #include "graph/PropertiesNode.h"
 #include "scene/ClipNode.h"
@@ -27,32 +25,14 @@ using ProductionDocumentsTest = ProductionTest;
 
 const char* const DocumentFiles[] = {"demo.vtr", "loading.vtr"};
 
-std::string ReadWhole(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
 std::vector<Node*> NodesOf(Document* document) {
     std::vector<Node*> nodes;
     CollectNodes(document, CollectMode::Inputs, nodes);
     return nodes;
 }
 
-// A folder under the system's temporary folder, removed with its contents.
-struct ScratchFolder {
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cadence-docs-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 TEST_F(ProductionDocumentsTest, CommittedDocumentsAreWhatTheGeneratorMakes) {
-    ScratchFolder scratch;
+    TempFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
     std::string output;
     ChildResult result = RunChild(
@@ -60,7 +40,9 @@ TEST_F(ProductionDocumentsTest, CommittedDocumentsAreWhatTheGeneratorMakes) {
         scratch.path.string(), {}, (scratch.path / "generator.log").string(), 120, output);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << output;
     for (const char* file : DocumentFiles) {
-        EXPECT_TRUE(ReadWhole(scratch.path / file) == ReadWhole(Folder() + file))
+        std::string generated = TempFolder::Read(scratch.path / file);
+        EXPECT_FALSE(generated.empty()) << file;
+        EXPECT_TRUE(generated == TempFolder::Read(Folder() + file))
             << file << " is out of date: run tools/make_documents.py";
     }
 }
@@ -143,7 +125,7 @@ TEST_F(ProductionDocumentsTest, DemoUsesEveryNodeClassAndSplineComponent) {
         "Global Time", "Scene Time", "Float", "Vec3", "Vec4", "String", "Texture"};
     static const char* const components[] = {"base", "noise", "beat_spike_frequency",
                                              "beat_spike_intensity", "beat_quantizer"};
-    std::string text = ReadWhole(Folder() + "demo.vtr");
+    std::string text = TempFolder::Read(Folder() + "demo.vtr");
     rapidjson::Document json;
     json.Parse(text.c_str());
     ASSERT_FALSE(json.HasParseError());
