@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "app/export/PngEncoder.h"
+#include "export/PngEncoder.h"
 
 static RgbImage MakeFrame(int widthPx, int heightPx) {
     RgbImage image;

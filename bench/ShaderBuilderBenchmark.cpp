@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/ValueNode.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/StubLibrary.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "animation/Mat4.h"
+#include "math/Mat4.h"
 #include "graph/NodeClass.h"
 #include "render/GlobalUniforms.h"
 

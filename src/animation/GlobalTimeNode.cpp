@@ -1,6 +1,6 @@
 #include "animation/GlobalTimeNode.h"
 
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 #include "graph/NodeClass.h"
 
 GlobalTimeNode::GlobalTimeNode() { TimeListeners::Add(this, &GlobalTimeNode::OnTime); }

@@ -1,6 +1,6 @@
 #include "app/FrameLoop.h"
 
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 
 static const char* const LoopEndNames[] = {"Escape", "window closed", "end of movie"};
 static_assert(sizeof(LoopEndNames) / sizeof(LoopEndNames[0]) ==

@@ -5,7 +5,7 @@
 // nodes are owned by nobody and live until the process ends.
 #include <vector>
 
-#include "animation/Vec.h"
+#include "math/Vec.h"
 #include "graph/PropertiesNode.h"
 
 class Document;

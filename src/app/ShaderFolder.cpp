@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 #include "system/System.h"

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "app/ShaderFolder.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
-#include "render/BuiltinPasses.h"
+#include "shaders/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
@@ -104,7 +104,7 @@ static bool LoadProduction(Playback& playback) {
 bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderSize = renderSize;
     EngineServices::openGL = new OpenGLAPI();
-    EngineServices::gpuResources = new GpuResourceManager();
+    EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
 
@@ -113,7 +113,7 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();
 
-    playback.renderTargets = new RenderTargets(renderSize);
+    playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize);
     ShowLoadingScreen(window, playback);
     return LoadProduction(playback);
 }

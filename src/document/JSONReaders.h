@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "animation/Vec.h"
+#include "math/Vec.h"
 
 // The member key of object; null when object is not an object or has no such member.
 const rapidjson::Value* FindMember(const rapidjson::Value& object, const char* key);

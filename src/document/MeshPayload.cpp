@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "document/JSONReaders.h"
 #include "render/GpuResourceManager.h"
 #include "scene/StaticMeshNode.h"

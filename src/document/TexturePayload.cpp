@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "document/Base64Decode.h"
 #include "document/BytesPerTexel.h"
 #include "document/DocumentEnums.h"

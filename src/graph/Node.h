@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "animation/Vec.h"
+#include "math/Vec.h"
 #include "graph/Message.h"
 #include "graph/NodeObserver.h"
 #include "graph/NodeType.h"

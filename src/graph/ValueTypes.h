@@ -3,7 +3,7 @@
 // written is stored (and ValueChanged posted) only when it differs.
 #include <string>
 
-#include "animation/Vec.h"
+#include "math/Vec.h"
 #include "graph/NodeType.h"
 
 struct GpuTexture;  // owned by whoever made it (the GPU resource manager's record)

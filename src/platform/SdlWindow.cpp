@@ -1,8 +1,8 @@
 #include "platform/SdlWindow.h"
 
-#include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "system/Logger.h"
@@ -20,7 +20,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
         return false;
     }
     videoStarted = true;
-    // Without DISPLAY SDL picks its offscreen driver, whose contexts GLEW cannot use.
+    // Without DISPLAY SDL picks its offscreen driver, which the player does not use.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || strcmp(driver, "x11") != 0) {
         LOG_ERROR("No X display (video driver %s): set DISPLAY to an X server",
@@ -60,13 +60,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
         LOG_ERROR("Cannot make the OpenGL context current: %s", SDL_GetError());
         return false;
     }
-    GLenum glewResult = glewInit();
-    if (glewResult != GLEW_OK) {
-        LOG_ERROR("Cannot load OpenGL entry points: %s",
-                  reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
-        return false;
-    }
-    if (!GLEW_VERSION_4_3) {
+    if (ContextVersion() < 43) {
         LOG_ERROR("OpenGL 4.3 is not available");
         return false;
     }
@@ -77,6 +71,18 @@ bool SdlWindow::Open(WindowMode windowMode) {
     watching = true;
     LOG_INFO("Window open: %d x %d", widthPx, heightPx);
     return true;
+}
+
+int SdlWindow::ContextVersion() {
+    // Asked through SDL so that the platform needs no OpenGL loader of its own.
+    using GetString = const unsigned char* (*)(unsigned name);
+    constexpr unsigned GlVersion = 0x1F02;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(GlVersion) : nullptr;
+    int major = 0, minor = 0;
+    if (!text || std::sscanf(reinterpret_cast<const char*>(text), "%d.%d", &major, &minor) != 2)
+        return 0;
+    return major * 10 + minor;
 }
 
 int SdlWindow::WatchEvent(void* target, SDL_Event* event) {

@@ -2,7 +2,7 @@
 // The player's window: borderless, full screen at the desktop's current mode,
 // with a double-buffered OpenGL 4.3 compatibility context made current on the
 // calling thread. It refuses to run without an X display, where SDL would
-// quietly fall back to a driver that GLEW cannot load entry points from.
+// quietly fall back to a driver the player is not meant for.
 #include <cstdint>
 
 #include "platform/PlatformWindow.h"
@@ -34,6 +34,8 @@ public:
     void Present() override;
 
 private:
+    // The current context's OpenGL version as major x 10 + minor; 0 when unknown.
+    static int ContextVersion();
     static int WatchEvent(void* target, SDL_Event* event);
 
     SDL_Window* window = nullptr;

@@ -4,8 +4,8 @@
 // movie owns one record; render targets, scene, camera, drawables and the
 // post-processing write it, passes read it. Every field starts at zero (every
 // texture none). It owns nothing: the textures belong to whoever made them.
-#include "animation/Mat4.h"
-#include "animation/Vec.h"
+#include "math/Mat4.h"
+#include "math/Vec.h"
 #include "graph/NodeType.h"
 
 struct GpuTexture;

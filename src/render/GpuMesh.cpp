@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/EngineServices.h"
 #include "render/OpenGLAPI.h"
 #include "render/VertexFormat.h"
 #include "system/Logger.h"
@@ -16,17 +15,15 @@ void GpuMesh::SetFormat(const VertexFormat* newFormat, int newVertexCount) {
     if (bytes == vertexBytes) return;  // the buffer and the CPU copy fit already
     vertexBytes = bytes;
     vertexData.assign(static_cast<size_t>(bytes > 0 ? bytes : 0), 0);
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (vertexBuffer) gl->DeleteBuffer(vertexBuffer);
-    vertexBuffer = gl->CreateVertexBuffer(bytes);
+    if (vertexBuffer) gl.DeleteBuffer(vertexBuffer);
+    vertexBuffer = gl.CreateVertexBuffer(bytes);
 }
 
 void GpuMesh::UploadVertices(const void* data) {
     if (vertexBytes <= 0) return;  // nothing to copy, and an empty buffer cannot be mapped
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (void* mapped = gl->MapVertexBuffer(vertexBuffer)) {
+    if (void* mapped = gl.MapVertexBuffer(vertexBuffer)) {
         std::memcpy(mapped, data, static_cast<size_t>(vertexBytes));
-        gl->UnmapVertexBuffer(vertexBuffer);
+        gl.UnmapVertexBuffer(vertexBuffer);
     } else {
         LOG_ERROR("Cannot map vertex buffer %u.", vertexBuffer);
     }
@@ -36,9 +33,8 @@ void GpuMesh::UploadVertices(const void* data) {
 void GpuMesh::SetIndexCount(int count) {
     if (count == indexCount) return;
     indexCount = count;
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (indexBuffer) gl->DeleteBuffer(indexBuffer);
-    indexBuffer = count ? gl->CreateIndexBuffer(count * static_cast<int>(sizeof(uint32_t))) : 0;
+    if (indexBuffer) gl.DeleteBuffer(indexBuffer);
+    indexBuffer = count ? gl.CreateIndexBuffer(count * static_cast<int>(sizeof(uint32_t))) : 0;
 }
 
 void GpuMesh::UploadIndices(const uint32_t* data) {
@@ -46,10 +42,9 @@ void GpuMesh::UploadIndices(const uint32_t* data) {
         indexData.clear();
         return;
     }
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (void* mapped = gl->MapIndexBuffer(indexBuffer)) {
+    if (void* mapped = gl.MapIndexBuffer(indexBuffer)) {
         std::memcpy(mapped, data, static_cast<size_t>(indexCount) * sizeof(uint32_t));
-        gl->UnmapIndexBuffer(indexBuffer);
+        gl.UnmapIndexBuffer(indexBuffer);
     } else {
         LOG_ERROR("Cannot map index buffer %u.", indexBuffer);
     }
@@ -60,26 +55,24 @@ void GpuMesh::Draw(const std::vector<AttributeInfo>& attributes, int instanceCou
                    int primitiveType) {
     // Without a vertex buffer the attribute offsets would be read as client pointers.
     if (!vertexBuffer) return;
-    OpenGLAPI* gl = EngineServices::openGL;
-    gl->BindVertexBuffer(vertexBuffer);
+    gl.BindVertexBuffer(vertexBuffer);
     for (const AttributeInfo& input : attributes) {
         const VertexFormatAttribute* layout = format ? format->Find(input.attribute) : nullptr;
         if (layout)
-            gl->EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
+            gl.EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
                                       layout->offset, format->stride);
         else
-            gl->DisableVertexAttribute(input.location);  // never read past another mesh's buffer
+            gl.DisableVertexAttribute(input.location);  // never read past another mesh's buffer
     }
     if (indexBuffer)
-        gl->Draw(indexBuffer, indexCount, primitiveType, instanceCount);
+        gl.Draw(indexBuffer, indexCount, primitiveType, instanceCount);
     else
-        gl->Draw(0, vertexCount, primitiveType, instanceCount);
+        gl.Draw(0, vertexCount, primitiveType, instanceCount);
 }
 
 void GpuMesh::Release() {
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (gl && vertexBuffer) gl->DeleteBuffer(vertexBuffer);
-    if (gl && indexBuffer) gl->DeleteBuffer(indexBuffer);
+    if (vertexBuffer) gl.DeleteBuffer(vertexBuffer);
+    if (indexBuffer) gl.DeleteBuffer(indexBuffer);
     vertexBuffer = indexBuffer = 0;
     vertexBytes = indexCount = 0;  // matches the buffers that no longer exist
     vertexData.clear();

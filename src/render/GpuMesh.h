@@ -8,11 +8,13 @@
 
 #include "render/ShaderProgram.h"
 
+class OpenGLAPI;
 struct VertexFormat;
 
 class GpuMesh {
 public:
-    GpuMesh() = default;
+    // Its buffers are made and deleted through openGL, which must outlive it.
+    explicit GpuMesh(OpenGLAPI& openGL) : gl(openGL) {}
     ~GpuMesh();  // releases what is left
     GpuMesh(const GpuMesh&) = delete;
     GpuMesh& operator=(const GpuMesh&) = delete;
@@ -40,4 +42,7 @@ public:
     const VertexFormat* format = nullptr;
     std::vector<uint8_t> vertexData;  // equal to the vertex buffer's content
     std::vector<uint32_t> indexData;  // equal to the index buffer's content
+
+private:
+    OpenGLAPI& gl;
 };

@@ -1,6 +1,5 @@
 #include "render/GpuResourceManager.h"
 
-#include "app/EngineServices.h"
 #include "render/OpenGLAPI.h"
 #include "render/TextureFormat.h"
 #include "system/Logger.h"
@@ -21,21 +20,21 @@ size_t ImageBytes(int width, int height, int format) {
 }
 
 // Uploads pixels when they cover the image; short data would be read past its end.
-bool UploadPixels(const GpuTexture& texture, const std::vector<uint8_t>& pixels) {
+bool UploadPixels(OpenGLAPI& gl, const GpuTexture& texture, const std::vector<uint8_t>& pixels) {
     size_t needed = ImageBytes(texture.width, texture.height, texture.format);
     if (pixels.size() < needed) {
         LOG_ERROR("Texture data of %zu bytes is too short for %d x %d texels of format %d.",
                   pixels.size(), texture.width, texture.height, texture.format);
         return false;
     }
-    EngineServices::openGL->UploadTexture(texture.texture, texture.width, texture.height,
-                                          texture.format, pixels.data());
+    gl.UploadTexture(texture.texture, texture.width, texture.height, texture.format,
+                     pixels.data());
     return true;
 }
 
 }  // namespace
 
-GpuResourceManager::GpuResourceManager() {
+GpuResourceManager::GpuResourceManager(OpenGLAPI& openGL) : gl(openGL) {
     const unsigned standardMasks[] = {1, 5, 7, 15, 3};
     const VertexFormat** standardFormats[] = {
         &positionFormat, &positionNormalFormat, &positionTexCoordNormalFormat,
@@ -76,8 +75,8 @@ GpuTexture* GpuResourceManager::CreateTexture(int width, int height, int format,
     texture->height = height;
     texture->multisample = multisample;
     texture->texture =
-        EngineServices::openGL->CreateTexture(width, height, format, multisample, repeat, false);
-    if (!pixels.empty()) UploadPixels(*texture, pixels);
+        gl.CreateTexture(width, height, format, multisample, repeat, false);
+    if (!pixels.empty()) UploadPixels(gl, *texture, pixels);
     return texture;
 }
 
@@ -88,8 +87,8 @@ GpuTexture* GpuResourceManager::CreateTextureFromData(int width, int height, int
     texture->width = width;
     texture->height = height;
     texture->texture =
-        EngineServices::openGL->CreateTexture(width, height, format, false, true, true);
-    if (pixels.empty() || !UploadPixels(*texture, pixels)) return texture;
+        gl.CreateTexture(width, height, format, false, true, true);
+    if (pixels.empty() || !UploadPixels(gl, *texture, pixels)) return texture;
     texture->dataBytes = static_cast<int>(ImageBytes(width, height, format));
     texture->data = std::move(pixels);
     return texture;
@@ -97,12 +96,12 @@ GpuTexture* GpuResourceManager::CreateTextureFromData(int width, int height, int
 
 void GpuResourceManager::FreeTexture(GpuTexture* texture) {
     if (!texture) return;
-    EngineServices::openGL->DeleteTexture(texture->texture);
+    gl.DeleteTexture(texture->texture);
     delete texture;
 }
 
 GpuMesh* GpuResourceManager::CreateMesh() {
-    GpuMesh* mesh = new GpuMesh();
+    GpuMesh* mesh = new GpuMesh(gl);
     meshes.insert(mesh);
     return mesh;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The engine service that owns what the engine keeps on the GPU besides
-// programs and framebuffers (EngineServices::gpuResources): one vertex format
+// programs and framebuffers (an engine service): one vertex format
 // per attribute mask, and the meshes it created until they are freed. Textures
 // are made here but not tracked: whoever makes one frees it with FreeTexture.
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "render/GpuTexture.h"
 #include "render/VertexFormat.h"
 
+class OpenGLAPI;
+
 class GpuResourceManager {
 public:
     // The five start-up formats, valid while the manager exists.
@@ -22,8 +24,9 @@ public:
     static const VertexFormat* positionTexCoordNormalTangentFormat;  // mask 15
     static const VertexFormat* positionTexCoordFormat;               // mask 3
 
-    // Creates the five start-up formats; makes no OpenGL call.
-    GpuResourceManager();
+    // Creates the five start-up formats; makes no OpenGL call. Textures and
+    // meshes are made through openGL, which must outlive the manager.
+    explicit GpuResourceManager(OpenGLAPI& openGL);
     // Releases every mesh still held, then the formats. Textures are not touched.
     ~GpuResourceManager();
     GpuResourceManager(const GpuResourceManager&) = delete;
@@ -53,4 +56,5 @@ public:
 private:
     std::map<unsigned, std::unique_ptr<VertexFormat>> formats;
     std::set<GpuMesh*> meshes;
+    OpenGLAPI& gl;
 };

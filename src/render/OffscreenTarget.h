@@ -8,17 +8,16 @@
 
 #include "render/GpuTexture.h"
 
+class GpuResourceManager;
+class OpenGLAPI;
+
 class OffscreenTarget {
 public:
-    // Needs the OpenGL layer and the GPU resource manager.
-    OffscreenTarget(int widthPx, int heightPx);
+    // Made and freed through openGL and resources, which must outlive it.
+    OffscreenTarget(OpenGLAPI& openGL, GpuResourceManager& resources, int widthPx, int heightPx);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
-
-    // The largest width or height the driver renders to (texture, framebuffer
-    // and viewport limits together).
-    static int MaxSidePx();
 
     unsigned FrameBuffer() const { return frameBuffer; }
     bool IsComplete() const { return complete; }
@@ -30,6 +29,8 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba);
 
 private:
+    OpenGLAPI& gl;
+    GpuResourceManager& resources;
     int widthPx;
     int heightPx;
     GpuTexture* color = nullptr;

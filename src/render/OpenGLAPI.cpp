@@ -1,6 +1,6 @@
 #include "render/OpenGLAPI.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,19 +12,16 @@
 
 namespace {
 
-struct VersionFlag {
+struct KnownVersion {
     const wchar_t* text;
-    const GLboolean* supported;
+    int number;  // major x 10 + minor, as epoxy_gl_version() reports it
 };
 
-// Oldest first: the last supported one is the version the driver offers.
-static const VersionFlag versionFlags[] = {
-    {L"1.1", &__GLEW_VERSION_1_1}, {L"1.2", &__GLEW_VERSION_1_2}, {L"1.2.1", &__GLEW_VERSION_1_2_1},
-    {L"1.3", &__GLEW_VERSION_1_3}, {L"1.4", &__GLEW_VERSION_1_4}, {L"1.5", &__GLEW_VERSION_1_5},
-    {L"2.0", &__GLEW_VERSION_2_0}, {L"2.1", &__GLEW_VERSION_2_1}, {L"3.0", &__GLEW_VERSION_3_0},
-    {L"3.1", &__GLEW_VERSION_3_1}, {L"3.2", &__GLEW_VERSION_3_2}, {L"3.3", &__GLEW_VERSION_3_3},
-    {L"4.0", &__GLEW_VERSION_4_0}, {L"4.1", &__GLEW_VERSION_4_1}, {L"4.2", &__GLEW_VERSION_4_2},
-    {L"4.3", &__GLEW_VERSION_4_3}, {L"4.4", &__GLEW_VERSION_4_4}, {L"4.5", &__GLEW_VERSION_4_5},
+// Oldest first: the last one the driver reaches is the version it offers.
+static const KnownVersion knownVersions[] = {
+    {L"1.1", 11}, {L"1.2", 12}, {L"1.2.1", 12}, {L"1.3", 13}, {L"1.4", 14}, {L"1.5", 15},
+    {L"2.0", 20}, {L"2.1", 21}, {L"3.0", 30}, {L"3.1", 31}, {L"3.2", 32}, {L"3.3", 33},
+    {L"4.0", 40}, {L"4.1", 41}, {L"4.2", 42}, {L"4.3", 43}, {L"4.4", 44}, {L"4.5", 45},
 };
 
 static const GLenum primitiveModes[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP};
@@ -50,17 +47,19 @@ void OpenGLStateCache::ForgetBindings() {
 }
 
 OpenGLAPI::OpenGLAPI() {
-    if (glewInit() != GLEW_OK) {
+    // epoxy resolves entry points on first use: there is nothing to initialise.
+    const int driverVersion = epoxy_gl_version();
+    if (driverVersion <= 0) {
         LOG_WIDE(Error, L"Cannot initialize OpenGL.");
     } else {
         const wchar_t* version = nullptr;
-        for (const VersionFlag& flag : versionFlags)
-            if (*flag.supported) version = flag.text;
+        for (const KnownVersion& known : knownVersions)
+            if (driverVersion >= known.number) version = known.text;
         if (version)
             LOG_WIDE(Info, L"OpenGL version %ls found.", version);
         else
             LOG_WIDE(Error, L"OpenGL not found at all.");
-        if (!GLEW_VERSION_4_3) LOG_WIDE(Error, L"Sorry, OpenGL 4.3 needed at least.");
+        if (driverVersion < 43) LOG_WIDE(Error, L"Sorry, OpenGL 4.3 needed at least.");
         QuerySampleCount();
     }
     glEnable(GL_MULTISAMPLE);
@@ -228,7 +227,7 @@ unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multis
     } else {
         if (mipmap) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            if (GLEW_EXT_texture_filter_anisotropic)
+            if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
                 glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -420,4 +419,26 @@ void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth
                             float farDepth) {
     glViewport(x, y, width, height);
     glDepthRange(nearDepth, farDepth);
+}
+
+void OpenGLAPI::SetViewportRect(int x, int y, int width, int height) {
+    glViewport(x, y, width, height);
+}
+
+bool OpenGLAPI::IsFrameBufferComplete() {
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+int OpenGLAPI::MaxRenderSide() {
+    GLint textureSide = 0, frameBufferWidth = 0, frameBufferHeight = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &frameBufferWidth);
+    glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &frameBufferHeight);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min({textureSide, frameBufferWidth, frameBufferHeight, viewport[0], viewport[1]});
+}
+
+void OpenGLAPI::ReadPixelsRGBA(int width, int height, void* pixels) {
+    // RGBA rows are whole words, so the default pack alignment of 4 adds no padding.
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }

@@ -43,7 +43,7 @@ public:
     // The G-buffer asks for this many samples; drivers may allow fewer.
     static constexpr int RequestedSampleCount = 8;
 
-    // Initialises GLEW, reports the version found and sets the initial state.
+    // Reports the version found and sets the initial state.
     // Never fails: problems are only logged.
     OpenGLAPI();
     ~OpenGLAPI() = default;  // OpenGL objects are released by their owners
@@ -116,6 +116,17 @@ public:
     void SetClearColor(uint32_t rgb);  // 0xRRGGBB; bits 24-31 do not change the colour
     void Clear(bool color, bool depth, uint32_t rgb);
     void SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth);
+    // The viewport rectangle alone; the depth range stays.
+    void SetViewportRect(int x, int y, int width, int height);
+
+    // Queries.
+    // Whether the framebuffer bound to GL_FRAMEBUFFER is complete.
+    bool IsFrameBufferComplete();
+    // The largest width or height the driver renders to: texture, framebuffer
+    // and viewport limits together; needs only a current context.
+    static int MaxRenderSide();
+    // Reads width x height RGBA bytes from the bound read framebuffer, bottom row first.
+    void ReadPixelsRGBA(int width, int height, void* pixels);
 
 private:
     void SetDepthTest(bool enabled);

@@ -1,5 +1,5 @@
 // Program compilation, linking and introspection of the OpenGL layer.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 #include <cstring>
 #include <string>

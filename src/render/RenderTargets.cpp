@@ -1,6 +1,5 @@
 #include "render/RenderTargets.h"
 
-#include "app/EngineServices.h"
 #include "render/GlobalUniforms.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
@@ -8,38 +7,36 @@
 
 namespace {
 
-// Render targets are never filled from the CPU, never repeat and have no mipmaps.
-GpuTexture* CreateTarget(int width, int height, int format, bool multisample) {
-    return EngineServices::gpuResources->CreateTexture(width, height, format, {}, multisample,
-                                                       false);
-}
-
 unsigned NameOf(const GpuTexture* texture) { return texture ? texture->texture : 0; }
 
 }  // namespace
 
-RenderTargets::RenderTargets(Vec2 size) { SetSize(size); }
+RenderTargets::RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size)
+    : gl(openGL), resources(resources) {
+    SetSize(size);
+}
 
 RenderTargets::~RenderTargets() {
-    if (!EngineServices::openGL || !EngineServices::gpuResources) return;
     ReleaseScreenTargets();
-    OpenGLAPI* gl = EngineServices::openGL;
-    if (shadowFrameBuffer) gl->DeleteFrameBuffer(shadowFrameBuffer);
-    EngineServices::gpuResources->FreeTexture(shadowDepth);
-    EngineServices::gpuResources->FreeTexture(shadowColor);
+    if (shadowFrameBuffer) gl.DeleteFrameBuffer(shadowFrameBuffer);
+    resources.FreeTexture(shadowDepth);
+    resources.FreeTexture(shadowColor);
+}
+
+// Render targets are never filled from the CPU, never repeat and have no mipmaps.
+GpuTexture* RenderTargets::CreateTarget(int width, int height, int format, bool multisample) {
+    return resources.CreateTexture(width, height, format, {}, multisample, false);
 }
 
 void RenderTargets::ReleaseScreenTargets() {
-    OpenGLAPI* gl = EngineServices::openGL;
-    GpuResourceManager* resources = EngineServices::gpuResources;
     for (unsigned* frameBuffer : {&gBufferFrameBuffer, &secondaryFrameBuffer, &postFrameBuffers[0],
                                   &postFrameBuffers[1], &postFrameBuffers[2]}) {
-        if (*frameBuffer) gl->DeleteFrameBuffer(*frameBuffer);
+        if (*frameBuffer) gl.DeleteFrameBuffer(*frameBuffer);
         *frameBuffer = 0;
     }
     for (GpuTexture** texture : {&gBufferDepth, &gBufferColor, &secondaryTexture, &postTextures[0],
                                  &postTextures[1], &postTextures[2]}) {
-        resources->FreeTexture(*texture);
+        resources.FreeTexture(*texture);
         *texture = nullptr;
     }
 }
@@ -49,25 +46,24 @@ void RenderTargets::SetSize(Vec2 newSize) {
     ReleaseScreenTargets();
     size = newSize;
     int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
-    OpenGLAPI* gl = EngineServices::openGL;
 
     gBufferDepth = CreateTarget(width, height, Depth32F, true);
     gBufferColor = CreateTarget(width, height, RGBA16F, true);
-    gBufferFrameBuffer = gl->CreateFrameBuffer(NameOf(gBufferDepth), NameOf(gBufferColor), 0, true);
+    gBufferFrameBuffer = gl.CreateFrameBuffer(NameOf(gBufferDepth), NameOf(gBufferColor), 0, true);
 
     secondaryTexture = CreateTarget(width, height, RGBA16F, false);
-    secondaryFrameBuffer = gl->CreateFrameBuffer(0, NameOf(secondaryTexture), 0, false);
+    secondaryFrameBuffer = gl.CreateFrameBuffer(0, NameOf(secondaryTexture), 0, false);
 
     if (!shadowFrameBuffer) {
         shadowDepth = CreateTarget(ShadowMapSize, ShadowMapSize, Depth32F, false);
         shadowColor = CreateTarget(ShadowMapSize, ShadowMapSize, RGBA16F, false);
         shadowFrameBuffer =
-            gl->CreateFrameBuffer(NameOf(shadowDepth), NameOf(shadowColor), 0, false);
+            gl.CreateFrameBuffer(NameOf(shadowDepth), NameOf(shadowColor), 0, false);
     }
 
     for (int i = 0; i < PostBufferCount; ++i) {
         postTextures[i] = CreateTarget(width, height, RGBA16F, false);
-        postFrameBuffers[i] = gl->CreateFrameBuffer(0, NameOf(postTextures[i]), 0, false);
+        postFrameBuffers[i] = gl.CreateFrameBuffer(0, NameOf(postTextures[i]), 0, false);
     }
 }
 
@@ -77,12 +73,11 @@ void RenderTargets::BindGBuffer(GlobalUniforms& globals) {
     globals.gDepthBufferSource = nullptr;
     globals.gGBufferSourceA = nullptr;
     // The samples the G-buffer really has: drivers may allow fewer than asked for.
-    globals.gGBufferSampleCount = static_cast<float>(EngineServices::openGL->SampleCount());
+    globals.gGBufferSampleCount = static_cast<float>(gl.SampleCount());
     globals.gSecondaryTexture = secondaryTexture;
     globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
-    EngineServices::openGL->BindFrameBuffer(gBufferFrameBuffer);
-    EngineServices::openGL->SetViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y),
-                                        0.0f, 1.0f);
+    gl.BindFrameBuffer(gBufferFrameBuffer);
+    gl.SetViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y), 0.0f, 1.0f);
 }
 
 void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
@@ -93,12 +88,12 @@ void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
     globals.gSecondaryTexture = nullptr;
     globals.gGBufferSampleCount = 1.0f;
     globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
-    EngineServices::openGL->BindFrameBuffer(shadowFrameBuffer);
-    EngineServices::openGL->SetViewport(0, 0, ShadowMapSize, ShadowMapSize, 0.0f, 1.0f);
+    gl.BindFrameBuffer(shadowFrameBuffer);
+    gl.SetViewport(0, 0, ShadowMapSize, ShadowMapSize, 0.0f, 1.0f);
 }
 
 void RenderTargets::BindScreen(GlobalUniforms& globals) {
     globals.gDepthBufferSource = gBufferDepth;
     globals.gGBufferSourceA = gBufferColor;
-    EngineServices::openGL->BindFrameBuffer(screenFrameBuffer);
+    gl.BindFrameBuffer(screenFrameBuffer);
 }

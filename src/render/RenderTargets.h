@@ -4,18 +4,21 @@
 // secondary buffer a clip can copy the G-buffer into, and three post-processing
 // buffers. Binding a target also writes the globals that describe it. A frame
 // allocates nothing here; only SetSize makes or frees targets.
-#include "animation/Vec.h"
+#include "math/Vec.h"
 #include "render/GpuTexture.h"
 
 struct GlobalUniforms;
+class GpuResourceManager;
+class OpenGLAPI;
 
 class RenderTargets {
 public:
     static constexpr int ShadowMapSize = 2048;  // pixels per side, whatever the screen
     static constexpr int PostBufferCount = 3;
 
-    explicit RenderTargets(Vec2 size);
-    // Frees every target while the engine services still exist.
+    // Targets are made and freed through openGL and resources, which must
+    // outlive the targets.
+    RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size);
     ~RenderTargets();
     RenderTargets(const RenderTargets&) = delete;
     RenderTargets& operator=(const RenderTargets&) = delete;
@@ -44,5 +47,9 @@ public:
 private:
     void ReleaseScreenTargets();
 
+    GpuTexture* CreateTarget(int width, int height, int format, bool multisample);
+
+    OpenGLAPI& gl;
+    GpuResourceManager& resources;
     Vec2 size;  // pixels; (0, 0) before the first sizing
 };

@@ -1,6 +1,6 @@
 #pragma once
 // OpenGL formats of each TextureFormat code; render layer only.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 struct TextureFormatGL {
     GLint internalFormat;

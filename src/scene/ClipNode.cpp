@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
-#include "animation/Mat4.h"
-#include "animation/Quat.h"
+#include "math/Mat4.h"
+#include "math/Quat.h"
 #include "graph/NodeClass.h"
 #include "render/GlobalUniforms.h"
 #include "render/GpuMesh.h"

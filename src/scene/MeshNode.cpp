@@ -1,6 +1,6 @@
 #include "scene/MeshNode.h"
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
 
 void MeshNode::SetMesh(GpuMesh* newMesh) {

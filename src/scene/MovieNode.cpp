@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
-#include "render/BuiltinPasses.h"
+#include "shaders/BuiltinPasses.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/ClipNode.h"

@@ -1,9 +1,9 @@
 #include "scene/SceneNode.h"
 
 #include "animation/CameraNode.h"
-#include "animation/Mat4.h"
+#include "math/Mat4.h"
 #include "animation/SceneTimeNode.h"
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"

@@ -1,6 +1,6 @@
 #include "scene/StaticMeshNode.h"
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "render/GpuResourceManager.h"
 

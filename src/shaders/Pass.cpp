@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/MessageQueue.h"
 #include "graph/NodeClass.h"
 #include "graph/ValueNode.h"

@@ -1,6 +1,6 @@
 #include "shaders/ShaderBuilder.h"
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/ValueNode.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"

@@ -1,8 +1,8 @@
 #include "shaders/SolidMaterial.h"
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
-#include "render/BuiltinPasses.h"
+#include "shaders/BuiltinPasses.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 

@@ -6,7 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "GlmReference.h"
+#include "math/GlmReference.h"
 #include "support/SinkNode.h"
 #include "animation/CameraNode.h"
 #include "animation/FloatsToVec3Node.h"

@@ -7,7 +7,7 @@
 #include "support/SinkNode.h"
 #include "animation/FloatsToVec3Node.h"
 #include "animation/GlobalTimeNode.h"
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "support/SinkNode.h"
 #include "animation/GlobalTimeNode.h"
 #include "animation/SceneTimeNode.h"
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 
 namespace {
 

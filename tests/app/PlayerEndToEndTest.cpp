@@ -9,7 +9,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/VirtualDisplay.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "TestProduction.h"
 
 namespace fs = std::filesystem;

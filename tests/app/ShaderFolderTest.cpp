@@ -4,11 +4,11 @@
 
 #include <map>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "shaders/StubLibrary.h"
 #include "support/LogCapture.h"
 #include "system/System.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

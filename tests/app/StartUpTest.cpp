@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
-#include "SharedWindow.h"
+#include "support/SharedWindow.h"
 #include "support/LogCapture.h"
 #include "TestProduction.h"
 

@@ -3,7 +3,7 @@
 // movie of one clip without a scene, and its loading screen.
 #include <string>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace TestProduction {
 

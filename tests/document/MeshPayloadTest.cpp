@@ -9,7 +9,7 @@
 
 #include "LoaderTestHelpers.h"
 #include "SlotTestNode.h"
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "render/GpuResourceManager.h"
 #include "scene/StaticMeshNode.h"

@@ -2,7 +2,7 @@
 // the GPU resource manager makes the texture.
 #include "document/TexturePayload.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>

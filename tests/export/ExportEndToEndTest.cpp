@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "ExportProgram.h"
-#include "app/TempFolder.h"
-#include "app/export/FrameSchedule.h"
-#include "app/export/PngFolderWriter.h"
+#include "support/TempFolder.h"
+#include "export/FrameSchedule.h"
+#include "export/PngFolderWriter.h"
 
 namespace fs = std::filesystem;
 

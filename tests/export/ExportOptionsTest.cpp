@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/export/ExportOptions.h"
+#include "export/ExportOptions.h"
 
 namespace {
 

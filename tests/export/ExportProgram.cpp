@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "PngDecoder.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
 namespace ExportProgram {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/RgbImage.h"
+#include "export/RgbImage.h"
 #include "support/ChildProcess.h"
 
 struct ExportRun {

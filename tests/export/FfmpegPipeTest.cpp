@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/TempFolder.h"
-#include "app/export/FfmpegPipe.h"
-#include "app/export/VideoContainer.h"
+#include "support/TempFolder.h"
+#include "export/FfmpegPipe.h"
+#include "export/VideoContainer.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 

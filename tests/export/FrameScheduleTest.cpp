@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/export/FrameSchedule.h"
+#include "export/FrameSchedule.h"
 #include "support/LogCapture.h"
 
 namespace {

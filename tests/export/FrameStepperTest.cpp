@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/FrameStepper.h"
+#include "export/FrameStepper.h"
 #include "support/LogCapture.h"
 
 namespace {

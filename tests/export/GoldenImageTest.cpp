@@ -9,7 +9,7 @@
 
 #include "ExportProgram.h"
 #include "ImageDifference.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 // threshold (something drawn in a different place).
 #include <string>
 
-#include "app/export/RgbImage.h"
+#include "export/RgbImage.h"
 
 struct ImageDifference {
     static constexpr int FarThreshold = 32;  // of 255

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/export/RgbImage.h"
+#include "export/RgbImage.h"
 
 namespace PngDecoder {
 

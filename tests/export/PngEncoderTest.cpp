@@ -3,8 +3,8 @@
 #include <random>
 
 #include "PngDecoder.h"
-#include "app/TempFolder.h"
-#include "app/export/PngEncoder.h"
+#include "support/TempFolder.h"
+#include "export/PngEncoder.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 

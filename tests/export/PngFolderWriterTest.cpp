@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PngDecoder.h"
-#include "app/TempFolder.h"
-#include "app/export/PngFolderWriter.h"
+#include "support/TempFolder.h"
+#include "export/PngFolderWriter.h"
 #include "support/LogCapture.h"
 
 namespace {

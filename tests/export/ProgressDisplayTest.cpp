@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/export/ProgressDisplay.h"
+#include "export/ProgressDisplay.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "ProductionTest.h"
-#include "app/TempFolder.h"
+#include "support/TempFolder.h"
 #include "graph/Document.h"
 #include "graph/PropertiesNode.h"
 #include "scene/ClipNode.h"

@@ -9,8 +9,10 @@
 #include <fstream>
 
 #include "ProductionTest.h"
-#include "app/TimeListeners.h"
+#include "animation/TimeListeners.h"
 #include "graph/Document.h"
+#include "render/EngineServices.h"
+#include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/MovieNode.h"
 #include "support/LogCapture.h"
@@ -21,7 +23,7 @@ class ProductionFramesTest : public ProductionTest {
 protected:
     // The picture of the document's movie at timeInBeats, as the player's frame loop makes it.
     std::vector<Pixel> RenderFrame(const std::string& file, float timeInBeats) {
-        static RenderTargets targets(Vec2(GLTestContext::WindowWidth, GLTestContext::WindowHeight));
+        static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(GLTestContext::WindowWidth, GLTestContext::WindowHeight));
         Document* document = LoadedDocument(file);
         if (!document) return {};
         auto* movie = static_cast<MovieNode*>(document->movie.Source());

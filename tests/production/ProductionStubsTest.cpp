@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ProductionTest.h"
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "app/StartUp.h"
 #include "graph/ValueNode.h"
-#include "render/BuiltinPasses.h"
+#include "shaders/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"
 #include "render/TextureFormat.h"
 #include "shaders/SolidMaterial.h"

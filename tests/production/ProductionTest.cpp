@@ -3,11 +3,11 @@
 #include <map>
 #include <memory>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "app/ShaderFolder.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
-#include "render/BuiltinPasses.h"
+#include "shaders/BuiltinPasses.h"
 #include "shaders/StubLibrary.h"
 #include "support/LogCapture.h"
 #include "system/System.h"

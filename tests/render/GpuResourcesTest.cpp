@@ -1,6 +1,6 @@
 // Vertex formats, textures and meshes of the GPU resource manager, checked
 // against the buffers and textures the driver holds.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/TextureFormat.h"
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, VertexFormatTest, ::testing::ValuesIn(formatCase
                          [](const auto& info) { return "Mask" + std::to_string(info.param.mask); });
 
 TEST(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {
-    GpuResourceManager manager;
+    GpuResourceManager manager(*EngineServices::openGL);
     const VertexFormat* format = manager.GetVertexFormat(7);
     EXPECT_EQ(manager.GetVertexFormat(7), format);
     EXPECT_EQ(format->stride, 32);
@@ -132,7 +132,7 @@ TEST_F(GpuResourcesTest, TextureFromDataIsUploadedInBlueGreenRedAlphaOrder) {
     EXPECT_EQ(TextureParameter(texture->texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
     EXPECT_EQ(TextureParameter(texture->texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(TextureParameter(texture->texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    if (GLEW_EXT_texture_filter_anisotropic) {
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         GLfloat anisotropy = 0;
         glGetTextureParameterfv(texture->texture, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         EXPECT_EQ(anisotropy, 8.0f);
@@ -279,7 +279,7 @@ TEST_F(GpuResourcesTest, StartUpFormatsAreKeptProcessWide) {
 TEST_F(GpuResourcesTest, TeardownReleasesTheMeshesLeft) {
     unsigned vertexBuffer = 0, indexBuffer = 0;
     {
-        GpuResourceManager local;
+        GpuResourceManager local(*EngineServices::openGL);
         GpuMesh* mesh = local.CreateMesh();
         mesh->SetFormat(local.GetVertexFormat(1), 3);
         mesh->SetIndexCount(3);

@@ -1,6 +1,6 @@
 // The state cache of the OpenGL layer, checked by counting the real OpenGL
 // calls that reach the driver and by reading the driver's state back.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>

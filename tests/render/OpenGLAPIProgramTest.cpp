@@ -1,5 +1,5 @@
 // Program compilation, linking and introspection against the real driver.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

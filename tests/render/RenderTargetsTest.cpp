@@ -1,12 +1,12 @@
 // The render targets at two sizes, their framebuffers as the driver sees them,
 // and the globals each bind writes.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "render/GlobalUniforms.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
@@ -52,7 +52,7 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
     const int width = GetParam().width, height = GetParam().height;
     LogCapture log;
     GLCallLog calls;
-    RenderTargets targets(Size());
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
     EXPECT_EQ(targets.GetSize(), Size());
     EXPECT_EQ(calls.Count("glGenTextures"), 8u);  // six of the screen's size, two of the shadow map
     EXPECT_EQ(calls.Count("glTexImage2DMultisample"), 2u);
@@ -99,14 +99,14 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
 }
 
 TEST_P(RenderTargetsTest, SameSizeChangesNothing) {
-    RenderTargets targets(Size());
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
     GLCallLog calls;
     targets.SetSize(Size());
     EXPECT_TRUE(calls.Calls().empty());
 }
 
 TEST_P(RenderTargetsTest, NewSizeRemakesAllButTheShadowMap) {
-    RenderTargets targets(Size());
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
     const unsigned shadowFrameBuffer = targets.shadowFrameBuffer;
     const GpuTexture* shadowDepth = targets.shadowDepth;
     const GpuTexture* shadowColor = targets.shadowColor;
@@ -134,7 +134,7 @@ TEST_P(RenderTargetsTest, NewSizeRemakesAllButTheShadowMap) {
 
 TEST_P(RenderTargetsTest, EachBindWritesTheGlobalsOfItsTarget) {
     const int width = GetParam().width, height = GetParam().height;
-    RenderTargets targets(Size());
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
     GlobalUniforms globals;
     const float shadowRecip = 1.0f / 2048.0f;
 
@@ -184,7 +184,7 @@ class RenderTargetsPixelTest : public GLServicesTest {};
 // The multisampled G-buffer clears and resolves into the secondary buffer,
 // values above 1 included.
 TEST_F(RenderTargetsPixelTest, GBufferResolvesIntoTheSecondaryBuffer) {
-    RenderTargets targets(Vec2(64, 32));
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(64, 32));
     GlobalUniforms globals;
     OpenGLAPI& gl = *EngineServices::openGL;
     targets.BindGBuffer(globals);
@@ -204,7 +204,7 @@ TEST_F(RenderTargetsPixelTest, GBufferResolvesIntoTheSecondaryBuffer) {
 TEST_F(RenderTargetsPixelTest, DestructionFreesEveryTarget) {
     std::vector<unsigned> textures, frameBuffers;
     {
-        RenderTargets targets(Vec2(32, 32));
+        RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(32, 32));
         for (const GpuTexture* texture :
              {targets.gBufferDepth, targets.gBufferColor, targets.secondaryTexture,
               targets.shadowDepth, targets.shadowColor, targets.postTextures[0],

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "SceneRenderKit.h"
-#include "animation/Mat4.h"
+#include "math/Mat4.h"
 #include "support/LogCapture.h"
 
 namespace {

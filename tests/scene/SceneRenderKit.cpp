@@ -1,11 +1,11 @@
 #include "SceneRenderKit.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 #include <cstdint>
 
-#include "app/EngineServices.h"
-#include "render/BuiltinPasses.h"
+#include "render/EngineServices.h"
+#include "shaders/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "shaders/StubLibrary.h"
@@ -105,7 +105,8 @@ void BindForReading(unsigned frameBuffer, unsigned other) {
 }  // namespace
 
 RenderTargets& Targets() {
-    static RenderTargets* targets = new RenderTargets(Vec2(TargetSize, TargetSize));
+    static RenderTargets* targets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources,
+                                                         Vec2(TargetSize, TargetSize));
     return *targets;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "SceneRenderKit.h"
-#include "animation/Mat4.h"
-#include "app/EngineServices.h"
+#include "math/Mat4.h"
+#include "render/EngineServices.h"
 #include "render/OpenGLAPI.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #pragma once
 // Records the real OpenGL calls made while a log is alive, as texts such as
 // "glBindFramebuffer(36160, 3)", and forwards every call to the driver. It sees
-// the calls of all code in the test executable: the OpenGL 1.1 entry points are
-// wrapped by defining them in the executable, the newer ones by handing GLEW
-// wrappers when it loads its entry points. Only the functions the render layer
+// the calls of all code in the test executable: the first log puts recording
+// wrappers in place of epoxy's entry-point pointers (a context must be current). Only the functions the render layer
 // calls to change state, create, delete and draw are recorded (glGet* queries
 // are not). One log at a time.
 //

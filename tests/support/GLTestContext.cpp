@@ -1,13 +1,13 @@
 #include "support/GLTestContext.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/EngineServices.h"
+#include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 
@@ -39,8 +39,10 @@ std::string MakeContext() {
     if (!display || !*display) return "DISPLAY is not set: run the tests under xvfb-run";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("SDL_Init failed: ") + SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
-        return std::string("SDL video driver is ") + (driver ? driver : "none") + ", not x11";
+    // x11 under Xvfb; offscreen (EGL) where no display is set.
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "offscreen") != 0))
+        return std::string("SDL video driver is ") + (driver ? driver : "none") +
+               ", neither x11 nor offscreen";
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -55,11 +57,7 @@ std::string MakeContext() {
     if (!context) return std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
     if (SDL_GL_MakeCurrent(window, context) != 0)
         return std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
-    GLenum glew = glewInit();
-    if (glew != GLEW_OK)
-        return std::string("glewInit failed: ") +
-               reinterpret_cast<const char*>(glewGetErrorString(glew));
-    if (!GLEW_VERSION_4_3) return "the driver does not offer OpenGL 4.3";
+    if (epoxy_gl_version() < 43) return "the driver does not offer OpenGL 4.3";
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageCallback(OnDebugMessage, nullptr);
@@ -98,7 +96,7 @@ void GLServicesTest::SetUp() {
     GLTest::SetUp();
     if (HasFatalFailure()) return;
     if (!EngineServices::openGL) EngineServices::openGL = new OpenGLAPI();
-    if (!EngineServices::gpuResources) EngineServices::gpuResources = new GpuResourceManager();
+    if (!EngineServices::gpuResources) EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::openGL->ResetState();
 }
 

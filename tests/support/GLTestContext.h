@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/Vec.h"
+#include "math/Vec.h"
 
 class GLTestContext {
 public:

@@ -1,0 +1,105 @@
+#include "export/ExportOptions.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "export/VideoContainer.h"
+
+namespace {
+
+// A whole decimal number from 1 to max, digits only (no sign, no spaces).
+bool ParseCount(const std::string& text, int max, int& value) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    long parsed = std::strtol(text.c_str(), nullptr, 10);
+    if (parsed < 1 || parsed > max) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseSize(const std::string& text, int& widthPx, int& heightPx) {
+    size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    return ParseCount(text.substr(0, cross), ExportOptions::MaxSidePx, widthPx) &&
+           ParseCount(text.substr(cross + 1), ExportOptions::MaxSidePx, heightPx);
+}
+
+// A finite number, all of the text.
+bool ParseBeat(const std::string& text, float& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    float parsed = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+ParseResult Fail(const std::string& error) { return ParseResult{false, error}; }
+
+}  // namespace
+
+OutputKind OutputKindOf(const std::string& output) {
+    return VideoContainerOf(output) >= 0 ? OutputKind::Video : OutputKind::FrameFolder;
+}
+
+ParseResult ParseExportOptions(const std::vector<std::string>& arguments, ExportOptions& options) {
+    options = ExportOptions();
+    bool haveOutput = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            options.showHelp = true;
+            return ParseResult{true, ""};
+        }
+        bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat";
+        if (takesValue) {
+            if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
+            const std::string& value = arguments[++i];
+            if (argument == "--size" && !ParseSize(value, options.widthPx, options.heightPx))
+                return Fail("Invalid size \"" + value + "\": expected WxH, each from 1 to " +
+                            std::to_string(ExportOptions::MaxSidePx) + " pixels, e.g. 1280x720");
+            if (argument == "--fps" &&
+                !ParseCount(value, ExportOptions::MaxFramesPerSecond, options.framesPerSecond))
+                return Fail("Invalid frame rate \"" + value +
+                            "\": expected a whole number from 1 to " +
+                            std::to_string(ExportOptions::MaxFramesPerSecond));
+            if (argument == "--beat") {
+                if (!ParseBeat(value, options.beat))
+                    return Fail("Invalid beat \"" + value +
+                                "\": expected a finite number, e.g. 16.5");
+                options.hasBeat = true;
+            }
+            continue;
+        }
+        if (argument.size() > 1 && argument[0] == '-')
+            return Fail("Unknown option \"" + argument + "\"");
+        if (haveOutput)
+            return Fail("More than one OUTPUT: \"" + options.output + "\" and \"" + argument +
+                        "\"");
+        if (argument.empty()) return Fail("OUTPUT is empty");
+        options.output = argument;
+        haveOutput = true;
+    }
+    if (!haveOutput) return Fail("No OUTPUT given");
+    options.kind = options.hasBeat ? OutputKind::SinglePng : OutputKindOf(options.output);
+    // Video encoders subsample colour in 2 x 2 blocks.
+    if (options.kind == OutputKind::Video && (options.widthPx % 2 || options.heightPx % 2))
+        return Fail("Invalid size " + std::to_string(options.widthPx) + "x" +
+                    std::to_string(options.heightPx) +
+                    " for a video: width and height must be even");
+    return ParseResult{true, ""};
+}
+
+const char* ExportUsage() {
+    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT\n"
+           "Renders the production in the working folder frame by frame.\n"
+           "  --size WxH  render size in pixels (default 1280x720)\n"
+           "  --fps N     frames per second (default 60)\n"
+           "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
+           "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
+           "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n";
+}

@@ -1,0 +1,169 @@
+#include "export/FfmpegPipe.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/VideoContainer.h"
+#include "system/Logger.h"
+
+extern char** environ;
+
+FfmpegPipe::~FfmpegPipe() {
+    if (child > 0) Finish();
+}
+
+bool FfmpegPipe::IsInstalled() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // An empty entry means the working folder.
+        std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (access((folder + "/" + Program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings) {
+    std::vector<std::string> arguments = {
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-nostats",
+        "-y",
+        "-f",
+        "rawvideo",
+        "-pix_fmt",
+        "rgb24",
+        "-video_size",
+        std::to_string(settings.widthPx) + "x" + std::to_string(settings.heightPx),
+        "-framerate",
+        std::to_string(settings.framesPerSecond),
+        "-i",
+        "pipe:0"};
+    bool withAudio = !settings.audioPath.empty();
+    if (withAudio) {
+        char duration[32];
+        std::snprintf(duration, sizeof(duration), "%.6f", settings.durationSeconds);
+        // "file:" keeps a name with a colon from being read as a protocol.
+        arguments.insert(arguments.end(), {"-t", duration, "-i", "file:" + settings.audioPath});
+    }
+    arguments.insert(arguments.end(), {"-map", "0:v:0"});
+    if (withAudio) arguments.insert(arguments.end(), {"-map", "1:a:0"});
+    int container = VideoContainerOf(settings.outputPath);
+    for (const std::string& argument : VideoCodecArguments(container))
+        arguments.push_back(argument);
+    if (withAudio)
+        for (const std::string& argument : AudioCodecArguments(container))
+            arguments.push_back(argument);
+    arguments.push_back("file:" + settings.outputPath);
+    return arguments;
+}
+
+bool FfmpegPipe::Start(const VideoSettings& settings) {
+    if (child > 0) {
+        LOG_ERROR("ffmpeg is already running");
+        return false;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        LOG_ERROR("Cannot make a pipe to ffmpeg: %s", std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> arguments = Arguments(settings);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(Program));
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The pipe's reading end becomes ffmpeg's standard input; dup2 clears close-on-exec.
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    int result = posix_spawnp(&child, Program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (result != 0) {
+        child = -1;
+        close(fds[1]);
+        LOG_ERROR("Cannot start %s: %s (install Debian's ffmpeg package)", Program,
+                  std::strerror(result));
+        return false;
+    }
+    inputFd = fds[1];
+    widthPx = settings.widthPx;
+    heightPx = settings.heightPx;
+    // A write after ffmpeg quit must fail with EPIPE, not end this process.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    brokenPipeIgnored = sigaction(SIGPIPE, &ignore, &previousBrokenPipe) == 0;
+    LOG_INFO("Encoding %s with %s", settings.outputPath.c_str(), Program);
+    return true;
+}
+
+bool FfmpegPipe::WriteFrame(int64_t frame, const RgbImage& image) {
+    if (inputFd < 0) {
+        LOG_ERROR("ffmpeg is not running");
+        return false;
+    }
+    if (!image.IsWellFormed() || image.widthPx != widthPx || image.heightPx != heightPx) {
+        LOG_ERROR("Frame %lld is %d x %d, the video %d x %d", static_cast<long long>(frame),
+                  image.widthPx, image.heightPx, widthPx, heightPx);
+        return false;
+    }
+    if (WriteAll(image.pixels.data(), image.pixels.size())) return true;
+    LOG_ERROR("ffmpeg stopped reading at frame %lld: %s", static_cast<long long>(frame),
+              std::strerror(errno));
+    return false;
+}
+
+bool FfmpegPipe::WriteAll(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(inputFd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool FfmpegPipe::Finish() {
+    if (child <= 0) return false;
+    // End of input: ffmpeg encodes what it holds and writes the file's index.
+    if (inputFd >= 0) close(inputFd);
+    inputFd = -1;
+    int status = 0;
+    pid_t waited;
+    do waited = waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    child = -1;
+    RestoreBrokenPipeSignal();
+    if (waited < 0) {
+        LOG_ERROR("Cannot wait for ffmpeg: %s", std::strerror(errno));
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFSIGNALED(status))
+        LOG_ERROR("ffmpeg was ended by signal %d", WTERMSIG(status));
+    else
+        LOG_ERROR("ffmpeg failed with exit status %d", WEXITSTATUS(status));
+    return false;
+}
+
+void FfmpegPipe::RestoreBrokenPipeSignal() {
+    if (brokenPipeIgnored) sigaction(SIGPIPE, &previousBrokenPipe, nullptr);
+    brokenPipeIgnored = false;
+}

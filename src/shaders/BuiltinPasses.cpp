@@ -1,0 +1,150 @@
+#include "shaders/BuiltinPasses.h"
+
+
+#include <cmath>
+#include <cstdint>
+
+#include "render/EngineServices.h"
+#include "render/GlobalUniforms.h"
+#include "render/GpuResourceManager.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderTargets.h"
+#include "shaders/StubLibrary.h"
+
+namespace {
+
+constexpr float BlurredWidthRecip = 1.0f / 256.0f;  // the blur works on about 256 pixels across
+
+// Settings of the pass slots, as values the pass turns into modes.
+constexpr float FaceCullNone = 0.5f;
+constexpr float FaceCullBack = 1.0f;
+constexpr float BlendingOff = 1.0f;
+constexpr float BlendingAlpha = 0.0f;
+
+// Position (x, y, z) and texture coordinates (u, v) of the full-screen quad.
+static const float quadVertices[] = {
+    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f,
+    1.0f,  -1.0f, 0.0f, 1.0f, 0.0f,
+    -1.0f, 1.0f,  0.0f, 0.0f, 1.0f,
+    1.0f,  1.0f,  0.0f, 1.0f, 1.0f,
+};
+constexpr int QuadVertexCount = 4;
+static_assert(sizeof(quadVertices) / sizeof(quadVertices[0]) == QuadVertexCount * 5,
+              "five floats per vertex: position and texture coordinates");
+
+static const uint32_t quadIndices[] = {0, 1, 2, 2, 1, 3};
+constexpr int QuadIndexCount = 6;
+static_assert(sizeof(quadIndices) / sizeof(quadIndices[0]) == QuadIndexCount, "two triangles");
+
+StubNode* FindStub(const char* name) {
+    StubLibrary* library = EngineServices::stubLibrary;
+    return library ? library->Get(name) : nullptr;
+}
+
+void SetUp(Pass& pass, StubNode* vertexStub, StubNode* fragmentStub, bool depthTest,
+           float blending, float faceMode) {
+    if (vertexStub) pass.vertexShader.Connect(vertexStub);
+    if (fragmentStub) pass.fragmentShader.Connect(fragmentStub);
+    pass.renderState.depthTest = depthTest;
+    pass.blending.SetDefault(blending);
+    pass.faceMode.SetDefault(faceMode);
+}
+
+}  // namespace
+
+BuiltinPasses::BuiltinPasses() {
+    StubNode* fullscreenVertex = FindStub("postprocess/fullscreen-vertex");
+    StubNode* horizontalFirst = FindStub("postprocess/gaussianblur-horizontal-first");
+    StubNode* horizontal = FindStub("postprocess/gaussianblur-horizontal");
+    StubNode* vertical = FindStub("postprocess/gaussianblur-vertical");
+    StubNode* blend = FindStub("postprocess/gaussianblur-blend");
+    SetUp(blurHorizontal, fullscreenVertex, horizontal, false, BlendingOff, FaceCullNone);
+    SetUp(blurHorizontalFirst, fullscreenVertex, horizontalFirst, false, BlendingOff, FaceCullNone);
+    SetUp(blurVertical, fullscreenVertex, vertical, false, BlendingOff, FaceCullNone);
+    SetUp(blurBlend, fullscreenVertex, blend, false, BlendingOff, FaceCullNone);
+
+    if (GpuResourceManager* resources = EngineServices::gpuResources) {
+        quad = resources->CreateMesh();
+        quad->SetIndexCount(QuadIndexCount);
+        quad->UploadIndices(quadIndices);
+        quad->SetFormat(GpuResourceManager::positionTexCoordFormat, QuadVertexCount);
+        quad->UploadVertices(quadVertices);
+    }
+
+    StubNode* shadowVertex = FindStub("material/solid/shadowPass-vertex");
+    StubNode* shadowFragment = FindStub("material/solid/shadowPass-fragment");
+    SetUp(shadowPass, shadowVertex, shadowFragment, true, BlendingAlpha, FaceCullBack);
+}
+
+BuiltinPasses::~BuiltinPasses() {
+    if (GpuResourceManager* resources = EngineServices::gpuResources) resources->FreeMesh(quad);
+    quad = nullptr;
+}
+
+int BuiltinPasses::DownsampleLevels(int width) {
+    // A width of 0 gives -inf here: clamp before converting.
+    float levels = std::ceil(std::log2(static_cast<float>(width) * BlurredWidthRecip)) + 1.0f;
+    return levels > 1.0f ? static_cast<int>(levels) : 1;
+}
+
+void BuiltinPasses::DrawQuad(Pass& pass, const GlobalUniforms& globals) {
+    pass.Apply(globals);
+    quad->Draw(pass.attributes, 1, PrimitiveTriangles);
+}
+
+void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals) {
+    OpenGLAPI* gl = EngineServices::openGL;
+    blurHorizontalFirst.Evaluate();
+    blurHorizontal.Evaluate();
+    blurVertical.Evaluate();
+    blurBlend.Evaluate();
+    if (!blurHorizontal.HasProgram() || !blurVertical.HasProgram() ||
+        !blurHorizontalFirst.HasProgram() || !blurBlend.HasProgram() || !quad || !gl)
+        return;
+
+    const Vec2 size = targets.GetSize();
+    const int width = static_cast<int>(size.x);
+    const int height = static_cast<int>(size.y);
+    const int levels = DownsampleLevels(width);
+
+    // Each blit halves the previous level; the first one resolves the multisampled G-buffer.
+    unsigned source = targets.gBufferFrameBuffer;
+    int sourceWidth = width;
+    int sourceHeight = height;
+    for (int level = 0; level < levels; ++level) {
+        unsigned destination = targets.postFrameBuffers[level % 2];
+        gl->BlitFrameBuffer(source, destination, 0, 0, sourceWidth, sourceHeight, 0, 0,
+                            width >> level, height >> level);
+        source = destination;
+        sourceWidth = width >> level;
+        sourceHeight = height >> level;
+    }
+    const int smallWidth = sourceWidth;
+    const int smallHeight = sourceHeight;
+
+    globals.gGBufferSourceA = targets.gBufferColor;
+    globals.gPPGaussRelativeSize = Vec2(static_cast<float>(smallWidth) / static_cast<float>(width),
+                                        static_cast<float>(smallHeight) / static_cast<float>(height));
+    globals.gPPGaussPixelSize = Vec2(1.0f / size.x, 1.0f / size.y);
+
+    // Ping-pong between the two post buffers, starting with the one the smallest level is not in.
+    int current = levels % 2;
+    for (int step = 0; step < BlurStepCount; ++step) {
+        gl->BindFrameBuffer(targets.postFrameBuffers[current]);
+        globals.gPPGauss = targets.postTextures[1 - current];
+        if (step < 2) {
+            // Black around the blurred area, so the taps at its edge read nothing stale.
+            gl->SetViewportRect(0, 0, width, height);
+            gl->Clear(true, false, 0);
+            gl->SetViewportRect(0, 0, smallWidth, smallHeight);
+        }
+        Pass& pass = step == 0 ? blurHorizontalFirst : (step % 2 ? blurVertical : blurHorizontal);
+        DrawQuad(pass, globals);
+        current = 1 - current;
+    }
+
+    gl->BindFrameBuffer(targets.screenFrameBuffer);
+    gl->SetViewportRect(0, 0, width, height);
+    globals.gPPGauss = targets.postTextures[1 - current];
+    DrawQuad(blurBlend, globals);
+}
