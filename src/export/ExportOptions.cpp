@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "export/VideoContainer.h"
@@ -40,6 +41,12 @@ bool ParseBeat(const std::string& text, float& value) {
 
 ParseResult Fail(const std::string& error) { return ParseResult{false, error}; }
 
+std::string BeatText(float beat) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", beat);
+    return text;
+}
+
 }  // namespace
 
 OutputKind OutputKindOf(const std::string& output) {
@@ -55,7 +62,8 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
             options.showHelp = true;
             return ParseResult{true, ""};
         }
-        bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat";
+        bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat" ||
+                          argument == "--from" || argument == "--to";
         if (takesValue) {
             if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
             const std::string& value = arguments[++i];
@@ -73,6 +81,13 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
                                 "\": expected a finite number, e.g. 16.5");
                 options.hasBeat = true;
             }
+            if (argument == "--from" || argument == "--to") {
+                bool from = argument == "--from";
+                if (!ParseBeat(value, from ? options.fromBeat : options.toBeat))
+                    return Fail("Invalid beat \"" + value + "\" for " + argument +
+                                ": expected a finite number, e.g. 16.5");
+                (from ? options.hasFrom : options.hasTo) = true;
+            }
             continue;
         }
         if (argument.size() > 1 && argument[0] == '-')
@@ -85,6 +100,11 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         haveOutput = true;
     }
     if (!haveOutput) return Fail("No OUTPUT given");
+    if (options.hasBeat && (options.hasFrom || options.hasTo))
+        return Fail("--from and --to choose frames of a sequence; --beat exports one frame");
+    if (options.hasFrom && options.hasTo && !(options.fromBeat < options.toBeat))
+        return Fail("Invalid range: --from " + BeatText(options.fromBeat) + " is not before --to " +
+                    BeatText(options.toBeat));
     options.kind = options.hasBeat ? OutputKind::SinglePng : OutputKindOf(options.output);
     // Video encoders subsample colour in 2 x 2 blocks.
     if (options.kind == OutputKind::Video && (options.widthPx % 2 || options.heightPx % 2))
@@ -95,11 +115,13 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 }
 
 const char* ExportUsage() {
-    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT\n"
+    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] OUTPUT\n"
            "Renders the production in the working folder frame by frame.\n"
            "  --size WxH  render size in pixels (default 1280x720)\n"
            "  --fps N     frames per second (default 60)\n"
            "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
+           "  --from B    only frames at beat B or later (frames keep their numbers)\n"
+           "  --to B      only frames before beat B\n"
            "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
            "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n";
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT
+//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] OUTPUT
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
 #include <string>
@@ -24,6 +24,11 @@ struct ExportOptions {
     int framesPerSecond = DefaultFramesPerSecond;
     bool hasBeat = false;
     float beat = 0.0f;  // the frame's time in beats, with hasBeat
+    // A part of the movie: frames at fromBeat or later and before toBeat.
+    bool hasFrom = false;
+    float fromBeat = 0.0f;
+    bool hasTo = false;
+    float toBeat = 0.0f;
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
     bool showHelp = false;  // --help: print the usage and stop

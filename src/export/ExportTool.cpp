@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/Playback.h"
 #include "app/StartUp.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
 #include "export/FrameStepper.h"
+#include "export/InterruptSignals.h"
 #include "export/MovieFrameSource.h"
 #include "export/PngEncoder.h"
 #include "export/PngFolderWriter.h"
@@ -68,13 +70,33 @@ bool ExportStill(const ExportOptions& options, FrameSource& source) {
     return true;
 }
 
-bool ExportSequence(const ExportOptions& options, const Playback& playback, FrameSource& source) {
+// The exit status of a sequence: 0 when complete, 1 on failure, 128 + the
+// signal's number when a signal stopped it (what was written stays usable).
+int ExportSequence(const ExportOptions& options, const Playback& playback, FrameSource& source) {
     FrameSchedule schedule(options.framesPerSecond, playback.beatsPerMinute,
                            playback.lengthInBeats);
-    if (!schedule.Check()) return false;
-    LOG_INFO("Exporting %lld frames of %d x %d at %d frames per second to %s",
-             static_cast<long long>(schedule.FrameCount()), options.widthPx, options.heightPx,
-             options.framesPerSecond, options.output.c_str());
+    if (!schedule.Check()) return 1;
+    std::optional<float> fromBeat, toBeat;
+    if (options.hasFrom) fromBeat = options.fromBeat;
+    if (options.hasTo) toBeat = options.toBeat;
+    FrameRange range = schedule.Range(fromBeat, toBeat);
+    if (range.Count() == 0) {
+        LOG_ERROR("No frame of the movie (%g beats) lies in the range from beat %g to beat %g",
+                  playback.lengthInBeats, options.hasFrom ? options.fromBeat : 0.0f,
+                  options.hasTo ? options.toBeat : playback.lengthInBeats);
+        return 1;
+    }
+    if (fromBeat || toBeat)
+        LOG_INFO("Exporting frames %lld to %lld (%lld of %lld) of %d x %d at %d frames per "
+                 "second to %s",
+                 static_cast<long long>(range.first), static_cast<long long>(range.end - 1),
+                 static_cast<long long>(range.Count()),
+                 static_cast<long long>(schedule.FrameCount()), options.widthPx,
+                 options.heightPx, options.framesPerSecond, options.output.c_str());
+    else
+        LOG_INFO("Exporting %lld frames of %d x %d at %d frames per second to %s",
+                 static_cast<long long>(schedule.FrameCount()), options.widthPx,
+                 options.heightPx, options.framesPerSecond, options.output.c_str());
 
     std::unique_ptr<FrameWriter> writer;
     if (options.kind == OutputKind::Video) {
@@ -83,42 +105,64 @@ bool ExportSequence(const ExportOptions& options, const Playback& playback, Fram
         settings.widthPx = options.widthPx;
         settings.heightPx = options.heightPx;
         settings.framesPerSecond = options.framesPerSecond;
-        settings.durationSeconds = schedule.DurationInSeconds();
+        // The music of the range: from its first frame's time, as long as its frames last.
+        settings.audioStartSeconds = schedule.TimeInSeconds(range.first);
+        settings.durationSeconds =
+            static_cast<double>(range.Count()) / options.framesPerSecond;
         if (access(MusicFile, R_OK) == 0)
             settings.audioPath = MusicFile;
         else
             LOG_WARNING("No %s: the video will be silent", MusicFile);
         auto pipe = std::make_unique<FfmpegPipe>();
-        if (!pipe->Start(settings)) return false;
+        if (!pipe->Start(settings)) return 1;
         writer = std::move(pipe);
     } else {
         writer = std::make_unique<PngFolderWriter>(options.output);
     }
 
-    ProgressDisplay progress(schedule.FrameCount(), stderr, isatty(fileno(stderr)) == 1);
-    if (!StepFrames(schedule, source, *writer, &progress)) return false;
-    LOG_INFO("Exported %lld frames to %s", static_cast<long long>(schedule.FrameCount()),
+    ProgressDisplay progress(range.Count(), stderr, isatty(fileno(stderr)) == 1);
+    SteppedFrames stepped = StepFrameRange(schedule, range, source, *writer, &progress,
+                                           [] { return InterruptSignals::Received() != 0; });
+    writer.reset();
+    if (stepped.stopped) {
+        int signal = InterruptSignals::Received();
+        long long done = static_cast<long long>(stepped.framesDone);
+        if (done == 0) {
+            // An encoder given no frame makes no video worth keeping.
+            if (options.kind == OutputKind::Video) std::remove(options.output.c_str());
+            LOG_WARNING("Interrupted after 0 of %lld frames: nothing was written to %s",
+                        static_cast<long long>(range.Count()), options.output.c_str());
+        } else {
+            LOG_WARNING("Interrupted after %lld of %lld frames: %s holds frames %lld to %lld",
+                        done, static_cast<long long>(range.Count()), options.output.c_str(),
+                        static_cast<long long>(range.first),
+                        static_cast<long long>(range.first) + done - 1);
+        }
+        return InterruptSignals::ExitStatus(signal);
+    }
+    if (!stepped.complete) return 1;
+    LOG_INFO("Exported %lld frames to %s", static_cast<long long>(range.Count()),
              options.output.c_str());
-    return true;
+    return 0;
 }
 
 // Renders into an off-screen target standing in for the window; the start-up's
 // loading screen went to the hidden window and is not part of the export.
-bool Export(const ExportOptions& options, Playback& playback) {
+int Export(const ExportOptions& options, Playback& playback) {
     OffscreenTarget screen(*EngineServices::openGL, *EngineServices::gpuResources, options.widthPx,
                            options.heightPx);
     if (!screen.IsComplete()) {
         LOG_ERROR("Cannot render at %d x %d: the off-screen target is incomplete", options.widthPx,
                   options.heightPx);
-        return false;
+        return 1;
     }
     RenderTargets& targets = *playback.renderTargets;
     targets.screenFrameBuffer = screen.FrameBuffer();
     MovieFrameSource source(*playback.movie, targets, screen);
-    bool written =
-        options.hasBeat ? ExportStill(options, source) : ExportSequence(options, playback, source);
+    int status = options.hasBeat ? (ExportStill(options, source) ? 0 : 1)
+                                 : ExportSequence(options, playback, source);
     targets.screenFrameBuffer = 0;  // the target goes before the render targets
-    return written;
+    return status;
 }
 
 }  // namespace
@@ -138,8 +182,10 @@ int RunExport(const std::vector<std::string>& arguments) {
     }
     if (!PrepareOutput(options)) return 1;
 
+    // Before SDL starts, so that it leaves both signals to the export.
+    InterruptSignals::Install();
     SdlWindow window;
-    if (!window.Open(WindowMode::Hidden)) return 1;
+    if (!window.Open(WindowMode::Headless)) return 1;
     int maxSidePx = OpenGLAPI::MaxRenderSide();
     if (options.widthPx > maxSidePx || options.heightPx > maxSidePx) {
         LOG_ERROR("Invalid size %dx%d: this OpenGL driver renders at most %d pixels a side",
@@ -149,12 +195,17 @@ int RunExport(const std::vector<std::string>& arguments) {
 
     Playback playback;
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
-    bool exported = StartUp(renderSize, window, playback);
-    if (!exported)
+    int status = 1;
+    if (!StartUp(renderSize, window, playback)) {
         LOG_ERROR("Cannot export: the production in this folder could not be loaded");
-    else
-        exported = Export(options, playback);
+    } else if (int signal = InterruptSignals::Received()) {
+        LOG_WARNING("Interrupted while loading: nothing was written to %s",
+                    options.output.c_str());
+        status = InterruptSignals::ExitStatus(signal);
+    } else {
+        status = Export(options, playback);
+    }
     ShutDown(playback);
     playback.nodes.clear();
-    return exported ? 0 : 1;
+    return status;
 }

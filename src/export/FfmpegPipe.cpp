@@ -10,13 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "export/InterruptSignals.h"
 #include "export/VideoContainer.h"
 #include "system/Logger.h"
 
 extern char** environ;
 
 FfmpegPipe::~FfmpegPipe() {
-    if (child > 0) Finish();
+    if (child <= 0) return;
+    EndEncoder();
+    RemoveUnfinished();
+}
+
+std::string FfmpegPipe::UnfinishedPath(const std::string& outputPath) {
+    return outputPath + ".part";
 }
 
 bool FfmpegPipe::IsInstalled() {
@@ -53,6 +60,11 @@ std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings) {
         "pipe:0"};
     bool withAudio = !settings.audioPath.empty();
     if (withAudio) {
+        if (settings.audioStartSeconds > 0.0) {
+            char start[32];
+            std::snprintf(start, sizeof(start), "%.6f", settings.audioStartSeconds);
+            arguments.insert(arguments.end(), {"-ss", start});
+        }
         char duration[32];
         std::snprintf(duration, sizeof(duration), "%.6f", settings.durationSeconds);
         // "file:" keeps a name with a colon from being read as a protocol.
@@ -66,7 +78,9 @@ std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings) {
     if (withAudio)
         for (const std::string& argument : AudioCodecArguments(container))
             arguments.push_back(argument);
-    arguments.push_back("file:" + settings.outputPath);
+    // The unfinished file's name does not end in the container's ending.
+    if (const char* muxer = MuxerName(container)) arguments.insert(arguments.end(), {"-f", muxer});
+    arguments.push_back("file:" + UnfinishedPath(settings.outputPath));
     return arguments;
 }
 
@@ -90,7 +104,14 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
     posix_spawn_file_actions_init(&actions);
     // The pipe's reading end becomes ffmpeg's standard input; dup2 clears close-on-exec.
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    int result = posix_spawnp(&child, Program, &actions, nullptr, argv.data(), environ);
+    // Out of the terminal's process group: Ctrl-C stops the export, which then
+    // ends the video properly; ffmpeg would otherwise quit in the middle.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    int result = posix_spawnp(&child, Program, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (result != 0) {
@@ -103,6 +124,8 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
     inputFd = fds[1];
     widthPx = settings.widthPx;
     heightPx = settings.heightPx;
+    outputPath = settings.outputPath;
+    InterruptSignals::SetAbortCleanup(child, UnfinishedPath(outputPath));
     // A write after ffmpeg quit must fail with EPIPE, not end this process.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -142,6 +165,28 @@ bool FfmpegPipe::WriteAll(const uint8_t* bytes, size_t count) {
 
 bool FfmpegPipe::Finish() {
     if (child <= 0) return false;
+    if (!EndEncoder()) {
+        RemoveUnfinished();
+        return false;
+    }
+    std::string unfinished = UnfinishedPath(outputPath);
+    if (std::rename(unfinished.c_str(), outputPath.c_str()) != 0) {
+        LOG_ERROR("Cannot name the finished video %s: %s", outputPath.c_str(),
+                  std::strerror(errno));
+        RemoveUnfinished();
+        return false;
+    }
+    return true;
+}
+
+void FfmpegPipe::RemoveUnfinished() {
+    std::string unfinished = UnfinishedPath(outputPath);
+    if (std::remove(unfinished.c_str()) == 0)
+        LOG_ERROR("The video %s was not made; removed its unfinished file %s", outputPath.c_str(),
+                  unfinished.c_str());
+}
+
+bool FfmpegPipe::EndEncoder() {
     // End of input: ffmpeg encodes what it holds and writes the file's index.
     if (inputFd >= 0) close(inputFd);
     inputFd = -1;
@@ -150,6 +195,7 @@ bool FfmpegPipe::Finish() {
     do waited = waitpid(child, &status, 0);
     while (waited < 0 && errno == EINTR);
     child = -1;
+    InterruptSignals::ClearAbortCleanup();
     RestoreBrokenPipeSignal();
     if (waited < 0) {
         LOG_ERROR("Cannot wait for ffmpeg: %s", std::strerror(errno));

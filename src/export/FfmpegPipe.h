@@ -1,8 +1,13 @@
 #pragma once
 // Encodes frames into a video file by running Debian's ffmpeg as a child
 // process and feeding it raw RGB frames through a pipe on its standard input;
-// the production's music is muxed in, cut to the video's duration. ffmpeg is
-// found through PATH and reports its own problems on standard error.
+// the production's music is muxed in, cut to the video's time span. ffmpeg is
+// found through PATH and reports its own problems on standard error. The video
+// is written under a temporary name next to the output and renamed once ffmpeg
+// has finished it, so a file with the output's name is always complete; a
+// failed video's temporary file is removed. ffmpeg runs in a process group of
+// its own: a Ctrl-C on the terminal reaches the export, which ends the input
+// properly, not the encoder.
 #include <sys/types.h>
 
 #include <csignal>
@@ -18,6 +23,7 @@ struct VideoSettings {
     int framesPerSecond = 0;
     std::string audioPath;         // empty: a silent video
     double durationSeconds = 0.0;  // the audio is cut to this
+    double audioStartSeconds = 0.0;  // where in the music the video's first frame is
 };
 
 class FfmpegPipe : public FrameWriter {
@@ -25,7 +31,8 @@ public:
     static constexpr const char* Program = "ffmpeg";
 
     FfmpegPipe() = default;
-    // Ends ffmpeg's input and waits for it, if Finish was not called.
+    // Ends ffmpeg's input, waits for it and removes the unfinished video, if
+    // Finish was not called.
     ~FfmpegPipe() override;
     FfmpegPipe(const FfmpegPipe&) = delete;
     FfmpegPipe& operator=(const FfmpegPipe&) = delete;
@@ -33,25 +40,33 @@ public:
     // True when PATH holds an executable ffmpeg, so a missing one is known
     // before the production loads.
     static bool IsInstalled();
-    // ffmpeg's arguments (without the program's name) for settings.
+    // ffmpeg's arguments (without the program's name) for settings; the file
+    // they name is UnfinishedPath of the output.
     static std::vector<std::string> Arguments(const VideoSettings& settings);
+    // Where the video is written until it is complete: "OUTPUT.part".
+    static std::string UnfinishedPath(const std::string& outputPath);
 
     // Starts ffmpeg; false (logged) when it cannot be started.
     bool Start(const VideoSettings& settings);
     // False (logged) when the image does not have the video's size or ffmpeg
     // stopped reading.
     bool WriteFrame(int64_t frame, const RgbImage& image) override;
-    // Ends the input and waits; false (logged) unless ffmpeg exits with 0.
+    // Ends the input and waits; when ffmpeg exits with 0 the video gets its
+    // name. False (logged, the unfinished file removed) otherwise.
     bool Finish() override;
 
 private:
     bool WriteAll(const uint8_t* bytes, size_t count);
     void RestoreBrokenPipeSignal();
+    // Ends the input and waits for ffmpeg; false (logged) unless it exits with 0.
+    bool EndEncoder();
+    void RemoveUnfinished();
 
     pid_t child = -1;
     int inputFd = -1;
     int widthPx = 0;
     int heightPx = 0;
+    std::string outputPath;
     bool brokenPipeIgnored = false;
     struct sigaction previousBrokenPipe = {};
 };

@@ -1,5 +1,6 @@
 #include "export/FrameSchedule.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "system/Logger.h"
@@ -57,4 +58,26 @@ int64_t FrameSchedule::CountFrames() const {
     while (last > 0 && TimeInBeats(last) > lengthInBeats) --last;
     while (TimeInBeats(last + 1) <= lengthInBeats) ++last;
     return last + 1;
+}
+
+int64_t FrameSchedule::FirstFrameFrom(float beat) const {
+    if (framesPerSecond <= 0 || !std::isfinite(beatsPerMinute) || beatsPerMinute <= 0.0f ||
+        !(beat > 0.0f))
+        return 0;
+    double estimate =
+        std::ceil(static_cast<double>(beat) * 60.0 / beatsPerMinute * framesPerSecond);
+    if (estimate > static_cast<double>(MaxFrameCount)) return MaxFrameCount + 1;
+    // Settled on the rounded times, as the frame count is.
+    int64_t frame = static_cast<int64_t>(estimate);
+    while (frame > 0 && TimeInBeats(frame - 1) >= beat) --frame;
+    while (TimeInBeats(frame) < beat) ++frame;
+    return frame;
+}
+
+FrameRange FrameSchedule::Range(std::optional<float> fromBeat, std::optional<float> toBeat) const {
+    FrameRange range = AllFrames();
+    if (fromBeat) range.first = std::min(FirstFrameFrom(*fromBeat), frameCount);
+    if (toBeat) range.end = std::min(FirstFrameFrom(*toBeat), frameCount);
+    if (range.end < range.first) range.end = range.first;
+    return range;
 }

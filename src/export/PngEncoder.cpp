@@ -1,155 +1,104 @@
 #include "export/PngEncoder.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "system/Logger.h"
 
 namespace {
 
-enum PngFilter : uint8_t {
-    FilterNone,
-    FilterSub,
-    FilterUp,
-    FilterAverage,
-    FilterPaeth,
-    FilterCount
+const int CompressionLevel = 1;
+const int RowFilter = PNG_FILTER_SUB;
+
+// Where libpng's callbacks leave their results; plain data, as a longjmp skips destructors.
+struct EncodeState {
+    std::vector<uint8_t>* png;
+    char error[160];
 };
 
-const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// On rendered frames level 3 writes 12% more bytes than level 6 in 40% of its time.
-const int CompressionLevel = 3;
-
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+void OnError(png_structp writer, png_const_charp message) {
+    auto* state = static_cast<EncodeState*>(png_get_error_ptr(writer));
+    std::snprintf(state->error, sizeof(state->error), "%s", message);
+    png_longjmp(writer, 1);
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t length) {
-    PutBigEndian32(out, static_cast<uint32_t>(length));
-    size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (length) out.insert(out.end(), data, data + length);
-    // The CRC covers the type and the data, not the length.
-    uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(4 + length));
-    PutBigEndian32(out, static_cast<uint32_t>(crc));
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp writer, png_bytep data, png_size_t length) {
+    auto* state = static_cast<EncodeState*>(png_get_io_ptr(writer));
+    state->png->insert(state->png->end(), data, data + length);
 }
 
-uint8_t Paeth(int left, int up, int upLeft) {
-    int estimate = left + up - upLeft;
-    int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up),
-        toUpLeft = std::abs(estimate - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
-    if (toUp <= toUpLeft) return static_cast<uint8_t>(up);
-    return static_cast<uint8_t>(upLeft);
-}
+void OnFlush(png_structp) {}
 
-// Filters row (previous is the unfiltered row above, or zeros) into out.
-void FilterRow(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t rowBytes,
-               uint8_t* out) {
-    const size_t bpp = RgbImage::BytesPerPixel;
-    for (size_t i = 0; i < rowBytes; ++i) {
-        int left = i >= bpp ? row[i - bpp] : 0;
-        int up = previous[i];
-        int upLeft = i >= bpp ? previous[i - bpp] : 0;
-        int predicted = 0;
-        switch (filter) {
-        case FilterNone:
-            predicted = 0;
-            break;
-        case FilterSub:
-            predicted = left;
-            break;
-        case FilterUp:
-            predicted = up;
-            break;
-        case FilterAverage:
-            predicted = (left + up) / 2;
-            break;
-        default:
-            predicted = Paeth(left, up, upLeft);
-            break;
-        }
-        out[i] = static_cast<uint8_t>(row[i] - predicted);
+// No object with a destructor lives in this frame: libpng's errors longjmp out.
+bool EncodeRows(const RgbImage& image, EncodeState& state) {
+    png_structp writer =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    if (!writer) {
+        std::snprintf(state.error, sizeof(state.error), "libpng could not start");
+        return false;
     }
-}
-
-// Bytes read as signed values: small magnitudes compress best.
-uint64_t Cost(const uint8_t* filtered, size_t rowBytes) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < rowBytes; ++i)
-        sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(filtered[i])));
-    return sum;
-}
-
-// Every row led by its filter byte, as the zlib stream carries them.
-std::vector<uint8_t> FilteredRows(const RgbImage& image) {
+    png_infop info = png_create_info_struct(writer);
+    if (!info || setjmp(png_jmpbuf(writer))) {
+        if (!info) std::snprintf(state.error, sizeof(state.error), "libpng could not start");
+        png_destroy_write_struct(&writer, &info);
+        return false;
+    }
+    png_set_write_fn(writer, &state, OnWrite, OnFlush);
+    png_set_IHDR(writer, info, static_cast<png_uint_32>(image.widthPx),
+                 static_cast<png_uint_32>(image.heightPx), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(writer, CompressionLevel);
+    png_set_filter(writer, PNG_FILTER_TYPE_BASE, RowFilter);
+    png_write_info(writer, info);
     const size_t rowBytes = image.RowBytes();
-    std::vector<uint8_t> rows((rowBytes + 1) * image.heightPx);
-    std::vector<uint8_t> zeros(rowBytes, 0), candidate(rowBytes);
-    for (int y = 0; y < image.heightPx; ++y) {
-        const uint8_t* row = image.pixels.data() + rowBytes * y;
-        const uint8_t* previous = y > 0 ? row - rowBytes : zeros.data();
-        uint8_t* out = rows.data() + (rowBytes + 1) * y;
-        uint64_t bestCost = UINT64_MAX;
-        for (int filter = FilterNone; filter < FilterCount; ++filter) {
-            FilterRow(static_cast<PngFilter>(filter), row, previous, rowBytes, candidate.data());
-            uint64_t cost = Cost(candidate.data(), rowBytes);
-            if (cost < bestCost) {
-                bestCost = cost;
-                out[0] = static_cast<uint8_t>(filter);
-                std::memcpy(out + 1, candidate.data(), rowBytes);
-            }
-        }
-    }
-    return rows;
+    for (int y = 0; y < image.heightPx; ++y)
+        png_write_row(writer, image.pixels.data() + rowBytes * static_cast<size_t>(y));
+    png_write_end(writer, info);
+    png_destroy_write_struct(&writer, &info);
+    return true;
 }
 
 }  // namespace
 
 namespace PngEncoder {
 
-std::vector<uint8_t> Encode(const RgbImage& image) {
+bool EncodeInto(const RgbImage& image, std::vector<uint8_t>& png, std::string& failure) {
+    png.clear();
     if (!image.IsWellFormed()) {
-        LOG_ERROR("Cannot encode an image of %d x %d with %zu bytes", image.widthPx, image.heightPx,
-                  image.pixels.size());
-        return {};
+        failure = "Cannot encode an image of " + std::to_string(image.widthPx) + " x " +
+                  std::to_string(image.heightPx) + " with " +
+                  std::to_string(image.pixels.size()) + " bytes";
+        return false;
     }
-    std::vector<uint8_t> rows = FilteredRows(image);
-    uLongf compressedBytes = compressBound(static_cast<uLong>(rows.size()));
-    std::vector<uint8_t> compressed(compressedBytes);
-    int result = compress2(compressed.data(), &compressedBytes, rows.data(),
-                           static_cast<uLong>(rows.size()), CompressionLevel);
-    if (result != Z_OK) {
-        LOG_ERROR("Cannot compress the image: zlib error %d", result);
-        return {};
-    }
-    compressed.resize(compressedBytes);
+    EncodeState state{&png, ""};
+    if (EncodeRows(image, state)) return true;
+    png.clear();
+    failure = std::string("Cannot encode the image: ") + state.error;
+    return false;
+}
 
-    std::vector<uint8_t> png(Signature, Signature + sizeof(Signature));
-    std::vector<uint8_t> header;
-    PutBigEndian32(header, static_cast<uint32_t>(image.widthPx));
-    PutBigEndian32(header, static_cast<uint32_t>(image.heightPx));
-    const uint8_t bitDepth = 8, colorTypeRgb = 2, compressionDeflate = 0, filterAdaptive = 0,
-                  interlaceNone = 0;
-    header.insert(header.end(),
-                  {bitDepth, colorTypeRgb, compressionDeflate, filterAdaptive, interlaceNone});
-    PutChunk(png, "IHDR", header.data(), header.size());
-    PutChunk(png, "IDAT", compressed.data(), compressed.size());
-    PutChunk(png, "IEND", nullptr, 0);
+std::vector<uint8_t> Encode(const RgbImage& image) {
+    std::vector<uint8_t> png;
+    std::string failure;
+    if (!EncodeInto(image, png, failure)) LOG_ERROR("%s", failure.c_str());
     return png;
 }
 
-bool Write(const RgbImage& image, const std::string& path) {
-    std::vector<uint8_t> png = Encode(image);
-    if (png.empty()) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
+std::string UnfinishedPath(const std::string& path) { return path + ".part"; }
+
+bool WriteFile(const RgbImage& image, const std::string& path, std::vector<uint8_t>& png,
+               std::string& failure) {
+    if (!EncodeInto(image, png, failure)) return false;
+    std::string unfinished = UnfinishedPath(path);
+    FILE* file = std::fopen(unfinished.c_str(), "wb");
     if (!file) {
-        LOG_ERROR("Cannot open file for write: %s (%s)", path.c_str(), std::strerror(errno));
+        failure = "Cannot open file for write: " + unfinished + " (" + std::strerror(errno) + ")";
         return false;
     }
     bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
@@ -157,12 +106,25 @@ bool Write(const RgbImage& image, const std::string& path) {
     // Closing flushes: a full disk may only show here.
     bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        LOG_ERROR("Cannot write file: %s (%s)", path.c_str(),
-                  std::strerror(written ? errno : writeError));
-        std::remove(path.c_str());
+        failure = "Cannot write file: " + unfinished + " (" +
+                  std::strerror(written ? errno : writeError) + ")";
+        std::remove(unfinished.c_str());
+        return false;
+    }
+    if (std::rename(unfinished.c_str(), path.c_str()) != 0) {
+        failure = "Cannot name the finished file " + path + " (" + std::strerror(errno) + ")";
+        std::remove(unfinished.c_str());
         return false;
     }
     return true;
+}
+
+bool Write(const RgbImage& image, const std::string& path) {
+    std::vector<uint8_t> png;
+    std::string failure;
+    if (WriteFile(image, path, png, failure)) return true;
+    LOG_ERROR("%s", failure.c_str());
+    return false;
 }
 
 }  // namespace PngEncoder

@@ -1,7 +1,10 @@
 #pragma once
-// Encodes an RgbImage as a PNG file: 8-bit RGB, not interlaced, each row with
-// the filter that makes it smallest by the usual sum-of-differences guess, the
-// whole image in one zlib stream. Only what the export writes; it reads nothing.
+// Encodes an RgbImage as a PNG file through libpng: 8-bit RGB, not
+// interlaced, every row with the "sub" filter and zlib's fastest level, which
+// on rendered frames beat every other filter choice at that level in both
+// time and size. The bytes depend on the pixels only (no time stamp). Files
+// are written under a temporary name and renamed when complete. Only what the
+// export writes; it reads nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,5 +18,14 @@ std::vector<uint8_t> Encode(const RgbImage& image);
 
 // Encodes and writes the file at path (UTF-8); false (logged) on failure.
 bool Write(const RgbImage& image, const std::string& path);
+
+// What Encode and Write do, without logging, for threads other than the
+// main one: false with the reason in failure. png is reused storage.
+bool EncodeInto(const RgbImage& image, std::vector<uint8_t>& png, std::string& failure);
+bool WriteFile(const RgbImage& image, const std::string& path, std::vector<uint8_t>& png,
+               std::string& failure);
+
+// Where a file is written until it is complete: "PATH.part".
+std::string UnfinishedPath(const std::string& path);
 
 }  // namespace PngEncoder

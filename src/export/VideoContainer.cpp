@@ -4,20 +4,21 @@ namespace {
 
 struct ContainerRow {
     const char* ending;
+    const char* muxer;
     std::vector<std::string> video;
     std::vector<std::string> audio;
 };
 
 // High quality by default; a capture is usually re-encoded by whoever hosts it.
 const ContainerRow Containers[] = {
-    {".mp4",
+    {".mp4", "mp4",
      {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-movflags",
       "+faststart"},
      {"-c:a", "aac", "-b:a", "192k"}},
-    {".mkv",
+    {".mkv", "matroska",
      {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"},
      {"-c:a", "copy"}},
-    {".webm",
+    {".webm", "webm",
      {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
       "-row-mt", "1", "-pix_fmt", "yuv420p"},
      {"-c:a", "libopus", "-b:a", "160k"}},
@@ -37,6 +38,11 @@ int VideoContainerOf(const std::string& path) {
     for (int container = 0; container < VideoContainerCount; ++container)
         if (EndsWith(path, Containers[container].ending)) return container;
     return -1;
+}
+
+const char* MuxerName(int container) {
+    return container >= 0 && container < VideoContainerCount ? Containers[container].muxer
+                                                             : nullptr;
 }
 
 std::vector<std::string> VideoCodecArguments(int container) {

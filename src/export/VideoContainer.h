@@ -14,6 +14,10 @@ enum VideoContainer : int {
 // The container a path ends in, or -1 for none.
 int VideoContainerOf(const std::string& path);
 
+// ffmpeg's name for the container's format, for outputs whose name does not
+// end in the container's ending (an unfinished file); null for none.
+const char* MuxerName(int container);
+
 // ffmpeg's output options for the video stream and for the audio stream.
 std::vector<std::string> VideoCodecArguments(int container);
 std::vector<std::string> AudioCodecArguments(int container);

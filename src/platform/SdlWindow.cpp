@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "system/Logger.h"
@@ -15,6 +16,7 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::Open(WindowMode windowMode) {
+    if (windowMode == WindowMode::Headless) ChooseHeadlessDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LOG_ERROR("Cannot open the display: %s", SDL_GetError());
         return false;
@@ -22,7 +24,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
     videoStarted = true;
     // Without DISPLAY SDL picks its offscreen driver, which the player does not use.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || strcmp(driver, "x11") != 0) {
+    if (windowMode != WindowMode::Headless && (!driver || strcmp(driver, "x11") != 0)) {
         LOG_ERROR("No X display (video driver %s): set DISPLAY to an X server",
                   driver ? driver : "none");
         return false;
@@ -42,9 +44,9 @@ bool SdlWindow::Open(WindowMode windowMode) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::Hidden
-                                            ? SDL_WINDOW_HIDDEN
-                                            : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::FullScreen
+                                            ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                                            : SDL_WINDOW_HIDDEN);
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, widthPx,
                               heightPx, flags);
     if (!window) {
@@ -69,8 +71,20 @@ bool SdlWindow::Open(WindowMode windowMode) {
     if (windowMode == WindowMode::FullScreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
     watching = true;
-    LOG_INFO("Window open: %d x %d", widthPx, heightPx);
+    if (windowMode == WindowMode::Headless)
+        LOG_INFO("Window open: %d x %d, hidden, on the %s video driver", widthPx, heightPx,
+                 driver ? driver : "default");
+    else
+        LOG_INFO("Window open: %d x %d", widthPx, heightPx);
     return true;
+}
+
+void SdlWindow::ChooseHeadlessDriver() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool haveDisplay = (display && *display) || (wayland && *wayland);
+    // The offscreen driver makes its context through EGL, without any display server.
+    if (!haveDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 }
 
 int SdlWindow::ContextVersion() {

@@ -1,8 +1,9 @@
 #pragma once
 // The player's window: borderless, full screen at the desktop's current mode,
 // with a double-buffered OpenGL 4.3 compatibility context made current on the
-// calling thread. It refuses to run without an X display, where SDL would
-// quietly fall back to a driver the player is not meant for.
+// calling thread. The player's modes refuse to run without an X display, where
+// SDL would quietly fall back to a driver the player is not meant for; the
+// headless mode is for programs that need no display at all.
 #include <cstdint>
 
 #include "platform/PlatformWindow.h"
@@ -11,8 +12,10 @@ struct SDL_Window;
 union SDL_Event;
 
 // FullScreen for the player; Hidden for programs that render off-screen and
-// only need the context (the export), the same context either way.
-enum class WindowMode { FullScreen, Hidden };
+// only need the context, the same context either way. Headless is Hidden on an
+// X display when DISPLAY is set, and otherwise SDL's offscreen driver, whose
+// EGL context needs no display (the export).
+enum class WindowMode { FullScreen, Hidden, Headless };
 
 class SdlWindow : public PlatformWindow {
 public:
@@ -21,7 +24,8 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // False (logged) when there is no X display, no window or no OpenGL 4.3.
+    // False (logged) when there is no X display (except Headless), no window
+    // or no OpenGL 4.3.
     bool Open(WindowMode mode = WindowMode::FullScreen);
 
     // The desktop size read before the window opened: the render size.
@@ -37,6 +41,8 @@ private:
     // The current context's OpenGL version as major x 10 + minor; 0 when unknown.
     static int ContextVersion();
     static int WatchEvent(void* target, SDL_Event* event);
+    // Picks SDL's offscreen driver when no display server is named.
+    static void ChooseHeadlessDriver();
 
     SDL_Window* window = nullptr;
     void* context = nullptr;

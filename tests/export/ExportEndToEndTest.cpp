@@ -17,6 +17,7 @@ namespace {
 using ExportProgram::Export;
 using ExportProgram::ProductionFolder;
 using ExportProgram::ReadPng;
+using ExportProgram::ScheduleFromLog;
 
 struct ArgumentCase {
     const char* name;
@@ -41,7 +42,7 @@ TEST_P(ExportArguments, AreRefusedWithTheirMessageAndTheUsage) {
     ExportRun run = Export(GetParam().arguments, temp.path.string());
     EXPECT_EQ(run.result.exitStatus, 1) << run.log;
     EXPECT_NE(run.log.find(GetParam().message), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("Usage: cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT"),
+    EXPECT_NE(run.log.find("Usage: cadence-export [--size WxH] [--fps N] [--beat B]"),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(temp.path)) << "nothing is written";
 }
@@ -107,20 +108,6 @@ TEST(ExportEndToEnd, AVideoWithoutFfmpegFails) {
     EXPECT_FALSE(fs::exists(temp.path / "capture.mp4"));
 }
 
-// The tempo and length the start-up read, from its log line.
-FrameSchedule ScheduleFromLog(const std::string& log, int framesPerSecond) {
-    size_t at = log.find("Production loaded: ");
-    EXPECT_NE(at, std::string::npos) << log;
-    size_t nodes = 0;
-    float lengthInBeats = 0.0f, beatsPerMinute = 0.0f;
-    if (at != std::string::npos) {
-        EXPECT_EQ(std::sscanf(log.c_str() + at, "Production loaded: %zu nodes, %f beats at %f BPM",
-                              &nodes, &lengthInBeats, &beatsPerMinute),
-                  3);
-    }
-    return FrameSchedule(framesPerSecond, beatsPerMinute, lengthInBeats);
-}
-
 bool HasColor(const RgbImage& image) {
     for (uint8_t value : image.pixels)
         if (value > 40) return true;
@@ -134,6 +121,7 @@ TEST(ExportEndToEnd, TwoExportsOfTheSameFrameAreIdentical) {
         ExportRun run = Export({"--size", "96x54", "--beat", "8", (temp.path / name).string()},
                                ProductionFolder());
         ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+        EXPECT_NE(run.log.find("on the offscreen video driver"), std::string::npos) << run.log;
         stills.push_back(ReadPng((temp.path / name).string()));
     }
     EXPECT_EQ(stills[0].widthPx, 96);
@@ -142,7 +130,7 @@ TEST(ExportEndToEnd, TwoExportsOfTheSameFrameAreIdentical) {
     EXPECT_EQ(stills[0].pixels, stills[1].pixels);
 }
 
-// The display is 320 x 240; the picture is rendered in full all the same.
+// On an X display of 320 x 240 the picture is rendered in full all the same.
 TEST(ExportEndToEnd, SizesLargerThanTheDisplayAreRenderedWhole) {
     TempFolder temp;
     const int width = 2 * ExportProgram::DisplayWidthPx,
@@ -150,8 +138,11 @@ TEST(ExportEndToEnd, SizesLargerThanTheDisplayAreRenderedWhole) {
     std::string path = (temp.path / "large.png").string();
     ExportRun run = Export(
         {"--size", std::to_string(width) + "x" + std::to_string(height), "--beat", "8", path},
-        ProductionFolder());
+        ProductionFolder(), {ExportProgram::WithVirtualDisplay()});
     ASSERT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(run.log.find("Window open: 320 x 240, hidden, on the x11 video driver"),
+              std::string::npos)
+        << run.log;
     RgbImage image = ReadPng(path);
     ASSERT_EQ(image.widthPx, width);
     ASSERT_EQ(image.heightPx, height);

@@ -14,10 +14,12 @@ struct AcceptedCase {
 const char* const KindNames[] = {"png", "folder", "video"};
 
 std::string Describe(const ExportOptions& options) {
-    char beat[32] = "";
+    char beat[32] = "", from[32] = "", to[32] = "";
     if (options.hasBeat) std::snprintf(beat, sizeof(beat), "beat %g ", options.beat);
+    if (options.hasFrom) std::snprintf(from, sizeof(from), "from %g ", options.fromBeat);
+    if (options.hasTo) std::snprintf(to, sizeof(to), "to %g ", options.toBeat);
     return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
-           std::to_string(options.framesPerSecond) + "fps " + beat +
+           std::to_string(options.framesPerSecond) + "fps " + beat + from + to +
            KindNames[static_cast<int>(options.kind)] + " " + options.output;
 }
 
@@ -41,6 +43,11 @@ const AcceptedCase AcceptedCases[] = {
     {{"--fps", "24", "--fps", "25", "f"}, "1280x720 25fps folder f"},
     // A lone "-" is a name, not an option.
     {{"-"}, "1280x720 60fps folder -"},
+    // Ranges: either end may be missing, and they may lie outside the movie.
+    {{"--from", "16", "--to", "32.5", "f"}, "1280x720 60fps from 16 to 32.5 folder f"},
+    {{"--from", "16", "part.mp4"}, "1280x720 60fps from 16 video part.mp4"},
+    {{"--to", "8", "part.mkv"}, "1280x720 60fps to 8 video part.mkv"},
+    {{"--from", "-4", "--to", "1e4", "f"}, "1280x720 60fps from -4 to 10000 folder f"},
 };
 
 class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
@@ -91,6 +98,15 @@ const RefusedCase RefusedCases[] = {
     {{"--beat", "inf", "p.png"}, "Invalid beat \"inf\""},
     {{"--beat", "1e60", "p.png"}, "Invalid beat \"1e60\""},
     {{"--beat", " 4", "p.png"}, "Invalid beat \" 4\""},
+    {{"--from", "soon", "f"},
+     "Invalid beat \"soon\" for --from: expected a finite number, e.g. 16.5"},
+    {{"--to", "inf", "f"}, "Invalid beat \"inf\" for --to"},
+    {{"f", "--to"}, "--to needs a value"},
+    {{"--from", "8", "--to", "8", "f"}, "Invalid range: --from 8 is not before --to 8"},
+    {{"--from", "9", "--to", "8.5", "f"}, "Invalid range: --from 9 is not before --to 8.5"},
+    {{"--beat", "8", "--from", "4", "p.png"},
+     "--from and --to choose frames of a sequence; --beat exports one frame"},
+    {{"--to", "4", "--beat", "1", "p.png"}, "--from and --to choose frames of a sequence"},
     {{"--size", "641x360", "capture.mp4"},
      "Invalid size 641x360 for a video: width and height must be even"},
     {{"--size", "640x361", "capture.webm"}, "Invalid size 640x361 for a video"},

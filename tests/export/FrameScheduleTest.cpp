@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "export/FrameSchedule.h"
 #include "support/LogCapture.h"
@@ -82,6 +83,61 @@ TEST(FrameSchedule, CountAgreesWithTheTimesOverManyLengths) {
         ASSERT_GE(count, 1);
         EXPECT_LE(schedule.TimeInBeats(count - 1), length) << length;
         EXPECT_GT(schedule.TimeInBeats(count), length) << length;
+    }
+}
+
+struct RangeCase {
+    const char* name;
+    std::optional<float> fromBeat, toBeat;
+    int64_t first, end;
+};
+
+// 4 beats at 120 BPM and 10 fps: frames 0 to 20, frame i at beat i / 5.
+const RangeCase RangeCases[] = {
+    {"Whole", std::nullopt, std::nullopt, 0, 21},
+    {"StartIsInclusive", 1.0f, std::nullopt, 5, 21},
+    {"EndIsExclusive", std::nullopt, 1.0f, 0, 5},
+    {"BetweenFrames", 1.1f, 2.1f, 6, 11},
+    {"ToTheLastFrame", 3.0f, 4.0f, 15, 20},
+    {"PastTheEnd", 3.0f, 50.0f, 15, 21},
+    {"BeforeTheStart", -3.0f, 0.1f, 0, 1},
+    {"NoFrameInBetween", 1.05f, 1.1f, 6, 6},
+    {"AfterTheMovie", 5.0f, 6.0f, 21, 21},
+};
+
+class FrameRanges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(FrameRanges, HoldTheFramesFromTheStartUpToButNotAtTheEnd) {
+    const RangeCase& c = GetParam();
+    FrameSchedule schedule(10, 120.0f, 4.0f);
+    ASSERT_EQ(schedule.FrameCount(), 21);
+    FrameRange range = schedule.Range(c.fromBeat, c.toBeat);
+    EXPECT_EQ(range.first, c.first);
+    EXPECT_EQ(range.end, c.end);
+    EXPECT_EQ(range.Count(), c.end - c.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSchedule, FrameRanges, ::testing::ValuesIn(RangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Parts split at any beats join to the whole movie, each frame exactly once,
+// even where a boundary falls on a frame's rounded time.
+TEST(FrameSchedule, PartsSplitAtAnyBeatsJoinWithoutGapOrOverlap) {
+    FrameSchedule schedule(60, 133.0f, 132.0f);
+    for (float step : {0.37f, 1.0f, 2.2166667f, 16.0f}) {
+        int64_t next = 0;
+        std::optional<float> from;
+        for (float to = step; from.value_or(0.0f) <= 132.0f; to += step) {
+            FrameRange part = schedule.Range(from, to);
+            EXPECT_EQ(part.first, next) << "step " << step << ", to " << to;
+            for (int64_t frame = part.first; frame < part.end; ++frame) {
+                EXPECT_GE(schedule.TimeInBeats(frame), from.value_or(0.0f));
+                EXPECT_LT(schedule.TimeInBeats(frame), to);
+            }
+            next = part.end;
+            from = to;
+        }
+        EXPECT_EQ(next, schedule.FrameCount()) << "step " << step;
     }
 }
 

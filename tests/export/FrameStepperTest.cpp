@@ -85,6 +85,34 @@ TEST(FrameStepper, AWriterThatCannotFinishFailsTheExport) {
     EXPECT_EQ(writer.frames.size(), 1u);
 }
 
+// Frames keep their numbers in the whole movie, and their times.
+TEST(FrameStepper, ARangeRendersOnlyItsFramesUnderTheirOwnNumbers) {
+    FrameSchedule schedule(4, 120.0f, 4.0f);
+    RecordingSource source;
+    RecordingWriter writer;
+    SteppedFrames stepped =
+        StepFrameRange(schedule, schedule.Range(1.0f, 2.5f), source, writer, nullptr);
+    EXPECT_TRUE(stepped.complete);
+    EXPECT_FALSE(stepped.stopped);
+    EXPECT_EQ(stepped.framesDone, 3);
+    EXPECT_EQ(source.times, (std::vector<float>{1.0f, 1.5f, 2.0f}));
+    EXPECT_EQ(writer.frames, (std::vector<int64_t>{2, 3, 4}));
+}
+
+// A stop asked for while frame 2 renders lets it finish and be written.
+TEST(FrameStepper, AStopEndsAfterTheFrameInProgressAndFinishesTheWriter) {
+    FrameSchedule schedule(4, 120.0f, 4.0f);
+    RecordingSource source;
+    RecordingWriter writer;
+    SteppedFrames stepped = StepFrameRange(schedule, schedule.AllFrames(), source, writer,
+                                           nullptr, [&] { return source.times.size() >= 3; });
+    EXPECT_TRUE(stepped.stopped);
+    EXPECT_FALSE(stepped.complete);
+    EXPECT_EQ(stepped.framesDone, 3);
+    EXPECT_EQ(writer.frames, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(writer.finishCalls, 1);
+}
+
 TEST(FrameStepper, ReportsProgressUpToTheLastFrame) {
     char* buffer = nullptr;
     size_t size = 0;

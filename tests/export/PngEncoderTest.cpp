@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "PngDecoder.h"
@@ -103,6 +104,24 @@ TEST(PngEncoder, WriteReportsAFolderThatDoesNotExist) {
     EXPECT_FALSE(PngEncoder::Write(MakeImage(2, 2, White), path));
     EXPECT_TRUE(log.Contains("Cannot open file for write: " + path));
     EXPECT_EQ(log.CountAt(Error), 1u);
+}
+
+// The file is complete or absent: here a folder holds the name, so the
+// finished file cannot take it, and the unfinished one is removed.
+TEST(PngEncoder, WriteLeavesNoUnfinishedFileWhenTheNameIsTaken) {
+    TempFolder temp;
+    temp.Write("frame.png/inside", "a folder of that name");
+    LogCapture log;
+    std::string path = (temp.path / "frame.png").string();
+    EXPECT_FALSE(PngEncoder::Write(MakeImage(2, 2, White), path));
+    EXPECT_TRUE(log.Contains("Cannot name the finished file " + path));
+    EXPECT_FALSE(std::filesystem::exists(PngEncoder::UnfinishedPath(path)));
+}
+
+// Encoding depends on the pixels alone: the same frame always gives the same bytes.
+TEST(PngEncoder, TheSameImageGivesTheSameBytes) {
+    RgbImage image = MakeImage(97, 61, Shapes);
+    EXPECT_EQ(PngEncoder::Encode(image), PngEncoder::Encode(MakeImage(97, 61, Shapes)));
 }
 
 TEST(PngDecoder, RejectsACorruptedChunk) {
