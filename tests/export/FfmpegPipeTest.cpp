@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/TempFolder.h"
 #include "export/FfmpegPipe.h"
@@ -36,7 +37,20 @@ TEST(FfmpegPipe, ArgumentsDescribeTheRawFramesAndCutTheMusic) {
     EXPECT_TRUE(HasSequence(arguments, {"-map", "0:v:0", "-map", "1:a:0"}));
     EXPECT_TRUE(HasSequence(arguments, VideoCodecArguments(Mp4)));
     EXPECT_TRUE(HasSequence(arguments, AudioCodecArguments(Mp4)));
-    EXPECT_EQ(arguments.back(), "file:out/capture.mp4");
+    EXPECT_FALSE(HasSequence(arguments, {"-ss"})) << "a whole movie's music starts at 0";
+    // Written under the unfinished name, so the container is named explicitly.
+    EXPECT_TRUE(HasSequence(arguments, {"-f", "mp4", "file:out/capture.mp4.part"}));
+    EXPECT_EQ(arguments.back(), "file:out/capture.mp4.part");
+}
+
+TEST(FfmpegPipe, APartOfTheMovieGetsTheMusicOfItsTimeSpan) {
+    VideoSettings settings = Settings("part.mkv", "demo.mp3");
+    settings.audioStartSeconds = 12.25;
+    settings.durationSeconds = 4.0;
+    std::vector<std::string> arguments = FfmpegPipe::Arguments(settings);
+    EXPECT_TRUE(
+        HasSequence(arguments, {"-ss", "12.250000", "-t", "4.000000", "-i", "file:demo.mp3"}));
+    EXPECT_TRUE(HasSequence(arguments, {"-f", "matroska", "file:part.mkv.part"}));
 }
 
 TEST(FfmpegPipe, WithoutMusicTheVideoHasNoAudioStream) {
@@ -85,7 +99,9 @@ TEST_P(EncodedVideo, HoldsEveryFrameAndTheMusic) {
     for (int frame = 0; frame < 12; ++frame)
         ASSERT_TRUE(
             pipe.WriteFrame(frame, frame < 6 ? Flat(64, 36, 255, 0, 0) : Flat(64, 36, 0, 0, 255)));
+    EXPECT_FALSE(std::filesystem::exists(output)) << "named only once complete";
     ASSERT_TRUE(pipe.Finish());
+    EXPECT_FALSE(std::filesystem::exists(FfmpegPipe::UnfinishedPath(output)));
 
     std::string streams = RunTool("ffprobe",
                                   {"-v", "error", "-count_frames", "-show_entries",
@@ -157,6 +173,20 @@ TEST(FfmpegPipe, AnOutputFfmpegCannotWriteFailsTheVideo) {
         if (!pipe.WriteFrame(frame, Flat(64, 36, 0, 0, 0))) break;
     EXPECT_FALSE(pipe.Finish());
     EXPECT_TRUE(log.Contains("ffmpeg failed with exit status"));
+}
+
+// Dropped without Finish (an export that failed elsewhere): no file is left.
+TEST(FfmpegPipe, AnAbandonedVideoLeavesNoFile) {
+    TempFolder temp;
+    LogCapture log;
+    std::string output = (temp.path / "a.mkv").string();
+    {
+        FfmpegPipe pipe;
+        ASSERT_TRUE(pipe.Start(Settings(output, "")));
+        for (int frame = 0; frame < 30; ++frame)
+            ASSERT_TRUE(pipe.WriteFrame(frame, Flat(64, 36, 0, 0, 0)));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
 }
 
 TEST(FfmpegPipe, RefusesAFrameOfAnotherSize) {
