@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Playback.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const char MusicFile[] = "demo.mp3";
 
 // The folder a file will be made in must exist and take new files.
 bool CanCreateFile(const std::string& path) {
@@ -109,10 +109,10 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         settings.audioStartSeconds = schedule.TimeInSeconds(range.first);
         settings.durationSeconds =
             static_cast<double>(range.Count()) / options.framesPerSecond;
-        if (access(MusicFile, R_OK) == 0)
-            settings.audioPath = MusicFile;
+        if (access(ProductionFiles::Music, R_OK) == 0)
+            settings.audioPath = ProductionFiles::Music;
         else
-            LOG_WARNING("No %s: the video will be silent", MusicFile);
+            LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return 1;
         writer = std::move(pipe);
