@@ -127,7 +127,10 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
     if (stepped.stopped) {
         int signal = InterruptSignals::Received();
         long long done = static_cast<long long>(stepped.framesDone);
-        if (done == 0) {
+        if (!stepped.finished) {
+            LOG_ERROR("Interrupted after %lld of %lld frames, and %s could not be completed",
+                      done, static_cast<long long>(range.Count()), options.output.c_str());
+        } else if (done == 0) {
             // An encoder given no frame makes no video worth keeping.
             if (options.kind == OutputKind::Video) std::remove(options.output.c_str());
             LOG_WARNING("Interrupted after 0 of %lld frames: nothing was written to %s",

@@ -29,8 +29,8 @@ SteppedFrames StepFrameRange(const FrameSchedule& schedule, FrameRange range, Fr
     }
     if (progress) progress->Finish();
     // Finished even after a failure, so an encoder is not left waiting for input.
-    bool finished = writer.Finish();
-    stepped.complete = !failed && !stepped.stopped && finished;
+    stepped.finished = writer.Finish();
+    stepped.complete = !failed && !stepped.stopped && stepped.finished;
     return stepped;
 }
 

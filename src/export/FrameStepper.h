@@ -12,6 +12,7 @@
 struct SteppedFrames {
     int64_t framesDone = 0;  // handed to the writer, from the range's first frame on
     bool stopped = false;    // ended early because a stop was asked for
+    bool finished = false;   // the writer finished: what it was given is complete
     bool complete = false;   // every frame of the range written and the writer finished
 };
 

@@ -107,6 +107,7 @@ TEST(FrameStepper, AStopEndsAfterTheFrameInProgressAndFinishesTheWriter) {
     SteppedFrames stepped = StepFrameRange(schedule, schedule.AllFrames(), source, writer,
                                            nullptr, [&] { return source.times.size() >= 3; });
     EXPECT_TRUE(stepped.stopped);
+    EXPECT_TRUE(stepped.finished);
     EXPECT_FALSE(stepped.complete);
     EXPECT_EQ(stepped.framesDone, 3);
     EXPECT_EQ(writer.frames, (std::vector<int64_t>{0, 1, 2}));
