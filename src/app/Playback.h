@@ -22,4 +22,8 @@ struct Playback {
     MovieNode* movie = nullptr;
     float lengthInBeats = 0.0f;
     float beatsPerMinute = PropertiesNode::DefaultBPM;
+    // Every node loaded for each document, for a caller that frees or replaces
+    // them (the preview); the player leaves them alone.
+    std::vector<Node*> loadingNodes;
+    std::vector<Node*> productionNodes;
 };

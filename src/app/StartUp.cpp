@@ -34,13 +34,14 @@ static const char LoadingFile[] = "loading.vtr";
 static const char ProductionFile[] = "demo.vtr";
 
 // The Document in file, or null with what went wrong in problem.
-static Document* LoadDocumentFile(const char* file, const char** problem) {
+static Document* LoadDocumentFile(const char* file, const char** problem,
+                                  std::vector<Node*>* createdNodes) {
     std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file));
     if (!text) {
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get());
+    Document* document = LoadDocument(text.get(), createdNodes);
     if (!document) *problem = "holds no document";
     return document;
 }
@@ -58,7 +59,7 @@ static bool RequiredStubsPresent() {
 // Renders the loading document's movie once at time 0; without one, a warning.
 static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
     const char* problem = nullptr;
-    playback.loadingDocument = LoadDocumentFile(LoadingFile, &problem);
+    playback.loadingDocument = LoadDocumentFile(LoadingFile, &problem, &playback.loadingNodes);
     if (!playback.loadingDocument) {
         LOG_WARNING("No loading screen: %s %s", LoadingFile, problem);
         return;
@@ -75,7 +76,7 @@ static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
 
 static bool LoadProduction(Playback& playback) {
     const char* problem = nullptr;
-    playback.production = LoadDocumentFile(ProductionFile, &problem);
+    playback.production = LoadDocumentFile(ProductionFile, &problem, &playback.productionNodes);
     if (!playback.production) {
         LOG_ERROR("Cannot play: %s %s", ProductionFile, problem);
         return false;
