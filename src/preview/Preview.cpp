@@ -72,6 +72,9 @@ void PreviewRun::StartPlayback() {
     control.ChangeProduction(playback.beatsPerMinute, playback.lengthInBeats, session.ClipStarts());
     if (playbackStarted) return;
     playbackStarted = true;
+    // The first frame builds every program and can take long: draw it before
+    // the clock starts, so playback begins at the requested beat.
+    session.Render(options.startInBeats, window.WidthPx(), window.HeightPx());
     control.Start(options.startInBeats, clock.NowMs());
 }
 

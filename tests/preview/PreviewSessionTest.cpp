@@ -54,7 +54,6 @@ protected:
     void TearDown() override {
         session.reset();
         Pass::keepLastProgram = false;
-       
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
     }
 
