@@ -1,6 +1,8 @@
 #include "platform/SdlPreviewWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include "platform/ImGuiLayer.h"
 
@@ -83,4 +85,16 @@ void SdlPreviewWindow::SetTitle(const std::string& text) {
     if (text == title || !window.Handle()) return;
     title = text;
     SDL_SetWindowTitle(window.Handle(), title.c_str());
+    // SDL converts the title through the process's locale, which is "C" here:
+    // a character beyond Latin-1 (the loop's dash) leaves _NET_WM_NAME, the
+    // name window managers show, at its old value. Set it as UTF-8 directly.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window.Handle(), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(display);
 }
