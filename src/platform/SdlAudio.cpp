@@ -51,6 +51,7 @@ void SdlAudio::PlayFromStart() {
 void SdlAudio::PlayFrom(double seconds) {
     if (!music) return;
     Mix_PlayMusic(music, 0);
+    Mix_ResumeMusic();  // a restart does not clear an earlier pause
     if (seconds > 0.0) Mix_SetMusicPosition(seconds);
 }
 
