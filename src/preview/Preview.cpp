@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/ProductionFiles.h"
 #include "platform/ImGuiLayer.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
@@ -16,10 +17,11 @@
 #include "system/DebugOutput.h"
 #include "system/FolderWatcher.h"
 #include "system/Logger.h"
+#include "system/System.h"
 
 namespace {
 
-const wchar_t MusicFile[] = L"demo.mp3";
+const std::wstring MusicFile = System::ToWide(ProductionFiles::Music);
 constexpr float FrameTimeSmoothing = 0.1f;  // weight of the newest frame in the shown average
 
 class AudioTransport : public MusicTransport {
@@ -88,7 +90,7 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     if (result.music) {
         audio.ReplaceMusic(MusicFile);
         control.RestartMusic();
-        LOG_INFO("Reloaded demo.mp3");
+        LOG_INFO("Reloaded %s", ProductionFiles::Music);
     }
 }
 

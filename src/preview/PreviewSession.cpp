@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "animation/TimeListeners.h"
+#include "app/ProductionFiles.h"
 #include "app/ShaderFolder.h"
 #include "app/StartUp.h"
 #include "document/LoadDocument.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-const std::string ShaderFolder = "engine/main/";
+const std::string ShaderFolder = System::ToNarrow(ProductionFiles::ShaderFolder);
 const std::string ShaderExtension = ".shader";
-const char ProductionFile[] = "demo.vtr";
-const char MusicFile[] = "demo.mp3";
+const char* const ProductionFile = ProductionFiles::Document;
+const char* const MusicFile = ProductionFiles::Music;
 constexpr uint32_t IdleColor = 0x202020;  // the frame while nothing plays
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -156,7 +157,7 @@ ReloadResult PreviewSession::ReloadAll() {
         result.failed = !result.production;
         return result;
     }
-    LoadShaderFolder(System::ToWide(ShaderFolder));
+    LoadShaderFolder(ProductionFiles::ShaderFolder);
     result.production = ReloadProduction();
     result.failed = !result.production;
     return result;
