@@ -157,7 +157,8 @@ ReloadResult PreviewSession::ReloadAll() {
         result.failed = !result.production;
         return result;
     }
-    LoadShaderFolder(ProductionFiles::ShaderFolder);
+    LoadShaderFolder(ProductionFiles::ShaderFolder);  // unchanged texts change nothing
+    LOG_INFO("Reloaded %s", ShaderFolder.c_str());
     result.production = ReloadProduction();
     result.failed = !result.production;
     return result;
