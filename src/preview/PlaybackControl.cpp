@@ -146,7 +146,8 @@ void PlaybackControl::Handle(PreviewKey key) {
 }
 
 void PlaybackControl::ChangeProduction(float newBeatsPerMinute, float newLengthInBeats,
-                                       std::vector<float> newClipStarts) {
+                                       std::vector<float> newClipStarts, uint32_t nowMs) {
+    lastNowMs = nowMs;
     bool loopWasWholeMovie = loop.endInBeats == lengthInBeats;
     beatsPerMinute = newBeatsPerMinute;
     lengthInBeats = std::max(newLengthInBeats, 0.0f);

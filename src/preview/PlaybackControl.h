@@ -38,9 +38,11 @@ public:
     void Pause();
     void Resume();
 
-    // A reloaded production: same beat (clamped), same pause state; the music
-    // restarts from it when playing.
-    void ChangeProduction(float beatsPerMinute, float lengthInBeats, std::vector<float> clipStarts);
+    // A reloaded production: same beat (clamped), same pause state; the clock
+    // is re-read at nowMs (a reload can take long) and the music restarts from
+    // that beat when playing.
+    void ChangeProduction(float beatsPerMinute, float lengthInBeats, std::vector<float> clipStarts,
+                          uint32_t nowMs);
     // The music was reloaded: start it again at the current moment.
     void RestartMusic();
 

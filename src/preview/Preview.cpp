@@ -70,13 +70,16 @@ private:
 };
 
 void PreviewRun::StartPlayback() {
+    // The first frame of a new production builds every program and can take
+    // long: draw it before the clock is read, so playback goes on from the
+    // beat it was at (or begins at the requested one) without a jump.
+    float beat = playbackStarted ? control.TimeInBeats() : options.startInBeats;
+    session.Render(beat, window.WidthPx(), window.HeightPx());
     const Playback& playback = session.CurrentPlayback();
-    control.ChangeProduction(playback.beatsPerMinute, playback.lengthInBeats, session.ClipStarts());
+    control.ChangeProduction(playback.beatsPerMinute, playback.lengthInBeats, session.ClipStarts(),
+                             clock.NowMs());
     if (playbackStarted) return;
     playbackStarted = true;
-    // The first frame builds every program and can take long: draw it before
-    // the clock starts, so playback begins at the requested beat.
-    session.Render(options.startInBeats, window.WidthPx(), window.HeightPx());
     control.Start(options.startInBeats, clock.NowMs());
 }
 

@@ -223,7 +223,9 @@ TEST_F(PlaybackControlTest, TitleShowsBeatLengthStateAndActiveLoop) {
 TEST_F(PlaybackControlTest, NewProductionKeepsTheBeatAndThePauseState) {
     StartAt(20.0f);
     Press(PreviewKey::PauseResume);
-    control.ChangeProduction(60.0f, 64.0f, {0.0f, 40.0f});
+    Wait(5000);
+    nowMs += 3000;
+    control.ChangeProduction(60.0f, 64.0f, {0.0f, 40.0f}, nowMs);
     EXPECT_TRUE(control.Paused());
     EXPECT_FLOAT_EQ(control.TimeInBeats(), 20.0f);
     EXPECT_FLOAT_EQ(control.LengthInBeats(), 64.0f);
@@ -231,8 +233,22 @@ TEST_F(PlaybackControlTest, NewProductionKeepsTheBeatAndThePauseState) {
     EXPECT_FLOAT_EQ(control.TimeInBeats(), 40.0f);
     Press(PreviewKey::PauseResume);
     EXPECT_DOUBLE_EQ(music.calls.back().seconds, 40.0);  // one beat a second now
-    control.ChangeProduction(60.0f, 10.0f, {0.0f});
+    nowMs += 2000;
+    control.ChangeProduction(60.0f, 10.0f, {0.0f}, nowMs);
     EXPECT_FLOAT_EQ(control.TimeInBeats(), 10.0f);  // clamped to the shorter movie
+    EXPECT_DOUBLE_EQ(music.calls.back().seconds, 10.0);
+}
+
+TEST_F(PlaybackControlTest, SlowReloadDoesNotMoveThePlayhead) {
+    StartAt(6.0f);
+    Wait(500);  // 7.0
+    // The reload took three seconds; the clock is read after it.
+    nowMs += 3000;
+    control.ChangeProduction(120.0f, 32.0f, {0.0f}, nowMs);
+    EXPECT_FLOAT_EQ(control.TimeInBeats(), 7.0f);
+    EXPECT_DOUBLE_EQ(music.calls.back().seconds, 3.5);
+    Wait(500);
+    EXPECT_FLOAT_EQ(control.TimeInBeats(), 8.0f);
 }
 
 TEST_F(PlaybackControlTest, MusicRestartsAtTheCurrentMomentOnlyWhilePlaying) {
