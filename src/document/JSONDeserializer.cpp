@@ -225,29 +225,47 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
         LOG_ERROR("%s (\"%s\"): %s", where().c_str(), nodeClass->DisplayName().c_str(),
                   payload.problem.c_str());
 
-    if (typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
+    if (node->type == DocumentType && typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
     nodesById[id] = node.release();
     kept = KeptElement{members.slots, id, index};
     return true;
 }
 
 PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& element, Node& node) {
-    // The exact class decides: a subclass (a time node) takes no "value".
+    // The exact class decides: a subclass (a time node) takes no "value". Each class
+    // with a payload has one type code, so only that code's classes are compared.
     const std::type_info& nodeClass = typeid(node);
-    if (nodeClass == typeid(StaticValueNode<FloatType>))
-        return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
-    if (nodeClass == typeid(StaticValueNode<Vec3Type>))
-        return DeserializeVec3Node(element, static_cast<StaticValueNode<Vec3Type>&>(node));
-    if (nodeClass == typeid(StaticValueNode<Vec4Type>))
-        return DeserializeVec4Node(element, static_cast<StaticValueNode<Vec4Type>&>(node));
-    if (nodeClass == typeid(FloatSplineNode))
-        return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
-    if (nodeClass == typeid(StaticValueNode<TextureType>))
-        return DeserializeTextureNode(element, static_cast<StaticValueNode<TextureType>&>(node));
-    if (nodeClass == typeid(StaticMeshNode))
-        return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
-    if (nodeClass == typeid(StubNode))
-        return DeserializeStubNode(element, static_cast<StubNode&>(node));
+    switch (node.type) {
+        case FloatType:
+            if (nodeClass == typeid(StaticValueNode<FloatType>))
+                return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
+            if (nodeClass == typeid(FloatSplineNode))
+                return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
+            break;
+        case Vec3Type:
+            if (nodeClass == typeid(StaticValueNode<Vec3Type>))
+                return DeserializeVec3Node(element, static_cast<StaticValueNode<Vec3Type>&>(node));
+            break;
+        case Vec4Type:
+            if (nodeClass == typeid(StaticValueNode<Vec4Type>))
+                return DeserializeVec4Node(element, static_cast<StaticValueNode<Vec4Type>&>(node));
+            break;
+        case TextureType:
+            if (nodeClass == typeid(StaticValueNode<TextureType>))
+                return DeserializeTextureNode(element,
+                                              static_cast<StaticValueNode<TextureType>&>(node));
+            break;
+        case MeshType:
+            if (nodeClass == typeid(StaticMeshNode))
+                return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
+            break;
+        case StubType:
+            if (nodeClass == typeid(StubNode))
+                return DeserializeStubNode(element, static_cast<StubNode&>(node));
+            break;
+        default:
+            break;
+    }
     return PayloadResult::Loaded();
 }
 
