@@ -37,6 +37,10 @@ bool SdlWindow::Open(WindowMode windowMode) {
     }
     widthPx = mode.w;
     heightPx = mode.h;
+    if (windowMode == WindowMode::Windowed) {
+        widthPx = windowedWidthPx;
+        heightPx = windowedHeightPx;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -47,6 +51,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
     Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::FullScreen
                                             ? SDL_WINDOW_FULLSCREEN_DESKTOP
                                             : SDL_WINDOW_HIDDEN);
+    if (windowMode == WindowMode::Windowed) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, widthPx,
                               heightPx, flags);
     if (!window) {
@@ -77,6 +82,12 @@ bool SdlWindow::Open(WindowMode windowMode) {
     else
         LOG_INFO("Window open: %d x %d", widthPx, heightPx);
     return true;
+}
+
+bool SdlWindow::OpenWindowed(int width, int height) {
+    windowedWidthPx = width;
+    windowedHeightPx = height;
+    return Open(WindowMode::Windowed);
 }
 
 void SdlWindow::ChooseHeadlessDriver() {
