@@ -40,7 +40,7 @@ static Document* LoadDocumentFile(const char* file, const char** problem) {
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get());
+    Document* document = LoadDocument(text.get(), file);
     if (!document) *problem = "holds no document";
     return document;
 }

@@ -1,7 +1,17 @@
 #pragma once
-// Loads a document text into live nodes and hands back its root.
+// Loads a document text into live nodes and hands back its root. Before any
+// parsing, a text over MaxDocumentBytes or nesting arrays and objects deeper
+// than MaxDocumentDepth is refused: hostile files end in a message, not a crash.
+#include <cstddef>
+
 class Document;
 
+// Far above any real production (the bundled one is under 300 KB).
+constexpr size_t MaxDocumentBytes = 64u * 1024u * 1024u;
+// Real documents nest six levels deep.
+constexpr int MaxDocumentDepth = 1000;
+
 // The "Document" node of text (the last one when there are several), or null
-// when the text holds none or cannot be read as a document (logged).
-Document* LoadDocument(const char* text);
+// when the text holds none, is over a limit or cannot be read as a document
+// (logged; fileName names the text in the messages about limits).
+Document* LoadDocument(const char* text, const char* fileName = "document");
