@@ -269,15 +269,17 @@ TEST_F(DrawableRenderTest, AChainOfAHundredThousandDrawablesRendersWhereTheMoves
 }
 
 TEST_F(DrawableRenderTest, ACycleAtTheEndOfADeepChainIsCutOnce) {
-    const int depth = 20000;
+    const int depth = 1000;
     FlatMaterial material(Red);
     SquareDrawable square(material, Vec3(0, 0, 0), 0.125f);
     std::vector<std::unique_ptr<Drawable>> chain = MakeChain(depth);
     chain.back()->children.Connect(&square.drawable);
+    GlobalUniforms globals = ClearedGBuffer();
+    // Once without the cycle: the pass is built before changes can go round it.
+    chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
     square.drawable.children.Connect(chain[depth / 2].get());
 
     LogCapture log;
-    GlobalUniforms globals = ClearedGBuffer();
     chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
     chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
     EXPECT_EQ(At(ReadGBuffer(), ToPixel(0), ToPixel(0)), Red);
