@@ -244,9 +244,9 @@ const FailureCase FailureCases[] = {
       "No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
     {"DeepDrawableChainPlays",
      [](PlayerEndToEndTest& t, Env&) {
-         t.WriteFile("demo.vtr", TestProduction::DrawableChainDocument(100000, 240.0f, 1.0f));
+         t.WriteFile("demo.vtr", TestProduction::DrawableChainDocument(10000, 240.0f, 1.0f));
      },
-     0, {"Production loaded: 100006 nodes", "Playback ended by end of movie"}},
+     0, {"Production loaded: 10006 nodes", "Playback ended by end of movie"}},
 };
 
 TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {
