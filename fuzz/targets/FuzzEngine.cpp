@@ -50,7 +50,6 @@ RenderTargets& UseOpenGL() {
 void DeleteLoadedNodes(JSONDeserializer& loader) {
     std::unordered_set<Node*> nodes;
     for (const auto& entry : loader.nodesById) nodes.insert(entry.second);
-    loader.nodesById.clear();
     loader.document = nullptr;
     for (Node* node : nodes) delete node;
 }

@@ -17,7 +17,7 @@ void UseStubLibrary();
 // later input would fail the same way.
 RenderTargets& UseOpenGL();
 
-// Deletes every node the loader made and kept. Nodes an element of a repeated
+// Deletes every node the loader made and kept; the loader is not to be used after. Nodes an element of a repeated
 // id replaced belong to nobody and are not reached (a loader limit).
 void DeleteLoadedNodes(JSONDeserializer& loader);
 

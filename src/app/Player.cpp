@@ -3,14 +3,15 @@
 #include "app/BeatClock.h"
 #include "app/FrameLoop.h"
 #include "app/MovieFrameRenderer.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
 #include "platform/SdlWindow.h"
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
+#include "system/System.h"
 
-static const wchar_t MusicFile[] = L"demo.mp3";
 
 static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
     audio.PlayFromStart();
@@ -28,7 +29,7 @@ int RunPlayer() {
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
-    audio.LoadMusic(MusicFile);
+    audio.LoadMusic(System::ToWide(ProductionFiles::Music).c_str());
 
     SdlWindow window;
     if (!window.Open()) return 1;
