@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     const auto elapsedSeconds = [&] {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    Sample first, last;
+    Sample first, second, last;
     int loops = 0;
     // The wall clock only decides when to stop, and a second loop always runs.
     while (loops < 2 || elapsedSeconds() < minutes * 60.0) {
@@ -101,13 +101,15 @@ int main(int argc, char** argv) {
         ++loops;
         last = Take();
         if (loops == 1) first = last;
+        if (loops == 2) second = last;
         std::printf("loop %d: %ld frames, %.1f s, resident %.2f MB, open files %d, "
                     "GL textures %ld buffers %ld programs %ld\n",
                     loops, frames, elapsedSeconds(), last.residentMB, last.openFiles,
                     last.gl.textures, last.gl.buffers, last.gl.programs);
         std::fflush(stdout);
     }
-    std::printf("open files %+d\n", last.openFiles - first.openFiles);
+    std::printf("open files %+d; from the end of the second loop: %+.2f MB\n",
+                last.openFiles - first.openFiles, last.residentMB - second.residentMB);
     std::printf("growth %.2f MB over %d loops, GL objects %+ld\n",
                 last.residentMB - first.residentMB, loops, last.gl.Total() - first.gl.Total());
     ShutDown(playback);
