@@ -30,7 +30,7 @@ bool NestsTooDeep(const char* text) {
 
 }  // namespace
 
-Document* LoadDocument(const char* text, const char* fileName) {
+Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
     if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
         LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
                   fileName, MaxDocumentBytes, MaxDocumentBytes / (1024 * 1024));
@@ -44,5 +44,7 @@ Document* LoadDocument(const char* text, const char* fileName) {
     }
     // The loader and its id map go; the nodes stay.
     JSONDeserializer loader(text);
+    if (createdNodes)
+        for (const auto& entry : loader.nodesById) createdNodes->push_back(entry.second);
     return loader.document;
 }

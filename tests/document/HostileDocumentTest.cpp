@@ -28,7 +28,7 @@ bool OnlyErrorContains(const LogCapture& log, const std::string& fragment) {
 TEST(HostileDocuments, OpenBracketsPastTheLimitAreRefusedNamingFileAndLimit) {
     for (int count : {1001, 150000}) {
         LogCapture log;
-        EXPECT_EQ(LoadDocument(std::string(count, '[').c_str(), "demo.vtr"), nullptr);
+        EXPECT_EQ(LoadDocument(std::string(count, '[').c_str(), nullptr, "demo.vtr"), nullptr);
         EXPECT_TRUE(OnlyErrorContains(log, "demo.vtr nests arrays and objects deeper than 1000 levels"))
             << count << ": " << (log.Messages().empty() ? "" : log.Messages()[0].text);
     }
@@ -38,11 +38,11 @@ TEST(HostileDocuments, NestingUpToTheLimitLoadsAndOneMoreLevelDoesNot) {
     // The nodes array and the root object take two levels.
     {
         LogCapture log;
-        EXPECT_NE(LoadDocument(WithNestedMember(MaxDocumentDepth - 1).c_str(), "deep.vtr"), nullptr);
+        EXPECT_NE(LoadDocument(WithNestedMember(MaxDocumentDepth - 1).c_str(), nullptr, "deep.vtr"), nullptr);
         EXPECT_EQ(log.CountAt(Error), 0u);
     }
     LogCapture log;
-    EXPECT_EQ(LoadDocument(WithNestedMember(MaxDocumentDepth).c_str(), "deep.vtr"), nullptr);
+    EXPECT_EQ(LoadDocument(WithNestedMember(MaxDocumentDepth).c_str(), nullptr, "deep.vtr"), nullptr);
     EXPECT_TRUE(OnlyErrorContains(log, "deep.vtr nests arrays and objects deeper than"));
 }
 
@@ -50,7 +50,7 @@ TEST(HostileDocuments, BracketsInsideStringsDoNotCountAsNesting) {
     const std::string text = R"({"nodes": [{"node": "Document", "id": 1, "name": ")" +
                              std::string(5000, '[') + R"(\"{{{{"}]})";
     LogCapture log;
-    Document* document = LoadDocument(text.c_str(), "names.vtr");
+    Document* document = LoadDocument(text.c_str(), nullptr, "names.vtr");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(log.CountAt(Error), 0u);
 }
@@ -70,13 +70,13 @@ TEST(HostileDocuments, TextOverTheSizeLimitIsRefusedBeforeParsing) {
     std::string text(MaxDocumentBytes + 1, ' ');
     {
         LogCapture log;
-        EXPECT_EQ(LoadDocument(text.c_str(), "huge.vtr"), nullptr);
+        EXPECT_EQ(LoadDocument(text.c_str(), nullptr, "huge.vtr"), nullptr);
         EXPECT_TRUE(OnlyErrorContains(log, "huge.vtr is larger than 67108864 bytes (64 MB)"))
             << (log.Messages().empty() ? "" : log.Messages()[0].text);
     }
     text.pop_back();  // exactly at the limit: read, and found empty
     LogCapture log;
-    EXPECT_EQ(LoadDocument(text.c_str(), "huge.vtr"), nullptr);
+    EXPECT_EQ(LoadDocument(text.c_str(), nullptr, "huge.vtr"), nullptr);
     EXPECT_TRUE(OnlyErrorContains(log, "Document is not valid JSON: The document is empty."));
 }
 
