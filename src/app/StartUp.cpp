@@ -26,7 +26,7 @@ static Document* LoadDocumentFile(const char* file, const char** problem,
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get(), createdNodes);
+    Document* document = LoadDocument(text.get(), createdNodes, file);
     if (!document) *problem = "holds no document";
     return document;
 }

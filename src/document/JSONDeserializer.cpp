@@ -93,7 +93,8 @@ JSONDeserializer::JSONDeserializer(const char* text) {
         return;
     }
     rapidjson::Document json;
-    json.Parse(text);
+    // Iterative: the call stack stays flat however deep the text nests.
+    json.Parse<rapidjson::kParseIterativeFlag>(text);
     if (json.HasParseError()) {
         LOG_ERROR("Document is not valid JSON: %s (at byte %zu)",
                   rapidjson::GetParseError_En(json.GetParseError()), json.GetErrorOffset());

@@ -1,8 +1,47 @@
 #include "document/LoadDocument.h"
 
-#include "document/JSONDeserializer.h"
+#include <cstring>
 
-Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes) {
+#include "document/JSONDeserializer.h"
+#include "system/Logger.h"
+
+namespace {
+
+// True when the arrays and objects of text, outside strings, nest deeper than
+// MaxDocumentDepth. Text that is not JSON is left to the parser to report.
+bool NestsTooDeep(const char* text) {
+    int depth = 0;
+    bool inString = false;
+    for (const char* at = text; *at; ++at) {
+        const char c = *at;
+        if (inString) {
+            if (c == '\\' && at[1]) ++at;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDocumentDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+    if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
+        LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
+                  fileName, MaxDocumentBytes, MaxDocumentBytes / (1024 * 1024));
+        return nullptr;
+    }
+    if (text && NestsTooDeep(text)) {
+        LOG_ERROR("%s nests arrays and objects deeper than %d levels, the most a document may; "
+                  "not loaded",
+                  fileName, MaxDocumentDepth);
+        return nullptr;
+    }
     // The loader and its id map go; the nodes stay.
     JSONDeserializer loader(text);
     if (createdNodes)

@@ -1,12 +1,22 @@
 #pragma once
-// Loads a document text into live nodes and hands back its root.
+// Loads a document text into live nodes and hands back its root. Before any
+// parsing, a text over MaxDocumentBytes or nesting arrays and objects deeper
+// than MaxDocumentDepth is refused: hostile files end in a message, not a crash.
+#include <cstddef>
 #include <vector>
 
 class Document;
 class Node;
 
+// Far above any real production (the bundled one is under 300 KB).
+constexpr size_t MaxDocumentBytes = 64u * 1024u * 1024u;
+// Real documents nest six levels deep.
+constexpr int MaxDocumentDepth = 1000;
+
 // The "Document" node of text (the last one when there are several), or null
-// when the text holds none or cannot be read as a document (logged). With
+// when the text holds none, is over a limit or cannot be read as a document
+// (logged; fileName names the text in the messages about limits). With
 // createdNodes, every node the loader made is appended to it, so that a
 // caller that replaces documents (the preview) can free one as a whole.
-Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = nullptr);
+Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = nullptr,
+                       const char* fileName = "document");

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graph/NodeType.h"
+#include "render/GLObjectCounts.h"
 #include "render/TextureFormat.h"
 #include "render/TextureFormatTable.h"
 #include "system/Logger.h"
@@ -94,6 +95,7 @@ void OpenGLAPI::ResetState() {
 
 void OpenGLAPI::DeleteProgram(unsigned program) {
     if (program) glDeleteProgram(program);
+    if (program) --LiveGLObjects().programs;
 }
 
 void OpenGLAPI::UseProgram(unsigned program) { glUseProgram(program); }
@@ -208,6 +210,7 @@ unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multis
                                   bool repeat, bool mipmap) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
+    ++LiveGLObjects().textures;
     ActivateUnit(0);
     const TextureFormatGL* formatGL = GetTextureFormatGL(format);
     if (multisample) {
@@ -258,6 +261,7 @@ void OpenGLAPI::UploadTexture(unsigned texture, int width, int height, int forma
 
 void OpenGLAPI::DeleteTexture(unsigned texture) {
     glDeleteTextures(1, &texture);
+    if (texture) --LiveGLObjects().textures;
     for (int unit = 0; unit < OpenGLStateCache::TextureUnitCount; ++unit) {
         ForgetName(cache.textures2D[unit], texture);
         ForgetName(cache.texturesMultisample[unit], texture);
@@ -269,6 +273,7 @@ void OpenGLAPI::DeleteTexture(unsigned texture) {
 unsigned OpenGLAPI::CreateBuffer(unsigned target, int& entry, int sizeInBytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
+    ++LiveGLObjects().buffers;
     BindBuffer(target, entry, buffer);
     glBufferData(target, sizeInBytes, nullptr, GL_STATIC_DRAW);
     return buffer;
@@ -312,6 +317,7 @@ void OpenGLAPI::UnmapIndexBuffer(unsigned) { glUnmapBuffer(GL_ELEMENT_ARRAY_BUFF
 
 void OpenGLAPI::DeleteBuffer(unsigned buffer) {
     glDeleteBuffers(1, &buffer);
+    if (buffer) --LiveGLObjects().buffers;
     ForgetName(cache.vertexBuffer, buffer);
     ForgetName(cache.indexBuffer, buffer);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/NodeType.h"
+#include "render/GLObjectCounts.h"
 #include "render/OpenGLAPI.h"
 #include "render/VertexAttribute.h"
 #include "system/Logger.h"
@@ -144,6 +145,7 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
     }
     auto result = std::make_unique<ShaderProgram>();
     result->program = program;
+    ++LiveGLObjects().programs;
     ListUniforms(program, *result);
     for (const std::string& name : ListAttributes(program, *result))
         LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());

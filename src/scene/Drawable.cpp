@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "math/Mat4.h"
 #include "math/Quat.h"
@@ -69,40 +70,73 @@ void Drawable::ComposeWorld(GlobalUniforms& local) const {
 }
 
 void Drawable::Render(const GlobalUniforms& globals, int passIndex, int primitiveType) {
-    Material* drawMaterial = material.Get();
-    MeshNode* meshNode = mesh.Get();
-    if (children.Count() == 0 && (!drawMaterial || !meshNode)) return;
-    if (rendering) {
-        // Once: the same cycle comes round every frame.
-        if (!cycleReported) LOG_ERROR("Drawable \"%s\" is its own child; the cycle is cut here.", name.c_str());
-        cycleReported = true;
-        return;
-    }
-
+    // Documents may chain drawables far deeper than the call stack reaches, so
+    // the tree is walked with a stack of our own. Each entry keeps only the
+    // world matrix its children inherit; one working record carries the rest.
+    struct Frame {
+        Drawable* drawable;
+        Mat4 world;
+        size_t nextChild;
+    };
     GlobalUniforms local = globals;
-    ComposeWorld(local);
-    local.gView = local.gCamera * local.gWorld;
-    local.gTransformation = local.gProjection * local.gView;
-    local.gSkylightTransformation = local.gSkylightProjection * (local.gSkylightCamera * local.gWorld);
-
-    if (drawMaterial && meshNode) {
-        meshNode->Evaluate();
-        GpuMesh* gpuMesh = meshNode->GetMesh();
-        Pass* pass = drawMaterial->GetPass(passIndex);
-        // Without a pass for this phase the children are skipped too.
-        if (!pass) return;
-        pass->Evaluate();
-        if (pass->HasProgram() && gpuMesh) {
-            pass->Apply(local);
-            const int count = InstanceCount(instances.Value());
-            if (count > 0) gpuMesh->Draw(pass->attributes, count, primitiveType);
+    std::vector<Frame> path;  // the drawables whose children are being drawn, outermost first
+    Drawable* visit = this;
+    Mat4 parentWorld = globals.gWorld;
+    int visitPrimitive = primitiveType;  // the caller's for this one, triangles for the children
+    for (;;) {
+        if (visit) {
+            Drawable& drawable = *visit;
+            visit = nullptr;
+            Material* drawMaterial = drawable.material.Get();
+            MeshNode* meshNode = drawable.mesh.Get();
+            bool descend = drawable.children.Count() != 0 || (drawMaterial && meshNode);
+            if (descend && drawable.rendering) {
+                // Once: the same cycle comes round every frame.
+                if (!drawable.cycleReported)
+                    LOG_ERROR("Drawable \"%s\" is its own child; the cycle is cut here.", drawable.name.c_str());
+                drawable.cycleReported = true;
+                descend = false;
+            }
+            if (descend) {
+                local.gWorld = parentWorld;
+                drawable.ComposeWorld(local);
+                local.gView = local.gCamera * local.gWorld;
+                local.gTransformation = local.gProjection * local.gView;
+                local.gSkylightTransformation =
+                    local.gSkylightProjection * (local.gSkylightCamera * local.gWorld);
+            }
+            if (descend && drawMaterial && meshNode) {
+                meshNode->Evaluate();
+                GpuMesh* gpuMesh = meshNode->GetMesh();
+                Pass* pass = drawMaterial->GetPass(passIndex);
+                // Without a pass for this phase the children are skipped too.
+                if (!pass) {
+                    descend = false;
+                } else {
+                    pass->Evaluate();
+                    if (pass->HasProgram() && gpuMesh) {
+                        pass->Apply(local);
+                        const int count = InstanceCount(drawable.instances.Value());
+                        if (count > 0) gpuMesh->Draw(pass->attributes, count, visitPrimitive);
+                    }
+                }
+            }
+            if (descend) {
+                drawable.rendering = true;
+                path.push_back({&drawable, local.gWorld, 0});
+            }
         }
+        if (path.empty()) break;
+        Frame& top = path.back();
+        if (top.nextChild < top.drawable->children.Count()) {
+            visit = top.drawable->children.GetAt(top.nextChild++);
+            parentWorld = top.world;
+            visitPrimitive = PrimitiveTriangles;
+            continue;
+        }
+        top.drawable->rendering = false;
+        path.pop_back();
     }
-
-    rendering = true;
-    for (size_t i = 0; i < children.Count(); ++i)
-        if (Drawable* child = children.GetAt(i)) child->Render(local, passIndex, PrimitiveTriangles);
-    rendering = false;
 }
 
 REGISTER_NODE_CLASS(Drawable, Drawable, "Drawable");

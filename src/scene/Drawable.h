@@ -18,7 +18,8 @@ public:
     void HandleMessage(const Message& message) override;
 
     // Draws itself with the material's pass for passIndex (0 shadow, 1 solid) and
-    // then its children. globals is the caller's record and is never changed.
+    // then its children, depth first, without recursion: any depth of children
+    // renders. globals is the caller's record and is never changed.
     void Render(const GlobalUniforms& globals, int passIndex, int primitiveType);
 
     TypedSlot<MeshType, MeshNode> mesh;
@@ -33,6 +34,6 @@ private:
     // Multiplies Move, Rotate and Scale into world, skipping the zero ones.
     void ComposeWorld(GlobalUniforms& local) const;
 
-    bool rendering = false;       // on the current path of Render: meeting it again means a cycle
+    bool rendering = false;       // on the current path of a Render walk: meeting it again means a cycle
     bool cycleReported = false;
 };

@@ -97,25 +97,41 @@ bool ShaderBuilder::Build(StubNode* stub) {
 }
 
 bool ShaderBuilder::CollectDependencies(Node* node) {
-    names[node] = NodeNames();
-    if (IsStub(node)) {
-        auto* stub = static_cast<StubNode*>(node);
-        stub->Evaluate();
+    // A stack of our own rather than recursion: a document's stub chain may be
+    // deeper than the call stack reaches. Each entry is a node and its next parameter.
+    struct Frame {
+        Node* node;
+        size_t nextParam;
+    };
+    std::vector<Frame> stack;
+    auto enter = [this, &stack](Node* entered) {
+        names[entered] = NodeNames();
+        if (IsStub(entered)) static_cast<StubNode*>(entered)->Evaluate();
+        stack.push_back({entered, 0});
+    };
+    enter(node);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        auto* stub = IsStub(frame.node) ? static_cast<StubNode*>(frame.node) : nullptr;
         // Read the metadata afresh each time: collecting upstream stubs evaluates them.
-        for (size_t i = 0; stub->GetMetadata() && i < stub->GetMetadata()->params.size(); ++i) {
-            const StubParam& param = stub->GetMetadata()->params[i];
-            Slot* slot = stub->GetParameterSlot(i);
-            Node* source = slot ? slot->Source() : nullptr;
-            if (!source) {
-                LOG_WARNING("Incomplete shader graph.");
-                return false;
-            }
-            if (param.type == TextureType && HoldsTexture(source))
-                defines.push_back(*param.name + "_CONNECTED");
-            if (!names.count(source) && !CollectDependencies(source)) return false;
+        const StubMetadata* metadata = stub ? stub->GetMetadata() : nullptr;
+        if (!metadata || frame.nextParam >= metadata->params.size()) {
+            dependencyOrder.push_back(frame.node);
+            stack.pop_back();
+            continue;
         }
+        const size_t index = frame.nextParam++;
+        const StubParam& param = metadata->params[index];
+        Slot* slot = stub->GetParameterSlot(index);
+        Node* source = slot ? slot->Source() : nullptr;
+        if (!source) {
+            LOG_WARNING("Incomplete shader graph.");
+            return false;
+        }
+        if (param.type == TextureType && HoldsTexture(source))
+            defines.push_back(*param.name + "_CONNECTED");
+        if (!names.count(source)) enter(source);
     }
-    dependencyOrder.push_back(node);
     return true;
 }
 

@@ -234,6 +234,19 @@ const FailureCase FailureCases[] = {
     {"LoadingScreenNotADocument",
      [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", "[]"); }, 0,
      {"No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
+    {"ProductionNestedTooDeep",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", std::string(150000, '[')); }, 1,
+     {"demo.vtr nests arrays and objects deeper than 1000 levels",
+      "Cannot play: demo.vtr holds no document"}},
+    {"LoadingScreenNestedTooDeep",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", std::string(150000, '[')); }, 0,
+     {"loading.vtr nests arrays and objects deeper than 1000 levels",
+      "No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
+    {"DeepDrawableChainPlays",
+     [](PlayerEndToEndTest& t, Env&) {
+         t.WriteFile("demo.vtr", TestProduction::DrawableChainDocument(10000, 240.0f, 1.0f));
+     },
+     0, {"Production loaded: 10006 nodes", "Playback ended by end of movie"}},
 };
 
 TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {

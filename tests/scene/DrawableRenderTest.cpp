@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "SceneRenderKit.h"
 #include "math/Mat4.h"
@@ -230,6 +232,59 @@ TEST_F(DrawableRenderTest, AChildCycleIsCutAndReported) {
     size_t again = 0;
     for (const std::string& text : log.At(Error)) again += text.find("is its own child") != std::string::npos;
     EXPECT_EQ(again, 1u);
+}
+
+// depth drawables, each the only child of the one before and each moving by
+// move. Moves are set first and links made from the deepest up: a change is
+// told to every drawable above, so the other order costs depth squared messages.
+std::vector<std::unique_ptr<Drawable>> MakeChain(int depth, Vec3 move = Vec3(0, 0, 0)) {
+    std::vector<std::unique_ptr<Drawable>> chain;
+    chain.reserve(depth);
+    for (int level = 0; level < depth; ++level) {
+        chain.push_back(std::make_unique<Drawable>());
+        chain.back()->move.SetDefault(move);
+    }
+    for (int level = depth - 1; level > 0; --level)
+        chain[level - 1]->children.Connect(chain[level].get());
+    return chain;
+}
+
+TEST_F(DrawableRenderTest, AChainOfAHundredThousandDrawablesRendersWhereTheMovesAddUp) {
+    // Each the only child of the one before, as a generated document can make
+    // them; every level moves a little, so the square lands only if all count.
+    const int depth = 100000;
+    FlatMaterial material(Red);
+    SquareDrawable square(material, Vec3(0, 0, 0), 0.125f);
+    std::vector<std::unique_ptr<Drawable>> chain = MakeChain(depth, Vec3(0.5f / depth, 0, 0));
+    chain.back()->children.Connect(&square.drawable);
+
+    LogCapture log;
+    GlobalUniforms globals = ClearedGBuffer();
+    chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
+    const std::vector<Vec4> pixels = ReadGBuffer();
+    EXPECT_EQ(At(pixels, ToPixel(0.5f), ToPixel(0)), Red);
+    EXPECT_EQ(At(pixels, ToPixel(0), ToPixel(0)), Black);
+    EXPECT_NEAR(CoveredCount(pixels), 64, 17);
+    EXPECT_EQ(log.CountAt(Error), 0u);
+}
+
+TEST_F(DrawableRenderTest, ACycleAtTheEndOfADeepChainIsCutOnce) {
+    const int depth = 1000;
+    FlatMaterial material(Red);
+    SquareDrawable square(material, Vec3(0, 0, 0), 0.125f);
+    std::vector<std::unique_ptr<Drawable>> chain = MakeChain(depth);
+    chain.back()->children.Connect(&square.drawable);
+    GlobalUniforms globals = ClearedGBuffer();
+    // Once without the cycle: the pass is built before changes can go round it.
+    chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
+    square.drawable.children.Connect(chain[depth / 2].get());
+
+    LogCapture log;
+    chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
+    chain.front()->Render(globals, SolidPhase, PrimitiveTriangles);
+    EXPECT_EQ(At(ReadGBuffer(), ToPixel(0), ToPixel(0)), Red);
+    ASSERT_EQ(log.CountAt(Error), 1u);
+    EXPECT_NE(log.At(Error)[0].find("is its own child"), std::string::npos);
 }
 
 }  // namespace

@@ -52,6 +52,31 @@ std::string MovieDocument(float beatsPerMinute, float lengthInBeats) {
 ]})";
 }
 
+std::string DrawableChainDocument(int depth, float beatsPerMinute, float lengthInBeats) {
+    const int firstId = 100;
+    std::string text = R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2, "properties": 3}},
+  {"node": "Movie", "id": 2, "slots": {"clips": [4]}},
+  {"node": "Properties", "id": 3, "slots": {"BPM": {"default": )" +
+                       std::to_string(beatsPerMinute) + R"(}}},
+  {"node": "Clip", "id": 4, "slots": {"scene": 5, "Start time": {"default": 0}, "Clip Length": {"default": )" +
+                       std::to_string(lengthInBeats) + R"(},
+    "Clear color buffer": {"default": 1}, "Clear depth buffer": {"default": 1}}},
+  {"node": "Scene", "id": 5, "slots": {"Drawables": [)" +
+                       std::to_string(firstId) + R"(], "Camera": 6}},
+  {"node": "Camera", "id": 6})";
+    // Deepest first: each connection is then told to no drawable above it yet,
+    // where the other order costs depth squared messages while loading.
+    for (int level = depth - 1; level >= 0; --level) {
+        const int id = firstId + level;
+        text += ",\n  {\"node\": \"Drawable\", \"id\": " + std::to_string(id);
+        if (level + 1 < depth)
+            text += ", \"slots\": {\"Children\": [" + std::to_string(id + 1) + "]}";
+        text += "}";
+    }
+    return text + "\n]}";
+}
+
 void Write(const TempFolder& temp, const std::string& folder) {
     for (const auto& stub : Stubs)
         temp.Write(folder + "/engine/main/" + stub.first + ".shader", stub.second);

@@ -11,6 +11,11 @@ namespace TestProduction {
 // the G-buffer, at the given tempo.
 std::string MovieDocument(float beatsPerMinute, float lengthInBeats);
 
+// A playable document whose one scene holds a chain of depth drawables, each
+// the only child of the one before (ids 100 onwards), for beatsPerMinute and
+// lengthInBeats as MovieDocument.
+std::string DrawableChainDocument(int depth, float beatsPerMinute, float lengthInBeats);
+
 // Writes "engine/main/" with every required stub, "demo.vtr" (240 BPM, 4 beats)
 // and "loading.vtr" into folder (relative to the temporary folder).
 void Write(const TempFolder& temp, const std::string& folder);

@@ -1,0 +1,24 @@
+#pragma once
+// What the fuzz targets share: the engine services they run against, made once
+// per process and kept, and the clean-up that lets one process load millions
+// of documents.
+class JSONDeserializer;
+class RenderTargets;
+
+namespace FuzzEngine {
+
+// A stub library holding the bundled production's stubs ("uber" among them),
+// without OpenGL. Made on first use.
+void UseStubLibrary();
+
+// A hidden window's OpenGL context, the OpenGL layer, GPU resources, the
+// bundled stubs, the built-in passes and small render targets. Made on first
+// use; aborts with a message when there is no display or context, since every
+// later input would fail the same way.
+RenderTargets& UseOpenGL();
+
+// Deletes every node the loader made and kept; the loader is not to be used after. Nodes an element of a repeated
+// id replaced belong to nobody and are not reached (a loader limit).
+void DeleteLoadedNodes(JSONDeserializer& loader);
+
+}  // namespace FuzzEngine

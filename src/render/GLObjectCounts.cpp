@@ -1,0 +1,6 @@
+#include "render/GLObjectCounts.h"
+
+GLObjectCounts& LiveGLObjects() {
+    static GLObjectCounts counts;
+    return counts;
+}
