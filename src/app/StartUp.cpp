@@ -7,11 +7,13 @@
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
 #include "shaders/BuiltinPasses.h"
+#include "shaders/ShaderErrorReport.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/MovieNode.h"
 #include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -29,7 +31,7 @@ const char* const RequiredStubs[] = {
 };
 const int RequiredStubCount = sizeof(RequiredStubs) / sizeof(RequiredStubs[0]);
 
-static const wchar_t ShaderFolder[] = L"engine/main/";
+static const std::wstring ShaderFolder = System::ToWide(StubLibrary::Folder);
 static const char LoadingFile[] = "loading.vtr";
 static const char ProductionFile[] = "demo.vtr";
 
@@ -41,18 +43,30 @@ static Document* LoadDocumentFile(const char* file, const char** problem) {
         return nullptr;
     }
     Document* document = LoadDocument(text.get());
-    if (!document) *problem = "holds no document";
+    if (!document) {
+        *problem = "holds no document";
+        return nullptr;
+    }
+    // Shader messages name a document's stubs by the file they are written in.
+    std::vector<Node*> nodes;
+    CollectNodes(document, CollectMode::Inputs, nodes);
+    for (Node* node : nodes)
+        if (auto* stub = dynamic_cast<StubNode*>(node)) stub->document = file;
     return document;
 }
 
 static bool RequiredStubsPresent() {
-    bool allPresent = true;
+    std::string missing;
+    int missingCount = 0;
     for (int index = 0; index < RequiredStubCount; ++index) {
         if (EngineServices::stubLibrary->Contains(RequiredStubs[index])) continue;
         LOG_ERROR("Required shader stub missing: %s", RequiredStubs[index]);
-        allPresent = false;
+        missing += (missingCount++ ? ", " : "") + std::string(RequiredStubs[index]);
     }
-    return allPresent;
+    if (missingCount == 0) return true;
+    LOG_ERROR("Cannot play: %d required shader %s missing in %s: %s", missingCount,
+              missingCount == 1 ? "stub is" : "stubs are", StubLibrary::Folder, missing.c_str());
+    return false;
 }
 
 // Renders the loading document's movie once at time 0; without one, a warning.
@@ -103,6 +117,7 @@ static bool LoadProduction(Playback& playback) {
 
 bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderSize = renderSize;
+    ShaderErrorReport::Instance().Clear();  // every shader fault is news to this start-up
     EngineServices::openGL = new OpenGLAPI();
     EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::stubLibrary = new StubLibrary();
@@ -116,6 +131,13 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize);
     ShowLoadingScreen(window, playback);
     return LoadProduction(playback);
+}
+
+bool ReportPassesWithoutProgram() {
+    std::string summary = ShaderErrorReport::Instance().Summary();
+    if (summary.empty()) return false;
+    LOG_ERROR("%s", summary.c_str());
+    return true;
 }
 
 namespace {

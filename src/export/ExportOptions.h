@@ -1,6 +1,6 @@
 #pragma once
 // The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT
+//   cadence-export [--size WxH] [--fps N] [--beat B] [--keep-going] OUTPUT
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
 #include <string>
@@ -26,6 +26,7 @@ struct ExportOptions {
     float beat = 0.0f;  // the frame's time in beats, with hasBeat
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
+    bool keepGoing = false;  // --keep-going: export even when passes have no program
     bool showHelp = false;  // --help: print the usage and stop
 };
 

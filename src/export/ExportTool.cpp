@@ -11,6 +11,7 @@
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
 #include "export/FrameStepper.h"
+#include "export/MusicCheck.h"
 #include "export/MovieFrameSource.h"
 #include "export/PngEncoder.h"
 #include "export/PngFolderWriter.h"
@@ -84,10 +85,13 @@ bool ExportSequence(const ExportOptions& options, const Playback& playback, Fram
         settings.heightPx = options.heightPx;
         settings.framesPerSecond = options.framesPerSecond;
         settings.durationSeconds = schedule.DurationInSeconds();
-        if (access(MusicFile, R_OK) == 0)
-            settings.audioPath = MusicFile;
-        else
+        std::string reason;
+        if (access(MusicFile, R_OK) != 0)
             LOG_WARNING("No %s: the video will be silent", MusicFile);
+        else if (!MusicCheck::Decodes(MusicFile, reason))
+            LOG_WARNING("Cannot decode %s: %s; going on without music", MusicFile, reason.c_str());
+        else
+            settings.audioPath = MusicFile;
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return false;
         writer = std::move(pipe);
@@ -115,6 +119,9 @@ bool Export(const ExportOptions& options, Playback& playback) {
     RenderTargets& targets = *playback.renderTargets;
     targets.screenFrameBuffer = screen.FrameBuffer();
     MovieFrameSource source(*playback.movie, targets, screen);
+    if (options.hasBeat && !(options.beat >= 0.0f && options.beat <= playback.lengthInBeats))
+        LOG_WARNING("Beat %g is outside the movie (0 to %g beats): the frame is black",
+                    options.beat, playback.lengthInBeats);
     bool written =
         options.hasBeat ? ExportStill(options, source) : ExportSequence(options, playback, source);
     targets.screenFrameBuffer = 0;  // the target goes before the render targets
@@ -136,6 +143,9 @@ int RunExport(const std::vector<std::string>& arguments) {
         std::fputs(ExportUsage(), stdout);
         return 0;
     }
+    // A refused export leaves no output folder behind that it made itself.
+    std::error_code error;
+    bool outputExisted = std::filesystem::exists(options.output, error);
     if (!PrepareOutput(options)) return 1;
 
     SdlWindow window;
@@ -150,10 +160,16 @@ int RunExport(const std::vector<std::string>& arguments) {
     Playback playback;
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     bool exported = StartUp(renderSize, window, playback);
-    if (!exported)
+    if (!exported) {
         LOG_ERROR("Cannot export: the production in this folder could not be loaded");
-    else
+    } else if (ReportPassesWithoutProgram() && !options.keepGoing) {
+        LOG_INFO("Nothing exported: mend the shaders above, or export anyway with --keep-going");
+        exported = false;
+        if (!outputExisted && options.kind == OutputKind::FrameFolder)
+            std::filesystem::remove(options.output, error);  // only while still empty
+    } else {
         exported = Export(options, playback);
+    }
     ShutDown(playback);
     playback.nodes.clear();
     return exported ? 0 : 1;

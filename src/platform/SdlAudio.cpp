@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include "system/Logger.h"
 #include "system/System.h"
@@ -41,7 +42,10 @@ bool SdlAudio::Open() {
 
 void SdlAudio::LoadMusic(const std::wstring& path) {
     if (!deviceOpen || music) return;
-    music = Mix_LoadMUS(System::ToNarrow(path).c_str());
+    std::string file = System::ToNarrow(path);
+    if (access(file.c_str(), F_OK) != 0) return;  // no music in this production
+    music = Mix_LoadMUS(file.c_str());
+    if (!music) LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(), Mix_GetError());
 }
 
 void SdlAudio::PlayFromStart() {

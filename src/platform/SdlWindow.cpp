@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/TerminationSignals.h"
 #include "system/Logger.h"
 
 SdlWindow::~SdlWindow() {
@@ -111,3 +112,5 @@ bool SdlWindow::TakeEscape() {
 void SdlWindow::Present() {
     if (window) SDL_GL_SwapWindow(window);
 }
+
+bool SdlWindow::SignalReceived() const { return TerminationSignals::Received(); }

@@ -11,6 +11,7 @@
 #include "render/GpuTexture.h"
 #include "render/OpenGLAPI.h"
 #include "shaders/ShaderBuilder.h"
+#include "shaders/ShaderErrorReport.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 
@@ -88,6 +89,7 @@ Pass::Pass()
 }
 
 Pass::~Pass() {
+    ShaderErrorReport::Instance().Forget(*this);
     ReleaseProgram();
     hiddenSlots.clear();
     vertexSource.reset();
@@ -114,6 +116,11 @@ void Pass::HandleMessage(const Message& message) {
 }
 
 void Pass::Operate() {
+    // Whichever way the build ends, the list of passes without a program hears of it.
+    struct ProgramNote {
+        Pass& pass;
+        ~ProgramNote() { ShaderErrorReport::Instance().NoteProgram(pass, pass.HasProgram()); }
+    } note{*this};
     uniformBindings.clear();
     samplerBindings.clear();
     attributes.clear();
@@ -141,11 +148,16 @@ void Pass::Operate() {
     }
 
     LOG_INFO("Building shader program...");
+    ShaderErrorReport& errors = ShaderErrorReport::Instance();
+    if (errors.ReportAgain(*this, *vertexSource, *fragmentSource)) return;
     OpenGLAPI* gl = EngineServices::openGL;
+    ShaderProgramFailure failure;
     std::unique_ptr<ShaderProgram> linked =
-        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str())
+        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str(),
+                                        &failure)
            : nullptr;
     if (!linked) {
+        if (gl) errors.Report(*this, *vertexSource, *fragmentSource, failure);
         LOG_ERROR("Missing shader compilation result.");
         return;
     }

@@ -18,7 +18,7 @@ std::string Describe(const ExportOptions& options) {
     if (options.hasBeat) std::snprintf(beat, sizeof(beat), "beat %g ", options.beat);
     return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
            std::to_string(options.framesPerSecond) + "fps " + beat +
-           KindNames[static_cast<int>(options.kind)] + " " + options.output;
+           (options.keepGoing ? "keep-going " : "") + KindNames[static_cast<int>(options.kind)] + " " + options.output;
 }
 
 const AcceptedCase AcceptedCases[] = {
@@ -41,6 +41,8 @@ const AcceptedCase AcceptedCases[] = {
     {{"--fps", "24", "--fps", "25", "f"}, "1280x720 25fps folder f"},
     // A lone "-" is a name, not an option.
     {{"-"}, "1280x720 60fps folder -"},
+    {{"--keep-going", "frames"}, "1280x720 60fps keep-going folder frames"},
+    {{"--beat", "2", "s.png", "--keep-going"}, "1280x720 60fps beat 2 keep-going png s.png"},
 };
 
 class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
