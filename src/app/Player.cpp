@@ -40,7 +40,8 @@ int RunPlayer() {
         return 1;
     }
 
-    Playback playback;
+    // The documents live until the process ends, and stay reachable until then.
+    static Playback playback;
     bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
     if (started) {
         ReportPassesWithoutProgram();

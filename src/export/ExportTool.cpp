@@ -157,7 +157,8 @@ int RunExport(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    Playback playback;
+    // The documents live until the process ends, and stay reachable until then.
+    static Playback playback;
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     bool exported = StartUp(renderSize, window, playback);
     if (!exported) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,11 @@ std::string LastMessage(const std::string& output, const std::string& path) {
 namespace MusicCheck {
 
 bool Decodes(const std::string& path, std::string& reason) {
+    struct stat file = {};
+    if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0) {
+        reason = "the file is empty";  // ffmpeg only says "Invalid argument"
+        return false;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         reason = std::string("cannot make a pipe: ") + std::strerror(errno);

@@ -197,9 +197,9 @@ std::string NumberedText(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         char number[16];
         std::snprintf(number, sizeof(number), "%4d  ", ++line);
+        if (!numbered.empty()) numbered += '\n';
         numbered += number;
         numbered.append(text, start, end - start);
-        numbered += '\n';
         start = end + 1;
     }
     return numbered;

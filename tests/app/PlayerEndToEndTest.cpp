@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "support/ChildProcess.h"
 #include "support/VirtualDisplay.h"
@@ -275,7 +276,8 @@ const FailureCase FailureCases[] = {
      [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", "this is not music\n"); }, 0,
      {"Cannot decode demo.mp3: ", "; going on without music", "Playback ended by end of movie"}},
     {"MusicEmpty", [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", ""); }, 0,
-     {"Cannot decode demo.mp3: ", "; going on without music", "Playback ended by end of movie"}},
+     {"Cannot decode demo.mp3: the file is empty; going on without music",
+      "Playback ended by end of movie"}},
     {"LoadingScreenMissing",
      [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "loading.vtr"); }, 0,
      {"No loading screen: loading.vtr is missing or unreadable", "Playback ended by end of movie"}},
@@ -309,10 +311,19 @@ TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {
         EXPECT_EQ(cannotPlay, std::string::npos) << run.log;
     }
     // One line for undecodable music: the decoder library adds nothing of its own.
-    if (Find(run.log, "Cannot decode demo.mp3") != std::string::npos)
-        EXPECT_EQ(run.log.find("demo.mp3", Find(run.log, "Cannot decode demo.mp3") + 30),
-                  std::string::npos)
-            << run.log;
+    if (Find(run.log, "Cannot decode demo.mp3") != std::string::npos) {
+        std::istringstream lines(run.log);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || line[0] == '[') << "not the player's: " << line;
+    }
+}
+
+// In a sanitizer build the leak check runs at exit; what system libraries keep
+// to the end is suppressed, so only a leak of the player's own would fail it.
+TEST_F(PlayerEndToEndTest, ExitsCleanlyWithTheLeakCheckOn) {
+    PlayerRun run = Play({{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(Find(run.log, "LeakSanitizer"), std::string::npos) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerFailureTest, ::testing::ValuesIn(FailureCases),

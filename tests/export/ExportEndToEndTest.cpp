@@ -293,6 +293,16 @@ TEST(ExportEndToEnd, ABeatOutsideTheMovieWarnsOfABlackFrame) {
     EXPECT_EQ(inside.log.find("the frame is black"), std::string::npos) << inside.log;
 }
 
+// In a sanitizer build the leak check runs at exit; only a leak of the
+// export's own would fail it.
+TEST(ExportEndToEnd, ExitsCleanlyWithTheLeakCheckOn) {
+    TempFolder temp;
+    ExportRun run = Export({"--size", "64x36", "--beat", "8", (temp.path / "still.png").string()},
+                           ProductionFolder(), {{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(run.log.find("LeakSanitizer"), std::string::npos) << run.log;
+}
+
 struct MusicCase {
     const char* name;
     const char* music;  // the text of demo.mp3, or null for none
@@ -301,7 +311,7 @@ struct MusicCase {
 
 const MusicCase MusicCases[] = {
     {"Corrupt", "ID3 this is not an mp3 at all, only words\n", "Cannot decode demo.mp3: "},
-    {"Empty", "", "Cannot decode demo.mp3: "},
+    {"Empty", "", "Cannot decode demo.mp3: the file is empty; going on without music"},
     {"Missing", nullptr, "No demo.mp3: the video will be silent"},
 };
 
