@@ -236,14 +236,14 @@ size_t Count(const std::string& log, const std::string& fragment) {
     return found;
 }
 
-// The bundled blend stub with one character too many on its first body line.
+// The bundled blend stub with a syntax error on its first body line.
 void BreakTheBlendStub(const std::string& production) {
     fs::path stub = fs::path(production) / "engine/main/postprocess/gaussianblur-blend.shader";
     std::string text = TempFolder::Read(stub);
     size_t body = text.find("SHADER");
     ASSERT_NE(body, std::string::npos);
     size_t nextLine = text.find('\n', body) + 1;
-    text.insert(nextLine, ";;\n");
+    text.insert(nextLine, "  float broken = ;\n");
     std::FILE* file = std::fopen(stub.string().c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
