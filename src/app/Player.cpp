@@ -3,6 +3,7 @@
 #include "app/BeatClock.h"
 #include "app/FrameLoop.h"
 #include "app/MovieFrameRenderer.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
@@ -10,8 +11,8 @@
 #include "platform/TerminationSignals.h"
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
+#include "system/System.h"
 
-static const wchar_t MusicFile[] = L"demo.mp3";
 
 static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
     audio.PlayFromStart();
@@ -32,7 +33,7 @@ int RunPlayer() {
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
-    audio.LoadMusic(MusicFile);
+    audio.LoadMusic(System::ToWide(ProductionFiles::Music).c_str());
 
     SdlWindow window;
     if (!window.Open()) {

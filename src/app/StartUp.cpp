@@ -11,29 +11,14 @@
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
+#include "app/ProductionFiles.h"
 #include "scene/MovieNode.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
-const char* const RequiredStubs[] = {
-    "uber",
-    "material/solid/solidPass-vertex",
-    "material/solid/solidPass-fragment",
-    "material/solid/shadowPass-vertex",
-    "material/solid/shadowPass-fragment",
-    "postprocess/fullscreen-vertex",
-    "postprocess/gaussianblur-horizontal-first",
-    "postprocess/gaussianblur-horizontal",
-    "postprocess/gaussianblur-vertical",
-    "postprocess/gaussianblur-blend",
-};
-const int RequiredStubCount = sizeof(RequiredStubs) / sizeof(RequiredStubs[0]);
-
-static const std::wstring ShaderFolder = System::ToWide(StubLibrary::Folder);
-static const char LoadingFile[] = "loading.vtr";
-static const char ProductionFile[] = "demo.vtr";
 
 // The Document in file, or null with what went wrong in problem.
 static Document* LoadDocumentFile(const char* file, const char** problem) {
@@ -58,10 +43,10 @@ static Document* LoadDocumentFile(const char* file, const char** problem) {
 static bool RequiredStubsPresent() {
     std::string missing;
     int missingCount = 0;
-    for (int index = 0; index < RequiredStubCount; ++index) {
-        if (EngineServices::stubLibrary->Contains(RequiredStubs[index])) continue;
-        LOG_ERROR("Required shader stub missing: %s", RequiredStubs[index]);
-        missing += (missingCount++ ? ", " : "") + std::string(RequiredStubs[index]);
+    for (int index = 0; index < EngineStubs::RequiredCount; ++index) {
+        if (EngineServices::stubLibrary->Contains(EngineStubs::Required[index])) continue;
+        LOG_ERROR("Required shader stub missing: %s", EngineStubs::Required[index]);
+        missing += (missingCount++ ? ", " : "") + std::string(EngineStubs::Required[index]);
     }
     if (missingCount == 0) return true;
     LOG_ERROR("Cannot play: %d required shader %s missing in %s: %s", missingCount,
@@ -72,14 +57,14 @@ static bool RequiredStubsPresent() {
 // Renders the loading document's movie once at time 0; without one, a warning.
 static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
     const char* problem = nullptr;
-    playback.loadingDocument = LoadDocumentFile(LoadingFile, &problem);
+    playback.loadingDocument = LoadDocumentFile(ProductionFiles::LoadingDocument, &problem);
     if (!playback.loadingDocument) {
-        LOG_WARNING("No loading screen: %s %s", LoadingFile, problem);
+        LOG_WARNING("No loading screen: %s %s", ProductionFiles::LoadingDocument, problem);
         return;
     }
     MovieNode* movie = playback.loadingDocument->movie.Get();
     if (!movie) {
-        LOG_WARNING("No loading screen: %s has no movie", LoadingFile);
+        LOG_WARNING("No loading screen: %s has no movie", ProductionFiles::LoadingDocument);
         return;
     }
     movie->Render(*playback.renderTargets, 0.0f);
@@ -89,9 +74,9 @@ static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
 
 static bool LoadProduction(Playback& playback) {
     const char* problem = nullptr;
-    playback.production = LoadDocumentFile(ProductionFile, &problem);
+    playback.production = LoadDocumentFile(ProductionFiles::Document, &problem);
     if (!playback.production) {
-        LOG_ERROR("Cannot play: %s %s", ProductionFile, problem);
+        LOG_ERROR("Cannot play: %s %s", ProductionFiles::Document, problem);
         return false;
     }
     // Inputs come first in the list, so each node operates after what it reads.
@@ -100,12 +85,12 @@ static bool LoadProduction(Playback& playback) {
 
     playback.movie = playback.production->movie.Get();
     if (!playback.movie) {
-        LOG_ERROR("Cannot play: %s has no movie", ProductionFile);
+        LOG_ERROR("Cannot play: %s has no movie", ProductionFiles::Document);
         return false;
     }
     PropertiesNode* properties = playback.production->properties.Get();
     if (!properties) {
-        LOG_ERROR("Cannot play: %s has no properties", ProductionFile);
+        LOG_ERROR("Cannot play: %s has no properties", ProductionFiles::Document);
         return false;
     }
     playback.lengthInBeats = playback.movie->GetLength();
@@ -123,7 +108,7 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
 
-    LoadShaderFolder(ShaderFolder);
+    LoadShaderFolder(ProductionFiles::ShaderFolder);
     // The built-in passes and every material look these up with no fallback.
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Playback.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char MusicFile[] = "demo.mp3";
 
 // The folder a file will be made in must exist and take new files.
 bool CanCreateFile(const std::string& path) {
@@ -86,12 +86,13 @@ bool ExportSequence(const ExportOptions& options, const Playback& playback, Fram
         settings.framesPerSecond = options.framesPerSecond;
         settings.durationSeconds = schedule.DurationInSeconds();
         std::string reason;
-        if (access(MusicFile, R_OK) != 0)
-            LOG_WARNING("No %s: the video will be silent", MusicFile);
-        else if (!MusicCheck::Decodes(MusicFile, reason))
-            LOG_WARNING("Cannot decode %s: %s; going on without music", MusicFile, reason.c_str());
+        if (access(ProductionFiles::Music, R_OK) != 0)
+            LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
+        else if (!MusicCheck::Decodes(ProductionFiles::Music, reason))
+            LOG_WARNING("Cannot decode %s: %s; going on without music", ProductionFiles::Music,
+                        reason.c_str());
         else
-            settings.audioPath = MusicFile;
+            settings.audioPath = ProductionFiles::Music;
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return false;
         writer = std::move(pipe);

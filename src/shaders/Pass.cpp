@@ -10,6 +10,7 @@
 #include "render/GlobalUniforms.h"
 #include "render/GpuTexture.h"
 #include "render/OpenGLAPI.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/ShaderErrorReport.h"
 #include "shaders/StubLibrary.h"
@@ -85,7 +86,7 @@ Pass::Pass()
       faceMode(this, FaceModeName, false, true, true, 0.0f, 1.0f),
       blending(this, BlendingName, false, true, true, 0.0f, 1.0f) {
     StubLibrary* library = EngineServices::stubLibrary;
-    if (StubNode* uber = library ? library->Get("uber") : nullptr) uberShader.Connect(uber);
+    if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr) uberShader.Connect(uber);
 }
 
 Pass::~Pass() {

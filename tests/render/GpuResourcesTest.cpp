@@ -63,7 +63,10 @@ TEST_P(VertexFormatTest, InterleavesThePresentAttributesInBitOrder) {
 INSTANTIATE_TEST_SUITE_P(Masks, VertexFormatTest, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return "Mask" + std::to_string(info.param.mask); });
 
-TEST(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {
+// The manager makes formats without calling OpenGL, but it is made for a GL layer.
+class GpuResourceManagerFormats : public GLServicesTest {};
+
+TEST_F(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {
     GpuResourceManager manager(*EngineServices::openGL);
     const VertexFormat* format = manager.GetVertexFormat(7);
     EXPECT_EQ(manager.GetVertexFormat(7), format);
