@@ -21,13 +21,14 @@
 
 
 // The Document in file, or null with what went wrong in problem.
-static Document* LoadDocumentFile(const char* file, const char** problem) {
+static Document* LoadDocumentFile(const char* file, const char** problem,
+                                  std::vector<Node*>* createdNodes) {
     std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file));
     if (!text) {
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get());
+    Document* document = LoadDocument(text.get(), createdNodes);
     if (!document) {
         *problem = "holds no document";
         return nullptr;
@@ -57,7 +58,8 @@ static bool RequiredStubsPresent() {
 // Renders the loading document's movie once at time 0; without one, a warning.
 static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
     const char* problem = nullptr;
-    playback.loadingDocument = LoadDocumentFile(ProductionFiles::LoadingDocument, &problem);
+    playback.loadingDocument =
+        LoadDocumentFile(ProductionFiles::LoadingDocument, &problem, &playback.loadingNodes);
     if (!playback.loadingDocument) {
         LOG_WARNING("No loading screen: %s %s", ProductionFiles::LoadingDocument, problem);
         return;
@@ -74,7 +76,8 @@ static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
 
 static bool LoadProduction(Playback& playback) {
     const char* problem = nullptr;
-    playback.production = LoadDocumentFile(ProductionFiles::Document, &problem);
+    playback.production =
+        LoadDocumentFile(ProductionFiles::Document, &problem, &playback.productionNodes);
     if (!playback.production) {
         LOG_ERROR("Cannot play: %s %s", ProductionFiles::Document, problem);
         return false;

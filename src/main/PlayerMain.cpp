@@ -1,4 +1,14 @@
-// The cadence program: no arguments; plays the production in the working directory.
-#include "app/Player.h"
+// The cadence program: without arguments it plays the production in the
+// working directory; "--preview [options]" opens it in the preview instead.
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main() { return RunPlayer(); }
+#include "app/Player.h"
+#include "preview/Preview.h"
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--preview") == 0)
+        return RunPreview(std::vector<std::string>(argv + 2, argv + argc));
+    return RunPlayer();
+}
