@@ -2,9 +2,9 @@
 
 #include "animation/TimeListeners.h"
 
-static const char* const LoopEndNames[] = {"Escape", "window closed", "end of movie"};
+static const char* const LoopEndNames[] = {"Escape", "window closed", "end of movie", "signal"};
 static_assert(sizeof(LoopEndNames) / sizeof(LoopEndNames[0]) ==
-                  static_cast<size_t>(LoopEnd::MovieEnded) + 1,
+                  static_cast<size_t>(LoopEnd::Signal) + 1,
               "one name per way the loop ends");
 
 const char* LoopEndName(LoopEnd end) { return LoopEndNames[static_cast<int>(end)]; }
@@ -32,5 +32,6 @@ FrameLoopResult RunFrameLoop(PlatformWindow& window, Clock& clock, const BeatClo
         window.Present();
         ++result.framesRendered;
     }
+    if (window.SignalReceived()) result.end = LoopEnd::Signal;
     return result;
 }

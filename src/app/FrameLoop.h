@@ -2,7 +2,8 @@
 // The player's frame loop: one window event, Escape, the time in beats, the end
 // of the movie, the time listeners, the render and the present, in this order,
 // without pacing. It ends on Escape, when the window closes (after the current
-// frame) or on the first frame whose time is past the movie's length.
+// frame), on a termination signal (after the current frame) or on the first
+// frame whose time is past the movie's length.
 #include <cstdint>
 
 #include "app/BeatClock.h"
@@ -10,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
 
-enum class LoopEnd { Escape, WindowClosed, MovieEnded };
+enum class LoopEnd { Escape, WindowClosed, MovieEnded, Signal };
 
 struct FrameLoopResult {
     LoopEnd end;
@@ -20,5 +21,5 @@ struct FrameLoopResult {
 FrameLoopResult RunFrameLoop(PlatformWindow& window, Clock& clock, const BeatClock& beatClock,
                              float lengthInBeats, FrameRenderer& renderer);
 
-// "Escape", "window closed" or "end of movie", for the log.
+// "Escape", "window closed", "end of movie" or "signal", for the log.
 const char* LoopEndName(LoopEnd end);

@@ -8,6 +8,7 @@
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
 #include "platform/SdlWindow.h"
+#include "platform/TerminationSignals.h"
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
 #include "system/System.h"
@@ -22,21 +23,31 @@ static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
         RunFrameLoop(window, clock, beatClock, playback.lengthInBeats, renderer);
     LOG_INFO("Playback ended by %s after %u frames", LoopEndName(result.end),
              result.framesRendered);
+    // Said again at the end, where the author looks after watching.
+    ReportPassesWithoutProgram();
 }
 
 int RunPlayer() {
     DebugOutput::Install();
+    TerminationSignals::Install();  // before SDL starts, which would install its own
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
     audio.LoadMusic(System::ToWide(ProductionFiles::Music).c_str());
 
     SdlWindow window;
-    if (!window.Open()) return 1;
+    if (!window.Open()) {
+        LOG_ERROR("Cannot play: no full-screen window with an OpenGL 4.3 context");
+        return 1;
+    }
 
-    Playback playback;
+    // The documents live until the process ends, and stay reachable until then.
+    static Playback playback;
     bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
-    if (started) Play(window, audio, playback);
+    if (started) {
+        ReportPassesWithoutProgram();
+        Play(window, audio, playback);
+    }
     ShutDown(playback);
     audio.Close();
     playback.nodes.clear();

@@ -7,6 +7,7 @@
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
 #include "shaders/BuiltinPasses.h"
+#include "shaders/ShaderErrorReport.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
@@ -14,6 +15,7 @@
 #include "scene/MovieNode.h"
 #include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -27,18 +29,30 @@ static Document* LoadDocumentFile(const char* file, const char** problem,
         return nullptr;
     }
     Document* document = LoadDocument(text.get(), createdNodes, file);
-    if (!document) *problem = "holds no document";
+    if (!document) {
+        *problem = "holds no document";
+        return nullptr;
+    }
+    // Shader messages name a document's stubs by the file they are written in.
+    std::vector<Node*> nodes;
+    CollectNodes(document, CollectMode::Inputs, nodes);
+    for (Node* node : nodes)
+        if (auto* stub = dynamic_cast<StubNode*>(node)) stub->document = file;
     return document;
 }
 
 static bool RequiredStubsPresent() {
-    bool allPresent = true;
+    std::string missing;
+    int missingCount = 0;
     for (int index = 0; index < EngineStubs::RequiredCount; ++index) {
         if (EngineServices::stubLibrary->Contains(EngineStubs::Required[index])) continue;
         LOG_ERROR("Required shader stub missing: %s", EngineStubs::Required[index]);
-        allPresent = false;
+        missing += (missingCount++ ? ", " : "") + std::string(EngineStubs::Required[index]);
     }
-    return allPresent;
+    if (missingCount == 0) return true;
+    LOG_ERROR("Cannot play: %d required shader %s missing in %s: %s", missingCount,
+              missingCount == 1 ? "stub is" : "stubs are", StubLibrary::Folder, missing.c_str());
+    return false;
 }
 
 // Renders the loading document's movie once at time 0; without one, a warning.
@@ -91,6 +105,7 @@ static bool LoadProduction(Playback& playback) {
 
 bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderSize = renderSize;
+    ShaderErrorReport::Instance().Clear();  // every shader fault is news to this start-up
     EngineServices::openGL = new OpenGLAPI();
     EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::stubLibrary = new StubLibrary();
@@ -104,6 +119,13 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize);
     ShowLoadingScreen(window, playback);
     return LoadProduction(playback);
+}
+
+bool ReportPassesWithoutProgram() {
+    std::string summary = ShaderErrorReport::Instance().Summary();
+    if (summary.empty()) return false;
+    LOG_ERROR("%s", summary.c_str());
+    return true;
 }
 
 namespace {

@@ -14,6 +14,10 @@
 // holds no document, or has no movie or no properties. Call ShutDown either way.
 bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback);
 
+// Logs at Error the one line "N passes have no program: ..." when a pass that
+// was built has no program; false when every one has.
+bool ReportPassesWithoutProgram();
+
 // Frees the render targets, then the services in reverse order of creation.
 // Safe after a start-up that stopped part way.
 void ShutDown(Playback& playback);

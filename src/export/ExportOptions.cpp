@@ -62,6 +62,10 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
             options.showHelp = true;
             return ParseResult{true, ""};
         }
+        if (argument == "--keep-going") {
+            options.keepGoing = true;
+            continue;
+        }
         bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat" ||
                           argument == "--from" || argument == "--to";
         if (takesValue) {
@@ -115,13 +119,15 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 }
 
 const char* ExportUsage() {
-    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] OUTPUT\n"
+    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
+           "                      [--keep-going] OUTPUT\n"
            "Renders the production in the working folder frame by frame.\n"
            "  --size WxH  render size in pixels (default 1280x720)\n"
            "  --fps N     frames per second (default 60)\n"
            "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
            "  --from B    only frames at beat B or later (frames keep their numbers)\n"
            "  --to B      only frames before beat B\n"
+           "  --keep-going  export even when some render passes have no program\n"
            "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
            "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n";
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] OUTPUT
+//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going] OUTPUT
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
 #include <string>
@@ -31,6 +31,7 @@ struct ExportOptions {
     float toBeat = 0.0f;
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
+    bool keepGoing = false;  // --keep-going: export even when passes have no program
     bool showHelp = false;  // --help: print the usage and stop
 };
 

@@ -14,6 +14,7 @@
 #include "export/FfmpegPipe.h"
 #include "export/FrameStepper.h"
 #include "export/InterruptSignals.h"
+#include "export/MusicCheck.h"
 #include "export/MovieFrameSource.h"
 #include "export/PngEncoder.h"
 #include "export/PngFolderWriter.h"
@@ -109,10 +110,14 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         settings.audioStartSeconds = schedule.TimeInSeconds(range.first);
         settings.durationSeconds =
             static_cast<double>(range.Count()) / options.framesPerSecond;
-        if (access(ProductionFiles::Music, R_OK) == 0)
-            settings.audioPath = ProductionFiles::Music;
-        else
+        std::string reason;
+        if (access(ProductionFiles::Music, R_OK) != 0)
             LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
+        else if (!MusicCheck::Decodes(ProductionFiles::Music, reason))
+            LOG_WARNING("Cannot decode %s: %s; going on without music", ProductionFiles::Music,
+                        reason.c_str());
+        else
+            settings.audioPath = ProductionFiles::Music;
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return 1;
         writer = std::move(pipe);
@@ -162,6 +167,9 @@ int Export(const ExportOptions& options, Playback& playback) {
     RenderTargets& targets = *playback.renderTargets;
     targets.screenFrameBuffer = screen.FrameBuffer();
     MovieFrameSource source(*playback.movie, targets, screen);
+    if (options.hasBeat && !(options.beat >= 0.0f && options.beat <= playback.lengthInBeats))
+        LOG_WARNING("Beat %g is outside the movie (0 to %g beats): the frame is black",
+                    options.beat, playback.lengthInBeats);
     int status = options.hasBeat ? (ExportStill(options, source) ? 0 : 1)
                                  : ExportSequence(options, playback, source);
     targets.screenFrameBuffer = 0;  // the target goes before the render targets
@@ -183,6 +191,9 @@ int RunExport(const std::vector<std::string>& arguments) {
         std::fputs(ExportUsage(), stdout);
         return 0;
     }
+    // A refused export leaves no output folder behind that it made itself.
+    std::error_code error;
+    bool outputExisted = std::filesystem::exists(options.output, error);
     if (!PrepareOutput(options)) return 1;
 
     // Before SDL starts, so that it leaves both signals to the export.
@@ -196,7 +207,8 @@ int RunExport(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    Playback playback;
+    // The documents live until the process ends, and stay reachable until then.
+    static Playback playback;
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     int status = 1;
     if (!StartUp(renderSize, window, playback)) {
@@ -205,6 +217,10 @@ int RunExport(const std::vector<std::string>& arguments) {
         LOG_WARNING("Interrupted while loading: nothing was written to %s",
                     options.output.c_str());
         status = InterruptSignals::ExitStatus(signal);
+    } else if (ReportPassesWithoutProgram() && !options.keepGoing) {
+        LOG_INFO("Nothing exported: mend the shaders above, or export anyway with --keep-going");
+        if (!outputExisted && options.kind == OutputKind::FrameFolder)
+            std::filesystem::remove(options.output, error);  // only while still empty
     } else {
         status = Export(options, playback);
     }

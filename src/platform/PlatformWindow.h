@@ -11,6 +11,8 @@ public:
     // True when Escape is down now or was pressed since the last call.
     virtual bool TakeEscape() = 0;
     virtual bool IsRunning() const = 0;
+    // True when a termination signal asked the program to end; IsRunning is false then.
+    virtual bool SignalReceived() const { return false; }
     // Shows what was drawn to the window's framebuffer since the last call.
     virtual void Present() = 0;
 };

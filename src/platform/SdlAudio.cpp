@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "system/Logger.h"
 #include "system/System.h"
@@ -9,6 +14,35 @@
 static const int SampleRateHz = 44100;
 static const int OutputChannels = 2;
 static const int ChunkSizeSamples = 2048;
+
+namespace {
+
+// Standard error sent to /dev/null while alive: decoder libraries print their
+// own notes there about a broken file, and the warning that follows says it all.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        if (saved >= 0) dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved = -1;
+};
+
+}  // namespace
 
 SdlAudio::~SdlAudio() { Close(); }
 
@@ -41,7 +75,18 @@ bool SdlAudio::Open() {
 
 void SdlAudio::LoadMusic(const std::wstring& path) {
     if (!deviceOpen || music) return;
-    music = Mix_LoadMUS(System::ToNarrow(path).c_str());
+    std::string file = System::ToNarrow(path);
+    struct stat status = {};
+    if (stat(file.c_str(), &status) != 0) return;  // no music in this production
+    if (S_ISREG(status.st_mode) && status.st_size == 0) {
+        LOG_WARNING("Cannot decode %s: the file is empty; going on without music", file.c_str());
+        return;
+    }
+    {
+        QuietStandardError quiet;
+        music = Mix_LoadMUS(file.c_str());
+    }
+    if (!music) LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(), Mix_GetError());
 }
 
 void SdlAudio::PlayFromStart() {

@@ -1,7 +1,8 @@
 #pragma once
 // Music output through SDL2_mixer at 44100 Hz: lists the output devices, opens
 // the default one and plays one music file from its start. Every failure
-// leaves the player silent; only a device that cannot open is reported.
+// leaves the player silent; a device that cannot open and a music file that
+// cannot be decoded are reported, a missing music file is not.
 #include <string>
 
 struct _Mix_Music;
@@ -17,7 +18,8 @@ public:
     void ReportDevices();
     // False, with "Can't initialize audio" at Error, when no device opens.
     bool Open();
-    // A missing or undecodable file means silence, without a message.
+    // A missing file means silence, without a message; a file that cannot be
+    // decoded means silence and one Warning naming the file and the decoder's reason.
     void LoadMusic(const std::wstring& path);
     void PlayFromStart();
     // Plays the music from seconds into it (the preview's seeks and resumes).

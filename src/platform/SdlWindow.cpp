@@ -1,15 +1,38 @@
 #include "platform/SdlWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/TerminationSignals.h"
 #include "system/Logger.h"
+
+namespace {
+
+// Keeps the OpenGL driver modules (".../dri/*_dri.so") loaded until the process
+// ends. The driver frees some of its memory only then; unloaded earlier, its
+// code has no name in a leak report and the report cannot be told from one
+// about the player's own memory.
+void KeepGraphicsDriversLoaded() {
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/dri/") && std::strstr(name, "_dri.so"))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
 
 SdlWindow::~SdlWindow() {
     if (watching) SDL_DelEventWatch(&SdlWindow::WatchEvent, this);
+    if (context) KeepGraphicsDriversLoaded();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -136,3 +159,5 @@ bool SdlWindow::TakeEscape() {
 void SdlWindow::Present() {
     if (window) SDL_GL_SwapWindow(window);
 }
+
+bool SdlWindow::SignalReceived() const { return TerminationSignals::Received(); }

@@ -44,7 +44,8 @@ public:
 
     void PumpMessage() override;
     bool TakeEscape() override;
-    bool IsRunning() const override { return running; }
+    bool IsRunning() const override { return running && !SignalReceived(); }
+    bool SignalReceived() const override;
     void Present() override;
 
 private:

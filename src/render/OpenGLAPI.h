@@ -60,8 +60,12 @@ public:
     // Programs.
     // Both stages compiled and linked, uniforms, samplers and vertex inputs
     // listed; null (logged) when a stage does not compile or linking fails.
+    // With failure, the driver's log is handed back there instead of logged
+    // (the stage's failure message is still logged), for a caller that can
+    // say where in its own files the driver's complaints point.
     std::unique_ptr<ShaderProgram> CreateShaderFromSource(const char* vertexSource,
-                                                          const char* fragmentSource);
+                                                          const char* fragmentSource,
+                                                          ShaderProgramFailure* failure = nullptr);
     void DeleteProgram(unsigned program);
     void UseProgram(unsigned program);  // not cached
     // Type codes 0 to 3 and 5 (mat4, uploaded as stored); any other makes no call.
@@ -145,5 +149,7 @@ private:
 
 // Compiles one stage (stage is GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) from
 // NUL-terminated text and attaches it to program; on failure logs the source
-// and the driver's log and returns false.
-bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source);
+// and the driver's log (or, given driverLog, stores the log there and logs
+// nothing) and returns false.
+bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source,
+                            std::string* driverLog = nullptr);

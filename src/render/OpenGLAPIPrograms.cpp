@@ -88,7 +88,8 @@ std::vector<std::string> ListAttributes(GLuint program, ShaderProgram& result) {
 
 }  // namespace
 
-bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source) {
+bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source,
+                            std::string* driverLog) {
     GLuint shader = glCreateShader(stage);
     GLint length = static_cast<GLint>(std::strlen(source));
     glShaderSource(shader, 1, &source, &length);
@@ -100,27 +101,35 @@ bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source
         glDeleteShader(shader);  // lives on while attached
         return true;
     }
-    LOG(Info, "\n%s", source);
+    if (!driverLog) LOG(Info, "\n%s", source);
     GLint logLength = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
     std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
     GLsizei written = 0;
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &written, &log[0]);
     log.resize(static_cast<size_t>(written > 0 ? written : 0));
-    LOG(Error, "%s", log.c_str());
+    if (driverLog)
+        *driverLog = log;
+    else
+        LOG(Error, "%s", log.c_str());
     glDeleteShader(shader);
     return false;
 }
 
 std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* vertexSource,
-                                                                 const char* fragmentSource) {
+                                                                 const char* fragmentSource,
+                                                                 ShaderProgramFailure* failure) {
+    std::string* driverLog = failure ? &failure->driverLog : nullptr;
+    if (failure) *failure = ShaderProgramFailure();
     GLuint program = glCreateProgram();
-    if (!CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource)) {
+    if (!CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource, driverLog)) {
+        if (failure) failure->step = ShaderProgramFailure::VertexStage;
         LOG_WARNING("Vertex shader compilation failed.");
         glDeleteProgram(program);
         return nullptr;
     }
-    if (!CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource)) {
+    if (!CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource, driverLog)) {
+        if (failure) failure->step = ShaderProgramFailure::FragmentStage;
         LOG_WARNING("Fragment shader compilation failed.");
         glDeleteProgram(program);
         return nullptr;
@@ -136,10 +145,13 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
         log.resize(static_cast<size_t>(written > 0 ? written : 0));
         if (linked)
             LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
+        else if (failure)
+            failure->driverLog = log;
         else
             LOG_ERROR("Can't link shader: %s", log.c_str());
     }
     if (!linked) {
+        if (failure) failure->step = ShaderProgramFailure::Link;
         glDeleteProgram(program);
         return nullptr;
     }

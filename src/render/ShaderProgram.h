@@ -30,3 +30,10 @@ struct ShaderProgram {
     std::vector<AttributeInfo> attributes;
     std::vector<SamplerInfo> samplers;
 };
+
+// Why CreateShaderFromSource made no program, for a caller that reports it.
+struct ShaderProgramFailure {
+    enum Step { None, VertexStage, FragmentStage, Link };
+    Step step = None;
+    std::string driverLog;  // the driver's info log, as it wrote it
+};

@@ -12,6 +12,7 @@
 #include "render/OpenGLAPI.h"
 #include "shaders/EngineStubs.h"
 #include "shaders/ShaderBuilder.h"
+#include "shaders/ShaderErrorReport.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 
@@ -129,6 +130,7 @@ Pass::Pass()
 }
 
 Pass::~Pass() {
+    ShaderErrorReport::Instance().Forget(*this);
     ReleaseProgram();
     hiddenSlots.clear();
     vertexSource.reset();
@@ -155,6 +157,12 @@ void Pass::HandleMessage(const Message& message) {
 }
 
 void Pass::Operate() {
+    // Whichever way the build ends, the list of passes without a program hears
+    // of it, after a kept program has been put back.
+    struct ProgramNote {
+        Pass& pass;
+        ~ProgramNote() { ShaderErrorReport::Instance().NoteProgram(pass, pass.HasProgram()); }
+    } note{*this};
     KeptProgram kept(*this);
     uniformBindings.clear();
     samplerBindings.clear();
@@ -183,11 +191,16 @@ void Pass::Operate() {
     }
 
     LOG_INFO("Building shader program...");
+    ShaderErrorReport& errors = ShaderErrorReport::Instance();
+    if (errors.ReportAgain(*this, *vertexSource, *fragmentSource)) return;
     OpenGLAPI* gl = EngineServices::openGL;
+    ShaderProgramFailure failure;
     std::unique_ptr<ShaderProgram> linked =
-        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str())
+        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str(),
+                                        &failure)
            : nullptr;
     if (!linked) {
+        if (gl) errors.Report(*this, *vertexSource, *fragmentSource, failure);
         LOG_ERROR("Missing shader compilation result.");
         return;
     }

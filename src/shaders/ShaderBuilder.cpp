@@ -58,6 +58,7 @@ std::unique_ptr<ShaderSource> ShaderBuilder::FromStub(StubNode* stub, bool verte
     source->uniforms = std::move(builder.uniforms);
     source->samplers = std::move(builder.samplers);
     source->text = std::move(builder.text);
+    source->lineMap = std::move(builder.lineMap);
     return source;
 }
 
@@ -162,12 +163,19 @@ bool ShaderBuilder::CollectStubMetadata(StubNode* stub) {
     for (const StubGlobal& global : metadata->globals) {
         ShaderUniform uniform{global.type, global.name, nullptr, global.index, global.multisample,
                               global.shadow};
-        (global.type == TextureType ? samplers : uniforms).push_back(uniform);
+        bool sampler = global.type == TextureType;
+        (sampler ? samplers : uniforms).push_back(uniform);
+        (sampler ? samplerOrigins : uniformOrigins)
+            .push_back(DeclaredBy(stub, global.name, global.position));
     }
-    for (const StubVariable& input : metadata->stageInputs)
+    for (const StubVariable& input : metadata->stageInputs) {
         inputIndex.emplace(input.name, ShaderVariable{input.type, input.name, -1});  // first wins
-    for (const StubVariable& output : metadata->stageOutputs)
+        inputOrigins.emplace(input.name, DeclaredBy(stub, input.name, input.position));
+    }
+    for (const StubVariable& output : metadata->stageOutputs) {
         outputs.push_back({output.type, output.name, OutputLocation(output.name)});
+        outputOrigins.push_back(DeclaredBy(stub, output.name, output.position));
+    }
     return true;
 }
 
@@ -176,27 +184,40 @@ void ShaderBuilder::AddNodeUniforms() {
         if (IsStub(node)) continue;
         ShaderUniform uniform{node->type, names[node].variable, node, NodeBoundUniformIndex,
                               false, false};
-        (node->type == TextureType ? samplers : uniforms).push_back(uniform);
+        bool sampler = node->type == TextureType;
+        (sampler ? samplers : uniforms).push_back(uniform);
+        GeneratedLineOrigin origin;
+        origin.declared = uniform.name;
+        (sampler ? samplerOrigins : uniformOrigins).push_back(origin);
     }
 }
 
 void ShaderBuilder::GenerateDeclarations() {
     Line("#version 430 core");
     Line(vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER");
-    for (const auto& entry : inputIndex)
-        Line(std::string("in ") + GetTypeString(entry.second.type) + " " + entry.first + ";");
-    for (const ShaderVariable& output : outputs) {
+    for (const auto& entry : inputIndex) {
+        Line(std::string("in ") + GetTypeString(entry.second.type) + " " + entry.first + ";",
+             inputOrigins[entry.first]);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const ShaderVariable& output = outputs[i];
         std::string layout;
         if (output.location >= 0)
             layout = "layout (location = " + std::to_string(output.location) + ") ";
-        Line(layout + "out " + GetTypeString(output.type) + " " + output.name + ";");
+        Line(layout + "out " + GetTypeString(output.type) + " " + output.name + ";",
+             outputOrigins[i]);
     }
-    for (const ShaderUniform& uniform : uniforms)
-        Line(std::string("uniform ") + GetTypeString(uniform.type) + " " + uniform.name + ";");
-    for (const ShaderUniform& sampler : samplers) {
+    for (size_t i = 0; i < uniforms.size(); ++i) {
+        const ShaderUniform& uniform = uniforms[i];
+        Line(std::string("uniform ") + GetTypeString(uniform.type) + " " + uniform.name + ";",
+             uniformOrigins[i]);
+    }
+    for (size_t i = 0; i < samplers.size(); ++i) {
+        const ShaderUniform& sampler = samplers[i];
         Line(std::string("uniform ") +
-             GetTypeString(sampler.type, sampler.multisample, sampler.shadow) + " " +
-             sampler.name + ";");
+                 GetTypeString(sampler.type, sampler.multisample, sampler.shadow) + " " +
+                 sampler.name + ";",
+             samplerOrigins[i]);
     }
     for (const std::string& define : defines) Line("#define " + define);
 }
@@ -216,7 +237,10 @@ bool ShaderBuilder::GenerateSourceFunctions() {
         auto* stub = static_cast<StubNode*>(node);
         const StubMetadata& metadata = *stub->GetMetadata();
         const NodeNames& record = names[node];
-        Line("");
+        GeneratedLineOrigin header;
+        header.kind = GeneratedLineKind::FunctionHeader;
+        header.stub = lineMap.AddStub(stub);
+        Line("", header);
         std::string parameters;
         for (size_t i = 0; i < metadata.params.size(); ++i) {
             const StubParam& param = metadata.params[i];
@@ -230,21 +254,31 @@ bool ShaderBuilder::GenerateSourceFunctions() {
                 LOG_ERROR("Sampler not connected");
                 return false;
             }
-            Line("#define " + *param.name + " " + sampler->variable);
+            Line("#define " + *param.name + " " + sampler->variable, header);
         }
         Line(std::string("#define SHADER ") + GetTypeString(record.returnType) + " " +
-             record.function + "(" + parameters + ")");
+                 record.function + "(" + parameters + ")",
+             header);
         text += metadata.body;  // every body line already ends with a line feed
-        Line("#undef SHADER");
+        for (int32_t bodyLine : metadata.bodyLines) {
+            GeneratedLineOrigin origin;
+            origin.kind = GeneratedLineKind::StubBody;
+            origin.stub = header.stub;
+            origin.position.line = bodyLine;
+            lineMap.Add(origin);
+        }
+        Line("#undef SHADER", header);
         for (const StubParam& param : metadata.params)
-            if (param.type == TextureType) Line("#undef " + *param.name);
+            if (param.type == TextureType) Line("#undef " + *param.name, header);
     }
     return true;
 }
 
 bool ShaderBuilder::GenerateSourceMain() {
-    Line("");
-    Line("void main() {");
+    GeneratedLineOrigin mainOrigin;
+    mainOrigin.kind = GeneratedLineKind::Main;
+    Line("", mainOrigin);
+    Line("void main() {", mainOrigin);
     for (Node* node : dependencyOrder) {
         if (!IsStub(node)) continue;
         auto* stub = static_cast<StubNode*>(node);
@@ -266,13 +300,25 @@ bool ShaderBuilder::GenerateSourceMain() {
             call += argument->variable;
             first = false;
         }
-        Line(call + ");");
+        GeneratedLineOrigin callOrigin = mainOrigin;
+        callOrigin.stub = lineMap.AddStub(stub);
+        Line(call + ");", callOrigin);
     }
-    Line("}");
+    Line("}", mainOrigin);
     return true;
 }
 
-void ShaderBuilder::Line(const std::string& line) {
+void ShaderBuilder::Line(const std::string& line, GeneratedLineOrigin origin) {
     text += line;
     text += '\n';
+    lineMap.Add(std::move(origin));
+}
+
+GeneratedLineOrigin ShaderBuilder::DeclaredBy(const StubNode* stub, const std::string& name,
+                                              StubTextPosition position) {
+    GeneratedLineOrigin origin;
+    origin.stub = lineMap.AddStub(stub);
+    origin.position = position;
+    origin.declared = name;
+    return origin;
 }

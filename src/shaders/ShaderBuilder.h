@@ -49,7 +49,10 @@ private:
     bool GenerateSourceMain();
     // The name of the node a parameter slot draws from, or null when it has none.
     const NodeNames* NamesOfSource(const StubNode* stub, size_t parameterIndex) const;
-    void Line(const std::string& line);
+    void Line(const std::string& line, GeneratedLineOrigin origin = {});
+    // The origin of a declaration made by a stub's metadata.
+    GeneratedLineOrigin DeclaredBy(const StubNode* stub, const std::string& name,
+                                   StubTextPosition position);
 
     const bool vertex;
     std::vector<Node*> dependencyOrder;  // every node after the nodes it depends on
@@ -60,4 +63,11 @@ private:
     std::vector<ShaderUniform> samplers;
     std::vector<std::string> defines;
     std::string text;
+    // Where each generated line comes from; the declarations' origins run
+    // parallel to inputIndex (by name), outputs, uniforms and samplers.
+    ShaderLineMap lineMap;
+    std::map<std::string, GeneratedLineOrigin> inputOrigins;
+    std::vector<GeneratedLineOrigin> outputOrigins;
+    std::vector<GeneratedLineOrigin> uniformOrigins;
+    std::vector<GeneratedLineOrigin> samplerOrigins;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shaders/ShaderLineMap.h"
 #include "shaders/ShaderUniform.h"
 #include "shaders/ShaderVariable.h"
 
@@ -14,4 +15,5 @@ struct ShaderSource {
     std::vector<ShaderUniform> uniforms;   // every type but texture; globals first
     std::vector<ShaderUniform> samplers;   // textures; globals first
     std::string text;
+    ShaderLineMap lineMap;  // one origin per line of text
 };

@@ -18,17 +18,43 @@ static_assert(std::size(KeywordTypes) == VoidToken - FloatToken + 1, "one type p
 
 std::string ValueOf(const ShaderToken& token) { return std::string(token.Value()); }
 
+// Counts lines as an editor shows them: a line feed, a carriage return or the
+// pair ends a line. (The tokenizer's own numbers count carriage returns only.)
+class EditorLines {
+public:
+    explicit EditorLines(std::string_view text) : text(text) {}
+
+    // The line of the byte at offset, which must not be before the last one asked for.
+    int32_t LineAt(size_t offset) {
+        for (; scanned < offset && scanned < text.size(); ++scanned) {
+            char c = text[scanned];
+            bool pairedReturn = c == '\r' && scanned + 1 < text.size() && text[scanned + 1] == '\n';
+            if ((c == '\n' || c == '\r') && !pairedReturn) ++line;
+        }
+        return line;
+    }
+
+private:
+    std::string_view text;
+    size_t scanned = 0;
+    int32_t line = 1;
+};
+
+
 }  // namespace
 
 std::unique_ptr<StubMetadata> StubAnalyzer::FromText(std::string_view text) {
     StubAnalyzer analyzer;
+    EditorLines editorLines(text);
     for (const ShaderLine& line : SplitLines(text)) {
         analyzer.lineNumber = line.line;
+        analyzer.editorLine = editorLines.LineAt(static_cast<size_t>(line.text.data() - text.data()));
         if (line.tokens.front().kind == ColonToken) {
             analyzer.AnalyzeMetadataLine(line);
         } else {
             analyzer.metadata.body.append(line.text);
             analyzer.metadata.body += '\n';
+            analyzer.metadata.bodyLines.push_back(analyzer.editorLine);
         }
     }
     if (!analyzer.named) {
@@ -94,6 +120,7 @@ void StubAnalyzer::AnalyzeVariable(const ShaderLine& line, std::vector<StubVaria
     StubVariable variable;
     variable.type = TokenToType(line.tokens[2]);
     variable.name = ValueOf(line.tokens[3]);
+    variable.position = PositionOf(line, line.tokens[3]);
     variables.push_back(std::move(variable));
 }
 
@@ -120,7 +147,12 @@ void StubAnalyzer::AnalyzeGlobal(const ShaderLine& line) {
     global.index = index;
     global.multisample = typeToken.kind == Sampler2DMSToken;
     global.shadow = typeToken.kind == Sampler2DShadowToken;
+    global.position = PositionOf(line, line.tokens[3]);
     metadata.globals.push_back(std::move(global));
+}
+
+StubTextPosition StubAnalyzer::PositionOf(const ShaderLine& line, const ShaderToken& token) const {
+    return StubTextPosition{editorLine, static_cast<int32_t>(token.start - line.text.data()) + 1};
 }
 
 int32_t StubAnalyzer::TokenToType(const ShaderToken& token) {

@@ -27,8 +27,11 @@ private:
     void AnalyzeGlobal(const Shaders::ShaderLine& line);
     // The type code of a type keyword; VoidType, reported, for anything else.
     int32_t TokenToType(const Shaders::ShaderToken& token);
+    // Where token, a token of line, stands in the stub's text.
+    StubTextPosition PositionOf(const Shaders::ShaderLine& line, const Shaders::ShaderToken& token) const;
 
     StubMetadata metadata;
     bool named = false;      // a ":name" line was accepted
     int32_t lineNumber = 0;  // of the line being analysed, for messages
+    int32_t editorLine = 0;  // of the same line, counted as an editor counts
 };

@@ -24,3 +24,10 @@ StubNode* StubLibrary::Get(const std::string& name) const {
     }
     return found->second.get();
 }
+
+const std::string* StubLibrary::KeyOfText(const Node* textNode) const {
+    if (!textNode) return nullptr;
+    for (const auto& entry : stubs)
+        if (entry.second->source.RawSource() == textNode) return &entry.first;
+    return nullptr;
+}

@@ -11,6 +11,9 @@
 
 class StubLibrary {
 public:
+    // The folder the keys are paths below, as authors see it in messages.
+    static constexpr const char* Folder = "engine/main/";
+
     StubLibrary() = default;
     ~StubLibrary();
 
@@ -25,6 +28,9 @@ public:
     // Whether a stub of that name is registered; logs nothing.
     bool Contains(const std::string& name) const { return stubs.count(name) != 0; }
     size_t Count() const { return stubs.size(); }
+    // The key of the stub whose text node is textNode (its "Source" default or
+    // what it is connected to), or null when no library stub holds it.
+    const std::string* KeyOfText(const Node* textNode) const;
 
 private:
     std::map<std::string, std::unique_ptr<StubNode>> stubs;  // ordered byte-wise

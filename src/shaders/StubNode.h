@@ -31,6 +31,9 @@ public:
 
     // The stub's text: set with SetDefault, or connected to a string node.
     ValueSlot<StringType> source;
+    // The file of the document the stub was loaded from ("demo.vtr"), for
+    // messages; empty for the library's stubs and those made in code.
+    std::string document;
 
 private:
     void RebuildParameterSlots();

@@ -22,12 +22,14 @@ public:
     void PumpMessage() override {
         journal.push_back("pump");
         if (frame == closeOnFrame) running = false;
+        if (frame == signalOnFrame) signalled = true;
     }
     bool TakeEscape() override {
         journal.push_back("escape?");
         return frame == escapeOnFrame;
     }
-    bool IsRunning() const override { return running; }
+    bool IsRunning() const override { return running && !signalled; }
+    bool SignalReceived() const override { return signalled; }
     void Present() override {
         journal.push_back("present");
         ++frame;
@@ -35,7 +37,9 @@ public:
 
     int escapeOnFrame = -1;
     int closeOnFrame = -1;
+    int signalOnFrame = -1;  // a termination signal arrives during this frame
     bool running = true;
+    bool signalled = false;
 
 private:
     Journal& journal;
@@ -135,6 +139,15 @@ TEST_F(FrameLoopTest, ClosedWindowEndsAfterTheCurrentFrame) {
     EXPECT_EQ(result.end, LoopEnd::WindowClosed);
     EXPECT_EQ(result.framesRendered, 2u);
     EXPECT_EQ(journal.back(), "present");
+}
+
+TEST_F(FrameLoopTest, TerminationSignalEndsAfterTheCurrentFrame) {
+    window.signalOnFrame = 1;
+    FrameLoopResult result = Run({0, 100, 200}, 10.0f);
+    EXPECT_EQ(result.end, LoopEnd::Signal);
+    EXPECT_EQ(result.framesRendered, 2u);
+    EXPECT_EQ(journal.back(), "present");
+    EXPECT_STREQ(LoopEndName(result.end), "signal");
 }
 
 TEST_F(FrameLoopTest, WindowClosedBeforeTheLoopRendersNothing) {

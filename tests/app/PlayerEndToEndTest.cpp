@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "support/ChildProcess.h"
 #include "support/VirtualDisplay.h"
@@ -141,19 +142,63 @@ TEST_F(PlayerEndToEndTest, AudioThatCannotStartLeavesThePlayerSilent) {
     EXPECT_NE(Find(run.log, "Playback ended by end of movie"), std::string::npos) << run.log;
 }
 
-TEST_F(PlayerEndToEndTest, TerminationEndsTheLoopCleanly) {
+TEST_F(PlayerEndToEndTest, TerminationSignalsEndTheLoopCleanly) {
     WriteFile("demo.vtr", TestProduction::MovieDocument(60.0f, 100000.0f));
-    std::vector<ChildProcess::EnvironmentChange> environment = Environment();
-    ChildProcess player;
-    ASSERT_TRUE(player.Start(PlayerPath, {}, production.string(), environment,
-                             (temp.path / "player.log").string()));
-    ASSERT_TRUE(player.WaitForOutput("Production loaded:", DeadlineSeconds)) << player.Output();
-    player.Signal(SIGTERM);
-    ChildResult result = player.Wait(DeadlineSeconds);
-    std::string log = player.Output();
-    EXPECT_TRUE(result.exited) << log;
-    EXPECT_EQ(result.exitStatus, 0) << log;
-    EXPECT_NE(Find(log, "Playback ended by window closed"), std::string::npos) << log;
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        std::vector<ChildProcess::EnvironmentChange> environment = Environment();
+        ChildProcess player;
+        ASSERT_TRUE(player.Start(PlayerPath, {}, production.string(), environment,
+                                 (temp.path / "player.log").string()));
+        ASSERT_TRUE(player.WaitForOutput("Production loaded:", DeadlineSeconds)) << player.Output();
+        player.Signal(signalNumber);
+        ChildResult result = player.Wait(DeadlineSeconds);
+        std::string log = player.Output();
+        EXPECT_TRUE(result.exited) << log;
+        EXPECT_EQ(result.exitStatus, 0) << log;
+        EXPECT_NE(Find(log, "Playback ended by signal"), std::string::npos) << log;
+        EXPECT_EQ(Find(log, "window closed"), std::string::npos) << log;
+    }
+}
+
+// A fault in a stub that four built-in passes share: reported once at the
+// stub's line, the other passes get a line each, the summary comes after the
+// start-up and again at the end, and the player still plays.
+TEST_F(PlayerEndToEndTest, AShaderFaultIsReportedOnceAtItsStubLine) {
+    WriteFile("engine/main/postprocess/fullscreen-vertex.shader",
+              ":name \"fullscreen-vertex\"\n:input vec3 aPosition\n:input vec2 aTexCoord\n"
+              ":output vec2 texCoord\n\nSHADER {\n  texCoord = aTexCoord;;\n"
+              "  gl_Position = vec4(aPosition 1.0);\n}\n");
+    PlayerRun run = Play();
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(Find(run.log, "]: engine/main/postprocess/fullscreen-vertex.shader:8:"), std::string::npos)
+        << run.log;
+    auto count = [&](const std::string& fragment) {
+        size_t found = 0;
+        for (size_t at = run.log.find(fragment); at != std::string::npos; at = run.log.find(fragment, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("Generated vertex shader of the "), 1u) << run.log;
+    EXPECT_EQ(count("#version 430 core"), 1u) << run.log;
+    EXPECT_EQ(count("the same shader error as"), 3u) << run.log;
+    const std::string summary =
+        "]: 4 passes have no program: pass of postprocess/fullscreen-vertex and "
+        "postprocess/gaussianblur-horizontal-first; pass of postprocess/fullscreen-vertex and "
+        "postprocess/gaussianblur-horizontal; pass of postprocess/fullscreen-vertex and "
+        "postprocess/gaussianblur-vertical; pass of postprocess/fullscreen-vertex and "
+        "postprocess/gaussianblur-blend\n";
+    EXPECT_EQ(count(summary), 2u) << run.log;
+    size_t loaded = Find(run.log, "Production loaded:");
+    size_t ended = Find(run.log, "Playback ended by end of movie");
+    ASSERT_NE(ended, std::string::npos) << run.log;
+    EXPECT_LT(loaded, Find(run.log, summary));
+    EXPECT_LT(ended, run.log.rfind(summary)) << "said again at the end";
+}
+
+TEST_F(PlayerEndToEndTest, WithoutFaultsNoSummary) {
+    PlayerRun run = Play();
+    EXPECT_EQ(Find(run.log, "no program"), std::string::npos) << run.log;
+    EXPECT_EQ(Find(run.log, "\x1b["), std::string::npos) << "piped output has no colour codes";
 }
 
 TEST_F(PlayerEndToEndTest, SymbolicLinkLoopInStubFolderIsNotFollowed) {
@@ -215,14 +260,24 @@ const FailureCase FailureCases[] = {
      },
      1,
      {"Required shader stub missing: uber",
-      "Required shader stub missing: postprocess/gaussianblur-blend"}},
+      "Required shader stub missing: postprocess/gaussianblur-blend",
+      "Cannot play: 2 required shader stubs are missing in engine/main/: uber, "
+      "postprocess/gaussianblur-blend"}},
     {"NoDisplay", [](PlayerEndToEndTest&, Env& env) { env.push_back({"DISPLAY", std::nullopt}); },
-     1, {"No X display"}},
+     1, {"No X display", "Cannot play: no full-screen window with an OpenGL 4.3 context"}},
     {"NoOpenGL43",
      [](PlayerEndToEndTest&, Env& env) {
          env.push_back({"MESA_GL_VERSION_OVERRIDE", std::string("3.3COMPAT")});
      },
-     1, {"Cannot create an OpenGL 4.3 context"}},
+     1,
+     {"Cannot create an OpenGL 4.3 context",
+      "Cannot play: no full-screen window with an OpenGL 4.3 context"}},
+    {"MusicNotDecodable",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", "this is not music\n"); }, 0,
+     {"Cannot decode demo.mp3: ", "; going on without music", "Playback ended by end of movie"}},
+    {"MusicEmpty", [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", ""); }, 0,
+     {"Cannot decode demo.mp3: the file is empty; going on without music",
+      "Playback ended by end of movie"}},
     {"LoadingScreenMissing",
      [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "loading.vtr"); }, 0,
      {"No loading screen: loading.vtr is missing or unreadable", "Playback ended by end of movie"}},
@@ -258,6 +313,30 @@ TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {
     EXPECT_EQ(run.result.exitStatus, failure.exitStatus) << run.log;
     for (const std::string& message : failure.messages)
         EXPECT_NE(Find(run.log, message), std::string::npos) << message << "\n" << run.log;
+    // A player that cannot start says so once, as the last thing it reports.
+    size_t cannotPlay = Find(run.log, "Cannot play: ");
+    if (failure.exitStatus != 0) {
+        ASSERT_NE(cannotPlay, std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("Cannot play: ", cannotPlay + 1), std::string::npos) << run.log;
+        for (const std::string& message : failure.messages)
+            EXPECT_LE(Find(run.log, message), cannotPlay) << message << "\n" << run.log;
+    } else {
+        EXPECT_EQ(cannotPlay, std::string::npos) << run.log;
+    }
+    // One line for undecodable music: the decoder library adds nothing of its own.
+    if (Find(run.log, "Cannot decode demo.mp3") != std::string::npos) {
+        std::istringstream lines(run.log);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || line[0] == '[') << "not the player's: " << line;
+    }
+}
+
+// In a sanitizer build the leak check runs at exit; what system libraries keep
+// to the end is suppressed, so only a leak of the player's own would fail it.
+TEST_F(PlayerEndToEndTest, ExitsCleanlyWithTheLeakCheckOn) {
+    PlayerRun run = Play({{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(Find(run.log, "LeakSanitizer"), std::string::npos) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerFailureTest, ::testing::ValuesIn(FailureCases),

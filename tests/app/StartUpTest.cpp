@@ -104,7 +104,12 @@ TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
     EXPECT_EQ(EngineServices::builtinPasses, nullptr);
     EXPECT_EQ(playback.production, nullptr);
     EXPECT_TRUE(log.Contains("Required shader stub missing: postprocess/gaussianblur-vertical"));
-    EXPECT_EQ(log.CountAt(Error), 1u);  // one line per missing stub
+    // One line per missing stub, then the one that says the player cannot go on.
+    ASSERT_EQ(log.CountAt(Error), 2u);
+    EXPECT_NE(log.At(Error)[1].find("]: Cannot play: 1 required shader stub is missing in engine/main/: "
+                                    "postprocess/gaussianblur-vertical"),
+              std::string::npos)
+        << log.At(Error)[1];
     ShutDown(playback);
     ExpectNoServices();
 }

@@ -213,4 +213,124 @@ TEST(ExportEndToEnd, VideoHoldsEveryFrameAndTheMusic) {
     EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
 }
 
+// A copy of the bundled production in temp's folder "production", to break.
+std::string CopyOfProduction(const TempFolder& temp) {
+    fs::path copy = temp.path / "production";
+    fs::copy(ProductionFolder(), copy, fs::copy_options::recursive);
+    return copy.string();
+}
+
+size_t Count(const std::string& log, const std::string& fragment) {
+    size_t found = 0;
+    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
+        ++found;
+    return found;
+}
+
+// The bundled blend stub with a syntax error on its first body line.
+void BreakTheBlendStub(const std::string& production) {
+    fs::path stub = fs::path(production) / "engine/main/postprocess/gaussianblur-blend.shader";
+    std::string text = TempFolder::Read(stub);
+    size_t body = text.find("SHADER");
+    ASSERT_NE(body, std::string::npos);
+    size_t nextLine = text.find('\n', body) + 1;
+    text.insert(nextLine, "  float broken = ;\n");
+    std::FILE* file = std::fopen(stub.string().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+TEST(ExportEndToEnd, PassesWithoutAProgramStopTheExportUnlessToldToKeepGoing) {
+    TempFolder temp;
+    std::string production = CopyOfProduction(temp);
+    BreakTheBlendStub(production);
+    for (const char* output : {"still.png", "frames"}) {
+        std::vector<std::string> arguments = {"--size", "64x36", "--fps", "1"};
+        if (std::string(output) == "still.png") arguments = {"--size", "64x36", "--beat", "8"};
+        arguments.push_back((temp.path / output).string());
+        ExportRun run = Export(arguments, production);
+        EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+        EXPECT_EQ(Count(run.log, "]: 1 pass has no program: pass of postprocess/fullscreen-vertex "
+                                 "and postprocess/gaussianblur-blend\n"),
+                  1u)
+            << run.log;
+        EXPECT_NE(run.log.find("engine/main/postprocess/gaussianblur-blend.shader:"), std::string::npos)
+            << run.log;
+        EXPECT_NE(run.log.find("--keep-going"), std::string::npos) << run.log;
+        EXPECT_FALSE(fs::exists(temp.path / output)) << output << " is not written";
+    }
+    ExportRun kept = Export({"--size", "64x36", "--beat", "8", "--keep-going",
+                             (temp.path / "still.png").string()},
+                            production);
+    EXPECT_EQ(kept.result.exitStatus, 0) << kept.log;
+    EXPECT_NE(kept.log.find("1 pass has no program: "), std::string::npos) << kept.log;
+    EXPECT_TRUE(fs::exists(temp.path / "still.png"));
+}
+
+TEST(ExportEndToEnd, ABeatOutsideTheMovieWarnsOfABlackFrame) {
+    TempFolder temp;
+    for (const char* beat : {"-1", "100000"}) {
+        ExportRun run = Export({"--size", "64x36", "--beat", beat, (temp.path / "far.png").string()},
+                               ProductionFolder());
+        EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+        EXPECT_NE(run.log.find(std::string("Beat ") + beat + " is outside the movie (0 to "),
+                  std::string::npos)
+            << run.log;
+        EXPECT_NE(run.log.find("beats): the frame is black"), std::string::npos) << run.log;
+    }
+    ExportRun inside = Export({"--size", "64x36", "--beat", "8", (temp.path / "near.png").string()},
+                              ProductionFolder());
+    EXPECT_EQ(inside.log.find("the frame is black"), std::string::npos) << inside.log;
+}
+
+// In a sanitizer build the leak check runs at exit; only a leak of the
+// export's own would fail it.
+TEST(ExportEndToEnd, ExitsCleanlyWithTheLeakCheckOn) {
+    TempFolder temp;
+    ExportRun run = Export({"--size", "64x36", "--beat", "8", (temp.path / "still.png").string()},
+                           ProductionFolder(), {{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(run.log.find("LeakSanitizer"), std::string::npos) << run.log;
+}
+
+struct MusicCase {
+    const char* name;
+    const char* music;  // the text of demo.mp3, or null for none
+    const char* warning;
+};
+
+const MusicCase MusicCases[] = {
+    {"Corrupt", "ID3 this is not an mp3 at all, only words\n", "Cannot decode demo.mp3: "},
+    {"Empty", "", "Cannot decode demo.mp3: the file is empty; going on without music"},
+    {"Missing", nullptr, "No demo.mp3: the video will be silent"},
+};
+
+class MusicThatCannotBePlayed : public ::testing::TestWithParam<MusicCase> {};
+
+TEST_P(MusicThatCannotBePlayed, GivesOneWarningAndASilentVideo) {
+    TempFolder temp;
+    std::string production = CopyOfProduction(temp);
+    fs::path music = fs::path(production) / "demo.mp3";
+    fs::remove(music);
+    if (GetParam().music) temp.Write("production/demo.mp3", GetParam().music);
+    std::string video = (temp.path / "capture.mp4").string();
+    ExportRun run = Export({"--size", "64x36", "--fps", "1", video}, production);
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(Count(run.log, GetParam().warning), 1u) << run.log;
+    EXPECT_EQ(Count(run.log, "demo.mp3"), 1u) << "nothing else about the music\n" << run.log;
+    ASSERT_TRUE(fs::exists(video));
+    EXPECT_GT(fs::file_size(video), 0u);
+    std::string probe;
+    ChildResult probed = RunChild("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type",
+                                              "-of", "default=nw=1", video},
+                                  temp.path.string(), {}, (temp.path / "probe.log").string(), 120, probe);
+    ASSERT_EQ(probed.exitStatus, 0) << probe;
+    EXPECT_NE(probe.find("codec_type=video"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find("codec_type=audio"), std::string::npos) << probe;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportEndToEnd, MusicThatCannotBePlayed, ::testing::ValuesIn(MusicCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -20,7 +20,8 @@ std::string Describe(const ExportOptions& options) {
     if (options.hasTo) std::snprintf(to, sizeof(to), "to %g ", options.toBeat);
     return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
            std::to_string(options.framesPerSecond) + "fps " + beat + from + to +
-           KindNames[static_cast<int>(options.kind)] + " " + options.output;
+           (options.keepGoing ? "keep-going " : "") + KindNames[static_cast<int>(options.kind)] +
+           " " + options.output;
 }
 
 const AcceptedCase AcceptedCases[] = {
@@ -48,6 +49,8 @@ const AcceptedCase AcceptedCases[] = {
     {{"--from", "16", "part.mp4"}, "1280x720 60fps from 16 video part.mp4"},
     {{"--to", "8", "part.mkv"}, "1280x720 60fps to 8 video part.mkv"},
     {{"--from", "-4", "--to", "1e4", "f"}, "1280x720 60fps from -4 to 10000 folder f"},
+    {{"--keep-going", "frames"}, "1280x720 60fps keep-going folder frames"},
+    {{"--beat", "2", "s.png", "--keep-going"}, "1280x720 60fps beat 2 keep-going png s.png"},
 };
 
 class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};

@@ -257,6 +257,43 @@ TEST_F(ProgramTest, LinkFailureLogsTheLinkLog) {
     EXPECT_GT(log.At(Error)[0].size(), log.At(Error)[0].find("Can't link shader: ") + 19);
 }
 
+// A caller that reports failures itself gets the driver's log and the step
+// that failed; the layer then logs only the stage's failure message.
+TEST_F(ProgramTest, HandsTheDriversLogBackWhenAsked) {
+    allowDriverErrors = true;
+    struct FailureCase {
+        const char* vertex;
+        const char* fragment;
+        ShaderProgramFailure::Step step;
+        const char* inLog;
+        size_t warnings;
+    };
+    const FailureCase cases[] = {
+        {"#version 430 core\nvoid main() { gl_Position = undefinedThing; }\n", whiteFragment,
+         ShaderProgramFailure::VertexStage, "undefinedThing", 1},
+        {passThroughVertex, "#version 430 core\nout vec4 color;\nvoid main() { color = 1.0 + ; }\n",
+         ShaderProgramFailure::FragmentStage, "0:3(", 1},
+        {"#version 430 core\nin vec3 aPosition;\nvec4 helper() { return vec4(1.0); }\n", whiteFragment,
+         ShaderProgramFailure::Link, "main", 0},
+    };
+    for (const FailureCase& c : cases) {
+        log.Clear();
+        ShaderProgramFailure failure;
+        EXPECT_FALSE(gl->CreateShaderFromSource(c.vertex, c.fragment, &failure));
+        EXPECT_EQ(failure.step, c.step);
+        EXPECT_NE(failure.driverLog.find(c.inLog), std::string::npos) << failure.driverLog;
+        EXPECT_EQ(log.CountAt(Error), 0u) << "the caller reports the driver's log";
+        EXPECT_EQ(log.CountAt(Info), 0u) << "nor is the source logged";
+        EXPECT_EQ(log.CountAt(Warning), c.warnings);
+    }
+    ShaderProgramFailure failure;
+    failure.step = ShaderProgramFailure::Link;
+    auto program = gl->CreateShaderFromSource(passThroughVertex, whiteFragment, &failure);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(failure.step, ShaderProgramFailure::None);
+    gl->DeleteProgram(program->program);
+}
+
 TEST_F(ProgramTest, DeleteProgramReleasesIt) {
     auto program = Build(passThroughVertex, whiteFragment);
     ASSERT_TRUE(program);

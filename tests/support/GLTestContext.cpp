@@ -10,6 +10,7 @@
 #include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
+#include "shaders/ShaderErrorReport.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void GLServicesTest::SetUp() {
     if (!EngineServices::openGL) EngineServices::openGL = new OpenGLAPI();
     if (!EngineServices::gpuResources) EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::openGL->ResetState();
+    ShaderErrorReport::Instance().Clear();  // each test meets its shader faults afresh
 }
 
 std::ostream& operator<<(std::ostream& out, const Pixel& pixel) {
