@@ -1,8 +1,11 @@
 #include "app/Player.h"
 
+#include <cstdio>
+
 #include "app/BeatClock.h"
 #include "app/FrameLoop.h"
 #include "app/MovieFrameRenderer.h"
+#include "app/QualityOptions.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
@@ -23,8 +26,30 @@ static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
              result.framesRendered);
 }
 
-int RunPlayer() {
+std::string PlayerUsage() {
+    return std::string("Usage: cadence [quality options]\n"
+                       "Plays the production in the working folder full-screen.\n") +
+           QualityUsage();
+}
+
+int RunPlayer(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
+    QualityOptions quality;
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        if (arguments[index] == "--help" || arguments[index] == "-h") {
+            std::fputs(PlayerUsage().c_str(), stdout);
+            return 0;
+        }
+        std::string error;
+        QualityParse parsed = ParseQualityOption(arguments, index, quality, error);
+        if (parsed == QualityParse::NotQuality) error = "Unknown option \"" + arguments[index] + "\"";
+        if (parsed != QualityParse::Parsed) {
+            LOG_ERROR("%s", error.c_str());
+            std::fputs(PlayerUsage().c_str(), stderr);
+            return 1;
+        }
+    }
+
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
@@ -34,6 +59,7 @@ int RunPlayer() {
     if (!window.Open()) return 1;
 
     Playback playback;
+    playback.quality = quality.Resolve();
     bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
     if (started) Play(window, audio, playback);
     ShutDown(playback);

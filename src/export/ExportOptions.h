@@ -1,10 +1,13 @@
 #pragma once
 // The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] OUTPUT
+//   cadence-export [--size WxH] [--fps N] [--beat B] [quality options] OUTPUT
+// (quality options: app/QualityOptions.h)
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
 #include <string>
 #include <vector>
+
+#include "app/QualityOptions.h"
 
 enum class OutputKind {
     SinglePng,    // --beat: one frame, one PNG file
@@ -27,6 +30,7 @@ struct ExportOptions {
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
     bool showHelp = false;  // --help: print the usage and stop
+    QualityOptions quality;  // --anisotropy, --shadow-size, --samples, --quality
 };
 
 struct ParseResult {

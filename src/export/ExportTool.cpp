@@ -148,6 +148,7 @@ int RunExport(const std::vector<std::string>& arguments) {
     }
 
     Playback playback;
+    playback.quality = options.quality.Resolve();
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     bool exported = StartUp(renderSize, window, playback);
     if (!exported)

@@ -63,7 +63,10 @@ TEST_P(VertexFormatTest, InterleavesThePresentAttributesInBitOrder) {
 INSTANTIATE_TEST_SUITE_P(Masks, VertexFormatTest, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return "Mask" + std::to_string(info.param.mask); });
 
-TEST(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {
+// The manager needs the layer only to exist: it makes formats without OpenGL calls.
+class GpuResourceManagerFormats : public GLServicesTest {};
+
+TEST_F(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {
     GpuResourceManager manager(*EngineServices::openGL);
     const VertexFormat* format = manager.GetVertexFormat(7);
     EXPECT_EQ(manager.GetVertexFormat(7), format);
@@ -401,9 +404,10 @@ TEST_F(MeshDrawTest, InputTheFormatLacksIsNotFedFromAnEarlierMesh) {
     bare->UploadVertices(positions);
     GLCallLog calls;
     bare->Draw(program->attributes, 1, PrimitiveTriangles);
-    int normalLocation = glGetAttribLocation(program->program, "aNormal");
-    EXPECT_EQ(calls.CallsOf("glDisableVertexAttribArray"),
-              (std::vector<std::string>{GLCall("glDisableVertexAttribArray", GLuint(normalLocation))}));
+    // The mesh's own vertex array object enables only the position.
+    int positionLocation = glGetAttribLocation(program->program, "aPosition");
+    EXPECT_EQ(calls.CallsOf("glEnableVertexAttribArray"),
+              (std::vector<std::string>{GLCall("glEnableVertexAttribArray", GLuint(positionLocation))}));
     EXPECT_EQ(ReadPixel(2, 2), black);  // the constant normal (0, 0, 0)
 }
 

@@ -316,15 +316,17 @@ TEST_F(PassTest, SamplersGetUnitsInTheOrderTheDriverReportsThem) {
     std::vector<std::pair<std::string, int>> driverOrder = DriverSamplers(GLuint(pass.program));
     ASSERT_EQ(driverOrder.size(), 3u);
     ASSERT_EQ(pass.samplerBindings.size(), 3u);
-    std::vector<std::string> expectedUnits;
+    // Units are given right after linking, so drawing sets none.
     for (size_t unit = 0; unit < driverOrder.size(); ++unit) {
         EXPECT_EQ(pass.samplerBindings[unit].location, driverOrder[unit].second);
-        expectedUnits.push_back(GLCall("glUniform1i", GLint(driverOrder[unit].second), GLint(unit)));
+        GLint value = -1;
+        glGetUniformiv(GLuint(pass.program), driverOrder[unit].second, &value);
+        EXPECT_EQ(value, GLint(unit));
     }
 
     GLCallLog log;
     EXPECT_EQ(Draw(pass), (Pixel{255, 255, 255, 255}));
-    EXPECT_EQ(log.CallsOf("glUniform1i"), expectedUnits);
+    EXPECT_EQ(log.Count("glUniform1i"), 0u);
 
     globals.gPPGauss = nullptr;
     firstNode.SetValue(nullptr);
@@ -368,9 +370,12 @@ TEST_F(PassTest, UniformsAStubDeclaresItselfGetNoValueButSamplersAUnitOfTheirOwn
     EXPECT_EQ(pass.uniformBindings[0].type, Vec4Type);
     ASSERT_EQ(pass.samplerBindings.size(), 1u);
     EXPECT_EQ(pass.samplerBindings[0].node, nullptr);
+    GLint unit = -1;
+    glGetUniformiv(GLuint(pass.program), pass.samplerBindings[0].location, &unit);
+    EXPECT_EQ(unit, 0);  // given at linking
     GLCallLog log;
     DrawToWindow(pass, globals, quad->mesh);
-    EXPECT_EQ(log.Count("glUniform1i"), 1u);
+    EXPECT_EQ(log.Count("glUniform1i"), 0u);
 }
 
 struct SelectionCase {
