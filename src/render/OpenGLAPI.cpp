@@ -114,7 +114,10 @@ void OpenGLAPI::SetQuality(const RenderQuality& quality) {
 void OpenGLAPI::ResetState() {
     // Start each entry from the opposite value so that every setter really calls OpenGL.
     cache.faceMode = CullBack;
+    cache.cullEnabled = true;
+    cache.culledFace = -1;
     SetFaceMode(CullNone);
+    cache.blendFunction = -1;
     cache.blendMode = BlendAdditive;
     cache.blendEnabled = true;
     SetBlendMode(BlendNone);
@@ -495,14 +498,23 @@ void OpenGLAPI::SetFaceMode(int mode) {
     if (cache.faceMode == mode) return;
     switch (mode) {
         case CullFront:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
-            break;
         case CullBack:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
+            if (!cache.cullEnabled) {
+                glEnable(GL_CULL_FACE);
+                cache.cullEnabled = true;
+            }
+            // The culled face outlives switching culling off and on.
+            if (cache.culledFace != mode) {
+                glCullFace(mode == CullFront ? GL_FRONT : GL_BACK);
+                cache.culledFace = mode;
+            }
             break;
-        case CullNone: glDisable(GL_CULL_FACE); break;
+        case CullNone:
+            if (cache.cullEnabled) {
+                glDisable(GL_CULL_FACE);
+                cache.cullEnabled = false;
+            }
+            break;
         default: break;
     }
     cache.faceMode = mode;  // stored even when unknown, so the next valid mode reaches OpenGL
@@ -523,10 +535,13 @@ void OpenGLAPI::SetBlendMode(int mode) {
                 glEnable(GL_BLEND);
                 cache.blendEnabled = true;
             }
+            // The function outlives switching blending off and on.
+            if (cache.blendFunction == mode) break;
             if (mode == BlendAdditive)
                 glBlendFunc(GL_ONE, GL_ONE);
             else
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            cache.blendFunction = mode;
             break;
         default: break;
     }

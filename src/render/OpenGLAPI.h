@@ -38,6 +38,9 @@ struct OpenGLStateCache {
     int faceMode = CullNone;
     int blendMode = BlendNone;
     bool blendEnabled = false;
+    int blendFunction = -1;     // the BlendMode whose function glBlendFunc last set
+    bool cullEnabled = false;   // GL_CULL_FACE enabled
+    int culledFace = -1;        // the FaceMode whose face glCullFace last set
     int clearColor = 0;         // 0xRRGGBB as last requested
 
     OpenGLStateCache();

@@ -215,7 +215,12 @@ const BlendCase blendCases[] = {
     {"NoneAfterAlpha", {2}, 0, {GLCall("glDisable", GL_BLEND)}},
     {"NoneWhileOff", {5}, 0, {}},
     {"UnknownMode", {1}, 5, {}},
-    {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {GLCall("glBlendFunc", GL_ONE, GL_ONE)}},
+    // The unknown mode changed nothing in OpenGL: the function is still in effect.
+    {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {}},
+    // Switching blending off keeps the function: on again needs only the enable.
+    {"AdditiveAgainAfterNone", {1, 0}, 1, {GLCall("glEnable", GL_BLEND)}},
+    {"AlphaAfterNoneAfterAdditive", {1, 0}, 2,
+     {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
 };
 
 class BlendModeTest : public OpenGLCacheTest, public ::testing::WithParamInterface<BlendCase> {};
@@ -250,8 +255,12 @@ const FaceCase faceCases[] = {
     {"Back", {}, 1, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_BACK)}},
     {"BackTwice", {1}, 1, {}},
     {"UnknownMakesNoCall", {}, 5, {}},
-    // The unknown mode is stored, so culling is switched off again although it is off.
-    {"NoneAfterUnknown", {5}, 2, {GLCall("glDisable", GL_CULL_FACE)}},
+    // The unknown mode changed nothing in OpenGL: culling is still off.
+    {"NoneAfterUnknown", {5}, 2, {}},
+    {"FrontAfterUnknownWhileBack", {1, 5}, 0, {GLCall("glCullFace", GL_FRONT)}},
+    // Culling stays on between front and back; the culled face stays while it is off.
+    {"BackAfterFront", {0}, 1, {GLCall("glCullFace", GL_BACK)}},
+    {"FrontAgainAfterNone", {0, 2}, 0, {GLCall("glEnable", GL_CULL_FACE)}},
 };
 
 class FaceModeTest : public OpenGLCacheTest, public ::testing::WithParamInterface<FaceCase> {};

@@ -8,6 +8,9 @@
 #include "graph/ValueNode.h"
 #include "shaders/PassDrawing.h"
 #include "shaders/PassTestSupport.h"
+#include "render/EngineServices.h"
+#include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "render/TextureFormat.h"
 #include "shaders/StubTestHelpers.h"
 #include "support/GLCallLog.h"
@@ -205,6 +208,42 @@ TEST_F(PassTest, EditAnywhereInTheVertexGraphRegeneratesBothStages) {
         builds += message.text.rfind("Building shader source for", 0) == 0;
     EXPECT_EQ(builds, 2u);
     EXPECT_NE(pass.vertexSource->text.find("vec3(2.0, 0.0, 0.0)"), std::string::npos);
+}
+
+// Passes whose generated texts are equal share one program; an edit moves the
+// edited pass to a program of its own and leaves the other one's alone.
+TEST_F(PassTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
+    ProgramCache& programs = EngineServices::openGL->Programs();
+    Pass& first = MakePass(PositionVertex, ColorFragment);
+    Pass& second = MakePass(PositionVertex, ColorFragment);
+    GLCallLog log;
+    first.Evaluate();
+    second.Evaluate();
+    ASSERT_TRUE(first.HasProgram() && second.HasProgram());
+    EXPECT_EQ(first.program, second.program);
+    EXPECT_EQ(log.Count("glLinkProgram"), 1u);
+    EXPECT_EQ(log.Count("glCompileShader"), 2u);
+    EXPECT_EQ(programs.UsersOf(unsigned(first.program)), 2);
+    EXPECT_EQ(second.attributes.size(), first.attributes.size());
+
+    const int shared = first.program;
+    log.Clear();
+    second.fragmentShader.Get()->source.SetDefault(
+        ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
+    second.Evaluate();
+    EXPECT_NE(second.program, shared);
+    EXPECT_EQ(first.program, shared);
+    EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
+    EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
+
+    // Rebuilding to the same texts keeps the program without compiling again.
+    log.Clear();
+    first.vertexShader.Connect(Stub(PositionVertex));  // a new stub of the same text
+    EXPECT_FALSE(first.operated);
+    first.Evaluate();
+    EXPECT_EQ(first.program, shared);
+    EXPECT_EQ(log.Count("glCompileShader"), 0u);
+    EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
 }
 
 TEST_F(PassTest, UberEditRelinks) {
@@ -442,8 +481,9 @@ TEST_F(PassTest, CompileFailureLeavesNoProgram) {
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         LoggedMessage{Error, "Pass::Operate", "Missing shader compilation result."}),
               messages.end());
-    EXPECT_EQ(log.Count("glDeleteProgram"), 2u);  // the old program, and the failed new one
-    EXPECT_EQ(log.CallsOf("glDeleteProgram")[0], GLCall("glDeleteProgram", GLuint(oldProgram)));
+    // The failed new one, then the old program, let go of once the new one was tried.
+    EXPECT_EQ(log.Count("glDeleteProgram"), 2u);
+    EXPECT_EQ(log.CallsOf("glDeleteProgram").back(), GLCall("glDeleteProgram", GLuint(oldProgram)));
 }
 
 TEST_F(PassTest, WithoutFragmentShaderNothingOperates) {
