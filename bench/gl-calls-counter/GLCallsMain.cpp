@@ -113,6 +113,13 @@ int main(int argc, char** argv) {
             totalCalls += log.Calls().size() - from;
             totalRedundant += redundant.total;
             for (const auto& entry : redundant.byFunction) redundantByName[entry.first] += entry.second;
+            // With CADENCE_GL_CALLS_SHOW set, each redundant call with the calls before it.
+            if (std::getenv("CADENCE_GL_CALLS_SHOW"))
+                for (size_t index : redundant.indices) {
+                    std::printf("redundant at beat %g:\n", beat);
+                    for (size_t i = index > 12 ? index - 12 : 0; i <= index; ++i)
+                        std::printf("  %s\n", log.Calls()[i].c_str());
+                }
         }
         const double frames = settings.frames;
         std::printf("frames: %d at %dx%d; per frame: %.1f calls, %.1f redundant\n", settings.frames,

@@ -33,7 +33,7 @@ protected:
 // A frame of each scene after a frame of the same scene (the frame before sets
 // up what it leaves unknown to the count).
 TEST_F(ProductionGLCallsTest, SteadyFramesSetNoStateAlreadyInEffect) {
-    for (float beat : {8.0f, 20.5f, 44.0f, 76.0f, 100.0f}) {
+    for (float beat : {8.0f, 20.5f, 44.0f, 76.0f, 100.0f, 112.0f}) {
         RenderFrame(beat - 0.5f);
         GLCallLog log;
         RenderFrame(beat - 0.25f);

@@ -39,7 +39,8 @@ inline void Append(std::string& text, Floats floats) {
     text += "[";
     for (int i = 0; i < floats.count; ++i) {
         char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), i ? ", %g" : "%g",
+        // Nine digits tell every float apart: equal texts are equal values.
+        std::snprintf(buffer, sizeof(buffer), i ? ", %.9g" : "%.9g",
                       static_cast<double>(floats.values[i]));
         text += buffer;
     }
@@ -49,8 +50,10 @@ inline void Append(std::string& text, Floats floats) {
 template <typename T>
 void Append(std::string& text, T value) {
     if constexpr (std::is_floating_point<T>::value) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(value));
+        // As many digits as tell every value of the type apart.
+        char buffer[40];
+        std::snprintf(buffer, sizeof(buffer), sizeof(T) == sizeof(float) ? "%.9g" : "%.17g",
+                      static_cast<double>(value));
         text += buffer;
     } else if constexpr (std::is_pointer<T>::value) {
         text += std::to_string(reinterpret_cast<uintptr_t>(value));

@@ -129,6 +129,7 @@ RedundantCalls FindRedundantCalls(const std::vector<std::string>& calls, size_t 
     for (size_t i = 0; i < calls.size(); ++i) {
         if (!follower.Redundant(calls[i]) || i < countFrom) continue;
         ++result.total;
+        result.indices.push_back(i);
         ++result.byFunction[Parse(calls[i]).function];
     }
     return result;

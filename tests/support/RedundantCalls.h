@@ -14,6 +14,7 @@
 struct RedundantCalls {
     size_t total = 0;
     std::map<std::string, size_t> byFunction;  // function name to count
+    std::vector<size_t> indices;               // of the redundant calls, in order
     // "glUniform1f x 3, glViewport x 1", or "none".
     std::string Describe() const;
 };
