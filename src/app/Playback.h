@@ -1,8 +1,9 @@
 #pragma once
 // What start-up leaves behind for the run: the render size and the render
 // targets made for it, the two documents, the production's nodes in evaluation
-// order, its movie with the length in beats, and the tempo. Documents and their
-// nodes are owned by nobody and live until the process ends.
+// order, its movie with the length in beats, and the tempo. In the player,
+// documents and their nodes are owned by nobody and live until the process
+// ends; the preview frees them through the lists of loaded nodes.
 #include <vector>
 
 #include "math/Vec.h"
@@ -24,4 +25,8 @@ struct Playback {
     MovieNode* movie = nullptr;
     float lengthInBeats = 0.0f;
     float beatsPerMinute = PropertiesNode::DefaultBPM;
+    // Every node loaded for each document, for a caller that frees or replaces
+    // them (the preview); the player leaves them alone.
+    std::vector<Node*> loadingNodes;
+    std::vector<Node*> productionNodes;
 };

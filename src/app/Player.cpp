@@ -5,6 +5,7 @@
 #include "app/BeatClock.h"
 #include "app/FrameLoop.h"
 #include "app/MovieFrameRenderer.h"
+#include "app/ProductionFiles.h"
 #include "app/QualityOptions.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
@@ -12,8 +13,7 @@
 #include "platform/SdlWindow.h"
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
-
-static const wchar_t MusicFile[] = L"demo.mp3";
+#include "system/System.h"
 
 static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
     audio.PlayFromStart();
@@ -53,7 +53,7 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
-    audio.LoadMusic(MusicFile);
+    audio.LoadMusic(System::ToWide(ProductionFiles::Music).c_str());
 
     SdlWindow window;
     if (!window.Open()) return 1;

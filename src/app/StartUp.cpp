@@ -11,46 +11,32 @@
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
 #include "render/RenderTargets.h"
+#include "app/ProductionFiles.h"
 #include "scene/MovieNode.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
-const char* const RequiredStubs[] = {
-    "uber",
-    "material/solid/solidPass-vertex",
-    "material/solid/solidPass-fragment",
-    "material/solid/shadowPass-vertex",
-    "material/solid/shadowPass-fragment",
-    "postprocess/fullscreen-vertex",
-    "postprocess/gaussianblur-horizontal-first",
-    "postprocess/gaussianblur-horizontal",
-    "postprocess/gaussianblur-vertical",
-    "postprocess/gaussianblur-blend",
-};
-const int RequiredStubCount = sizeof(RequiredStubs) / sizeof(RequiredStubs[0]);
-
-static const wchar_t ShaderFolder[] = L"engine/main/";
-static const char LoadingFile[] = "loading.vtr";
-static const char ProductionFile[] = "demo.vtr";
 
 // The Document in file, or null with what went wrong in problem.
-static Document* LoadDocumentFile(const char* file, const char** problem) {
+static Document* LoadDocumentFile(const char* file, const char** problem,
+                                  std::vector<Node*>* createdNodes) {
     std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file));
     if (!text) {
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get());
+    Document* document = LoadDocument(text.get(), createdNodes);
     if (!document) *problem = "holds no document";
     return document;
 }
 
 static bool RequiredStubsPresent() {
     bool allPresent = true;
-    for (int index = 0; index < RequiredStubCount; ++index) {
-        if (EngineServices::stubLibrary->Contains(RequiredStubs[index])) continue;
-        LOG_ERROR("Required shader stub missing: %s", RequiredStubs[index]);
+    for (int index = 0; index < EngineStubs::RequiredCount; ++index) {
+        if (EngineServices::stubLibrary->Contains(EngineStubs::Required[index])) continue;
+        LOG_ERROR("Required shader stub missing: %s", EngineStubs::Required[index]);
         allPresent = false;
     }
     return allPresent;
@@ -59,14 +45,15 @@ static bool RequiredStubsPresent() {
 // Renders the loading document's movie once at time 0; without one, a warning.
 static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
     const char* problem = nullptr;
-    playback.loadingDocument = LoadDocumentFile(LoadingFile, &problem);
+    playback.loadingDocument =
+        LoadDocumentFile(ProductionFiles::LoadingDocument, &problem, &playback.loadingNodes);
     if (!playback.loadingDocument) {
-        LOG_WARNING("No loading screen: %s %s", LoadingFile, problem);
+        LOG_WARNING("No loading screen: %s %s", ProductionFiles::LoadingDocument, problem);
         return;
     }
     MovieNode* movie = playback.loadingDocument->movie.Get();
     if (!movie) {
-        LOG_WARNING("No loading screen: %s has no movie", LoadingFile);
+        LOG_WARNING("No loading screen: %s has no movie", ProductionFiles::LoadingDocument);
         return;
     }
     movie->Render(*playback.renderTargets, 0.0f);
@@ -76,9 +63,10 @@ static void ShowLoadingScreen(PlatformWindow& window, Playback& playback) {
 
 static bool LoadProduction(Playback& playback) {
     const char* problem = nullptr;
-    playback.production = LoadDocumentFile(ProductionFile, &problem);
+    playback.production =
+        LoadDocumentFile(ProductionFiles::Document, &problem, &playback.productionNodes);
     if (!playback.production) {
-        LOG_ERROR("Cannot play: %s %s", ProductionFile, problem);
+        LOG_ERROR("Cannot play: %s %s", ProductionFiles::Document, problem);
         return false;
     }
     // Inputs come first in the list, so each node operates after what it reads.
@@ -87,12 +75,12 @@ static bool LoadProduction(Playback& playback) {
 
     playback.movie = playback.production->movie.Get();
     if (!playback.movie) {
-        LOG_ERROR("Cannot play: %s has no movie", ProductionFile);
+        LOG_ERROR("Cannot play: %s has no movie", ProductionFiles::Document);
         return false;
     }
     PropertiesNode* properties = playback.production->properties.Get();
     if (!properties) {
-        LOG_ERROR("Cannot play: %s has no properties", ProductionFile);
+        LOG_ERROR("Cannot play: %s has no properties", ProductionFiles::Document);
         return false;
     }
     playback.lengthInBeats = playback.movie->GetLength();
@@ -110,7 +98,7 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
 
-    LoadShaderFolder(ShaderFolder);
+    LoadShaderFolder(ProductionFiles::ShaderFolder);
     // The built-in passes and every material look these up with no fallback.
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();

@@ -7,9 +7,6 @@
 #include "app/Playback.h"
 #include "platform/PlatformWindow.h"
 
-// Required stubs, for the built-in passes and every material.
-extern const char* const RequiredStubs[];
-extern const int RequiredStubCount;
 
 // Services (with the quality settings of playback.quality), stub folder,
 // loading screen (presented on window), production, evaluation pass, movie

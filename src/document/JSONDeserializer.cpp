@@ -1,5 +1,6 @@
 #include "document/JSONDeserializer.h"
 
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -13,6 +14,7 @@
 #include "document/ValuePayloads.h"
 #include "graph/Document.h"
 #include "graph/NodeClass.h"
+#include "graph/MessageQueue.h"
 #include "graph/ValueSlot.h"
 #include "scene/StaticMeshNode.h"
 #include "shaders/StubNode.h"
@@ -85,8 +87,7 @@ std::string JSONDeserializer::SlotPlace::Text() const {
     return DescribeElement(index, &id) + ", slot \"" + std::string(key) + "\"";
 }
 
-JSONDeserializer::JSONDeserializer(const char* text) : nodesById(8) {
-    nodesById.max_load_factor(1.0f);
+JSONDeserializer::JSONDeserializer(const char* text) {
     if (!text) {
         LOG_ERROR("No document text");
         return;
@@ -104,54 +105,109 @@ JSONDeserializer::JSONDeserializer(const char* text) : nodesById(8) {
         return;
     }
 
-    // Ids are looked up once per connection: no rehashing while the map fills.
+    // Ids are looked up once per connection: no rehashing while the table fills.
     nodesById.reserve(nodes->Size());
 
     LOG_INFO("Loading nodes...");
-    // Which elements the node pass kept: the connection pass skips the others.
-    std::vector<bool> kept(nodes->Size(), false);
-    for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index)
-        kept[index] = DeserializeElement((*nodes)[index], index) != nullptr;
+    // The elements the node pass kept, for the connection pass.
+    std::vector<KeptElement> kept;
+    kept.reserve(nodes->Size());
+    for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index) {
+        KeptElement element;
+        if (DeserializeElement((*nodes)[index], index, element)) kept.push_back(element);
+    }
 
     LOG_INFO("Loading connections...");
-    for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index)
-        if (kept[index]) ConnectSlots((*nodes)[index], index);
+    {
+        // Each connection tells whoever lists the nodes above it; told once at the
+        // end, a long chain costs a walk in place of one per connection.
+        StructureChangeHold hold;
+        for (const KeptElement& element : kept) ConnectSlots(element);
+    }
 
     LOG_INFO("Loading done.");
 }
 
-Node* JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_t index) {
+namespace {
+
+// The members of an element the loader reads itself, found in one walk; the
+// first of a repeated key counts, as with a lookup by name.
+struct ElementMembers {
+    const rapidjson::Value* node = nullptr;
+    const rapidjson::Value* id = nullptr;
+    const rapidjson::Value* name = nullptr;
+    const rapidjson::Value* position = nullptr;
+    const rapidjson::Value* slots = nullptr;
+};
+
+bool KeyIs(const rapidjson::Value& key, const char* text, rapidjson::SizeType length) {
+    return key.GetStringLength() == length && std::memcmp(key.GetString(), text, length) == 0;
+}
+
+ElementMembers FindElementMembers(const rapidjson::Value& element) {
+    ElementMembers found;
+    for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
+        const rapidjson::Value& key = member->name;
+        const rapidjson::Value* value = &member->value;
+        const rapidjson::Value** place = nullptr;
+        switch (key.GetStringLength()) {
+            case 2:
+                if (KeyIs(key, "id", 2)) place = &found.id;
+                break;
+            case 4:
+                if (KeyIs(key, "node", 4)) place = &found.node;
+                else if (KeyIs(key, "name", 4)) place = &found.name;
+                break;
+            case 5:
+                if (KeyIs(key, "slots", 5)) place = &found.slots;
+                break;
+            case 8:
+                if (KeyIs(key, "position", 8)) place = &found.position;
+                break;
+            default:
+                break;
+        }
+        if (place && !*place) *place = value;
+    }
+    return found;
+}
+
+}  // namespace
+
+bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_t index,
+                                          KeptElement& kept) {
     if (!element.IsObject()) {
         LOG_ERROR("%s is not an object; element skipped", DescribeElement(index, nullptr).c_str());
-        return nullptr;
+        return false;
     }
-    int32_t id = 0;
-    if (!ReadInt(element, "id", id)) {
+    ElementMembers members = FindElementMembers(element);
+    if (!members.id || !members.id->IsInt()) {
         LOG_ERROR("%s: \"id\" is missing or not a 32-bit integer; element skipped",
                   DescribeElement(index, nullptr).c_str());
-        return nullptr;
+        return false;
     }
+    int32_t id = members.id->GetInt();
     auto where = [&] { return DescribeElement(index, &id); };
-    std::string className;
-    if (!ReadString(element, "node", className)) {
+    if (!members.node || !members.node->IsString()) {
         LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where().c_str());
-        return nullptr;
+        return false;
     }
-    NodeClass* nodeClass = NodeClassRegistry::Instance().Find(className);
+    NodeClass* nodeClass = NodeClassRegistry::Instance().Find(
+        std::string(members.node->GetString(), members.node->GetStringLength()));
     if (!nodeClass) {
         LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where().c_str(),
-                  className.c_str());
-        return nullptr;
+                  std::string(members.node->GetString(), members.node->GetStringLength()).c_str());
+        return false;
     }
     std::unique_ptr<Node> node(nodeClass->Create());
 
-    if (const rapidjson::Value* name = FindMember(element, "name")) {
+    if (const rapidjson::Value* name = members.name) {
         if (name->IsString())
             node->SetName(std::string(name->GetString(), name->GetStringLength()));
         else
             LOG_ERROR("%s: \"name\" is not a string; name ignored", where().c_str());
     }
-    if (const rapidjson::Value* positionObject = FindMember(element, "position")) {
+    if (const rapidjson::Value* positionObject = members.position) {
         if (std::optional<Vec2> position = ReadVec2(*positionObject))
             node->SetPosition(position->x, position->y);
         else
@@ -161,48 +217,65 @@ Node* JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size
 
     PayloadResult payload = DeserializePayload(element, *node);
     if (payload.status == PayloadStatus::Malformed) {
-        LOG_ERROR("%s (\"%s\"): %s; element skipped", where().c_str(), className.c_str(),
-                  payload.problem.c_str());
-        return nullptr;
+        LOG_ERROR("%s (\"%s\"): %s; element skipped", where().c_str(),
+                  nodeClass->DisplayName().c_str(), payload.problem.c_str());
+        return false;
     }
     if (payload.status == PayloadStatus::Rejected)
-        LOG_ERROR("%s (\"%s\"): %s", where().c_str(), className.c_str(), payload.problem.c_str());
+        LOG_ERROR("%s (\"%s\"): %s", where().c_str(), nodeClass->DisplayName().c_str(),
+                  payload.problem.c_str());
 
-    if (typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
-    Node* created = node.release();
-    nodesById[id] = created;
-    return created;
+    if (node->type == DocumentType && typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
+    nodesById[id] = node.release();
+    kept = KeptElement{members.slots, id, index};
+    return true;
 }
 
 PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& element, Node& node) {
-    // The exact class decides: a subclass (a time node) takes no "value".
+    // The exact class decides: a subclass (a time node) takes no "value". Each class
+    // with a payload has one type code, so only that code's classes are compared.
     const std::type_info& nodeClass = typeid(node);
-    if (nodeClass == typeid(StaticValueNode<FloatType>))
-        return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
-    if (nodeClass == typeid(StaticValueNode<Vec3Type>))
-        return DeserializeVec3Node(element, static_cast<StaticValueNode<Vec3Type>&>(node));
-    if (nodeClass == typeid(StaticValueNode<Vec4Type>))
-        return DeserializeVec4Node(element, static_cast<StaticValueNode<Vec4Type>&>(node));
-    if (nodeClass == typeid(FloatSplineNode))
-        return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
-    if (nodeClass == typeid(StaticValueNode<TextureType>))
-        return DeserializeTextureNode(element, static_cast<StaticValueNode<TextureType>&>(node));
-    if (nodeClass == typeid(StaticMeshNode))
-        return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
-    if (nodeClass == typeid(StubNode))
-        return DeserializeStubNode(element, static_cast<StubNode&>(node));
+    switch (node.type) {
+        case FloatType:
+            if (nodeClass == typeid(StaticValueNode<FloatType>))
+                return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
+            if (nodeClass == typeid(FloatSplineNode))
+                return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
+            break;
+        case Vec3Type:
+            if (nodeClass == typeid(StaticValueNode<Vec3Type>))
+                return DeserializeVec3Node(element, static_cast<StaticValueNode<Vec3Type>&>(node));
+            break;
+        case Vec4Type:
+            if (nodeClass == typeid(StaticValueNode<Vec4Type>))
+                return DeserializeVec4Node(element, static_cast<StaticValueNode<Vec4Type>&>(node));
+            break;
+        case TextureType:
+            if (nodeClass == typeid(StaticValueNode<TextureType>))
+                return DeserializeTextureNode(element,
+                                              static_cast<StaticValueNode<TextureType>&>(node));
+            break;
+        case MeshType:
+            if (nodeClass == typeid(StaticMeshNode))
+                return DeserializeStaticMeshNode(element, static_cast<StaticMeshNode&>(node));
+            break;
+        case StubType:
+            if (nodeClass == typeid(StubNode))
+                return DeserializeStubNode(element, static_cast<StubNode&>(node));
+            break;
+        default:
+            break;
+    }
     return PayloadResult::Loaded();
 }
 
-void JSONDeserializer::ConnectSlots(const rapidjson::Value& element, size_t index) {
-    int32_t id = 0;
-    ReadInt(element, "id", id);  // checked by the node pass
-    Node* node = nodesById[id];
-    const rapidjson::Value* slots = FindMember(element, "slots");
+void JSONDeserializer::ConnectSlots(const KeptElement& element) {
+    Node* node = nodesById.at(element.id);
+    const rapidjson::Value* slots = element.slots;
     if (!slots) return;
     if (!slots->IsObject()) {
         LOG_ERROR("%s: \"slots\" is not an object; slots skipped",
-                  DescribeElement(index, &id).c_str());
+                  DescribeElement(element.index, &element.id).c_str());
         return;
     }
     for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
@@ -218,22 +291,38 @@ void JSONDeserializer::ConnectSlots(const rapidjson::Value& element, size_t inde
             LOG_ERROR("No such slot: %s", std::string(key).c_str());
             continue;
         }
-        ApplySlotDescription(*found, member->value, SlotPlace{index, id, key});
+        ApplySlotDescription(*found, member->value, SlotPlace{element.index, element.id, key});
     }
 }
 
 void JSONDeserializer::ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
                                             const SlotPlace& place) {
     // Only the exact string slot takes a string default; the others accept derived classes.
-    if (typeid(slot) == typeid(ValueSlot<StringType>)) {
-        ApplyValueSlotDescription<StringType>(slot, description, place);
-        return;
+    // A value slot carries its value type as its code: only that one class can match.
+    bool applied = false;
+    switch (slot.GetType()) {
+        case StringType:
+            if (typeid(slot) == typeid(ValueSlot<StringType>)) {
+                ApplyValueSlotDescription<StringType>(slot, description, place);
+                return;
+            }
+            break;
+        case FloatType:
+            applied = ApplyValueSlotDescription<FloatType>(slot, description, place);
+            break;
+        case Vec2Type:
+            applied = ApplyValueSlotDescription<Vec2Type>(slot, description, place);
+            break;
+        case Vec3Type:
+            applied = ApplyValueSlotDescription<Vec3Type>(slot, description, place);
+            break;
+        case Vec4Type:
+            applied = ApplyValueSlotDescription<Vec4Type>(slot, description, place);
+            break;
+        default:
+            break;
     }
-    if (ApplyValueSlotDescription<FloatType>(slot, description, place)) return;
-    if (ApplyValueSlotDescription<Vec2Type>(slot, description, place)) return;
-    if (ApplyValueSlotDescription<Vec3Type>(slot, description, place)) return;
-    if (ApplyValueSlotDescription<Vec4Type>(slot, description, place)) return;
-    ConnectReferenceSlot(slot, description, place);
+    if (!applied) ConnectReferenceSlot(slot, description, place);
 }
 
 template <int N>

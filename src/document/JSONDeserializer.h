@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "document/NodeIdTable.h"
 #include "document/PayloadResult.h"
 #include "graph/ValueNode.h"
 
@@ -28,8 +28,7 @@ public:
     JSONDeserializer(const JSONDeserializer&) = delete;
     JSONDeserializer& operator=(const JSONDeserializer&) = delete;
 
-    std::unordered_map<int32_t, Node*>
-        nodesById;                 // a later element of an id replaces an earlier one
+    NodeIdTable nodesById;         // a later element of an id replaces an earlier one
     Document* document = nullptr;  // the last "Document" node met, or null
 
     PayloadResult DeserializeTextureNode(const rapidjson::Value& element,
@@ -44,10 +43,17 @@ private:
         std::string Text() const;
     };
 
-    // Null when the element is skipped.
-    Node* DeserializeElement(const rapidjson::Value& element, size_t index);
+    // What the connection pass needs of an element the node pass kept.
+    struct KeptElement {
+        const rapidjson::Value* slots;  // its "slots", or null
+        int32_t id;
+        size_t index;
+    };
+
+    // False when the element is skipped; kept is filled otherwise.
+    bool DeserializeElement(const rapidjson::Value& element, size_t index, KeptElement& kept);
     PayloadResult DeserializePayload(const rapidjson::Value& element, Node& node);
-    void ConnectSlots(const rapidjson::Value& element, size_t index);
+    void ConnectSlots(const KeptElement& element);
     void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
                               const SlotPlace& place);
     template <int N>

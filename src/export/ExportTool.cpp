@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Playback.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const char MusicFile[] = "demo.mp3";
 
 // The folder a file will be made in must exist and take new files.
 bool CanCreateFile(const std::string& path) {
@@ -84,10 +84,10 @@ bool ExportSequence(const ExportOptions& options, const Playback& playback, Fram
         settings.heightPx = options.heightPx;
         settings.framesPerSecond = options.framesPerSecond;
         settings.durationSeconds = schedule.DurationInSeconds();
-        if (access(MusicFile, R_OK) == 0)
-            settings.audioPath = MusicFile;
+        if (access(ProductionFiles::Music, R_OK) == 0)
+            settings.audioPath = ProductionFiles::Music;
         else
-            LOG_WARNING("No %s: the video will be silent", MusicFile);
+            LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return false;
         writer = std::move(pipe);

@@ -13,11 +13,13 @@ Node::Node(int32_t type) : type(type) {}
 Node::~Node() {
     MessageQueue::Instance().RemoveMessagesFor(this);
 
-    std::vector<std::shared_ptr<NodeObserver>> current(observers.begin(), observers.end());
-    for (const auto& observer : current) {
-        observer->node = nullptr;
-        observer->OnDeleted();
-        observers.erase(observer);
+    if (observers) {
+        std::vector<std::shared_ptr<NodeObserver>> current(observers->begin(), observers->end());
+        for (const auto& observer : current) {
+            observer->node = nullptr;
+            observer->OnDeleted();
+            observers->erase(observer);
+        }
     }
 
     while (!dependents.empty()) {
@@ -57,15 +59,44 @@ void Node::SetOwner(void* newOwner) {
 void* Node::GetOwner() const { return owner; }
 
 void Node::NotifyDependents(int32_t code) {
-    // Posting may change the list (a handler reconnecting): walk a copy.
-    std::vector<Slot*> current = dependents;
+    // Posting may change the list (a handler reconnecting): walk a copy, on the
+    // stack when it is short (most nodes feed one or two slots).
+    constexpr size_t ShortList = 8;
+    size_t count = dependents.size();
+    if (count <= ShortList) {
+        Slot* current[ShortList];
+        std::copy(dependents.begin(), dependents.end(), current);
+        for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
+        return;
+    }
+    std::vector<Slot*> current(dependents.begin(), dependents.end());
     for (Slot* slot : current) Post(this, slot->Owner(), code, slot);
 }
 
+namespace {
+
+// Slot lists start with room for a few slots: one allocation for most nodes.
+template <typename Item>
+void Append(std::vector<Item>& list, Item item) {
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(item);
+}
+
+}  // namespace
+
 void Node::RegisterSlot(Slot* slot, bool input, bool named, bool listedSlot) {
-    if (input) inputs.push_back(slot);
-    if (listedSlot) listed.push_back(slot);
-    if (named) namedSlots[slot->NameDescriptor().get()] = slot;
+    if (input) Append(inputs, slot);
+    if (listedSlot) Append(listed, slot);
+    if (!named) return;
+    // A later slot of the same name takes the earlier one's place.
+    const std::string* key = slot->NameDescriptor().get();
+    for (auto& entry : namedSlots) {
+        if (entry.first == key) {
+            entry.second = slot;
+            return;
+        }
+    }
+    Append(namedSlots, std::make_pair(key, slot));
 }
 
 void Node::ClearSlotLists() {
@@ -75,16 +106,20 @@ void Node::ClearSlotLists() {
 }
 
 Slot* Node::FindNamedSlot(const SlotName& slotName) const {
-    auto found = namedSlots.find(slotName.get());
-    return found == namedSlots.end() ? nullptr : found->second;
+    for (const auto& entry : namedSlots)
+        if (entry.first == slotName.get()) return entry.second;
+    return nullptr;
 }
 
 void Node::AddObserver(const std::shared_ptr<NodeObserver>& observer) {
     observer->node = this;
-    observers.insert(observer);
+    if (!observers) observers = std::make_unique<std::set<std::shared_ptr<NodeObserver>>>();
+    observers->insert(observer);
 }
 
-void Node::RemoveObserver(const std::shared_ptr<NodeObserver>& observer) { observers.erase(observer); }
+void Node::RemoveObserver(const std::shared_ptr<NodeObserver>& observer) {
+    if (observers) observers->erase(observer);
+}
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "math/Vec.h"
 #include "graph/Message.h"
 #include "graph/NodeObserver.h"
 #include "graph/NodeType.h"
+#include "graph/SlotList.h"
 #include "graph/SlotName.h"
 
 class Slot;
@@ -50,7 +51,8 @@ public:
     // Calls function on every observer, each held by a shared reference meanwhile.
     template <typename Function>
     void ForEachObserver(Function function) {
-        std::vector<std::shared_ptr<NodeObserver>> current(observers.begin(), observers.end());
+        if (!observers || observers->empty()) return;
+        std::vector<std::shared_ptr<NodeObserver>> current(observers->begin(), observers->end());
         for (const auto& observer : current) function(*observer);
     }
 
@@ -59,16 +61,23 @@ public:
     bool ready = true;                 // every single input has a source that resolves
     const int32_t type;                // NodeType code
     bool operated = false;             // Operate ran since the last invalidation
-    std::vector<Slot*> dependents;     // slots on other nodes that draw from this one
+    SlotList dependents;               // slots on other nodes that draw from this one
     std::vector<Slot*> inputs;         // input slots, in registration order
     std::vector<Slot*> listed;         // listed slots, in registration order
-    std::set<std::shared_ptr<NodeObserver>> observers;
+    // Made with the first observer: most nodes never have one.
+    std::unique_ptr<std::set<std::shared_ptr<NodeObserver>>> observers;
+    // Kept by the message queue while structure changes are held or coalesced.
+    uint64_t structureWalk = 0;        // the structure epoch when it last told its dependents
+    uint32_t structureWalkIndex = 0;   // 1 + its place among the nodes walked in this drain, or 0
+    uint8_t structureSearch = 0;       // cycle search: 0 not met, 1 on the path, 2 done
+    bool structureQueued = false;      // a merged StructureChanged waits for it
 
 protected:
     std::string name;
     Vec2 position;
     void* owner = nullptr;
-    std::unordered_map<const std::string*, Slot*> namedSlots;
+    // By name descriptor, searched in order: nodes have few slots.
+    std::vector<std::pair<const std::string*, Slot*>> namedSlots;
 
 private:
     bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle

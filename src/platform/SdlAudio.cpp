@@ -48,6 +48,28 @@ void SdlAudio::PlayFromStart() {
     if (music) Mix_PlayMusic(music, 0);  // 0: once, from the beginning
 }
 
+void SdlAudio::PlayFrom(double seconds) {
+    if (!music) return;
+    Mix_PlayMusic(music, 0);
+    Mix_ResumeMusic();  // a restart does not clear an earlier pause
+    if (seconds > 0.0) Mix_SetMusicPosition(seconds);
+}
+
+void SdlAudio::Pause() {
+    if (music) Mix_PauseMusic();
+}
+
+bool SdlAudio::ReplaceMusic(const std::wstring& path) {
+    if (!deviceOpen) return false;
+    if (music) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+    LoadMusic(path);
+    return music != nullptr;
+}
+
 void SdlAudio::Close() {
     if (music) {
         Mix_HaltMusic();

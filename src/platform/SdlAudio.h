@@ -20,6 +20,12 @@ public:
     // A missing or undecodable file means silence, without a message.
     void LoadMusic(const std::wstring& path);
     void PlayFromStart();
+    // Plays the music from seconds into it (the preview's seeks and resumes).
+    void PlayFrom(double seconds);
+    void Pause();
+    // Frees the loaded music and loads path in its place (the preview's reload);
+    // false when the new file cannot be decoded, which leaves silence.
+    bool ReplaceMusic(const std::wstring& path);
     // Stops the music and releases the device; safe to call more than once.
     void Close();
 

@@ -35,6 +35,10 @@ bool SdlWindow::Open(WindowMode windowMode) {
     }
     widthPx = mode.w;
     heightPx = mode.h;
+    if (windowMode == WindowMode::Windowed) {
+        widthPx = windowedWidthPx;
+        heightPx = windowedHeightPx;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -45,6 +49,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
     Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::Hidden
                                             ? SDL_WINDOW_HIDDEN
                                             : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (windowMode == WindowMode::Windowed) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, widthPx,
                               heightPx, flags);
     if (!window) {
@@ -71,6 +76,12 @@ bool SdlWindow::Open(WindowMode windowMode) {
     watching = true;
     LOG_INFO("Window open: %d x %d", widthPx, heightPx);
     return true;
+}
+
+bool SdlWindow::OpenWindowed(int width, int height) {
+    windowedWidthPx = width;
+    windowedHeightPx = height;
+    return Open(WindowMode::Windowed);
 }
 
 int SdlWindow::ContextVersion() {

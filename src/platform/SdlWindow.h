@@ -11,8 +11,10 @@ struct SDL_Window;
 union SDL_Event;
 
 // FullScreen for the player; Hidden for programs that render off-screen and
-// only need the context (the export), the same context either way.
-enum class WindowMode { FullScreen, Hidden };
+// only need the context (the export), the same context either way; Windowed
+// for the preview: a resizable window of the size given to OpenWindowed, with
+// the cursor shown.
+enum class WindowMode { FullScreen, Hidden, Windowed };
 
 class SdlWindow : public PlatformWindow {
 public:
@@ -23,8 +25,16 @@ public:
 
     // False (logged) when there is no X display, no window or no OpenGL 4.3.
     bool Open(WindowMode mode = WindowMode::FullScreen);
+    // Open in WindowMode::Windowed at this first size.
+    bool OpenWindowed(int widthPx, int heightPx);
 
-    // The desktop size read before the window opened: the render size.
+    // The SDL window and its OpenGL context, for code of the platform layer
+    // that works on them (the preview's events and overlay); null before Open.
+    SDL_Window* Handle() const { return window; }
+    void* Context() const { return context; }
+
+    // The desktop size read before the window opened: the render size (the
+    // requested size in WindowMode::Windowed).
     float Width() const { return static_cast<float>(widthPx); }
     float Height() const { return static_cast<float>(heightPx); }
 
@@ -46,4 +56,6 @@ private:
     bool escapePressed = false;  // latched by the event watch, cleared by TakeEscape
     int widthPx = 0;
     int heightPx = 0;
+    int windowedWidthPx = 1280;  // the first size in WindowMode::Windowed
+    int windowedHeightPx = 720;
 };

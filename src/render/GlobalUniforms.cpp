@@ -5,15 +5,10 @@
 
 namespace {
 
-struct FieldLayout {
-    NodeType type;
-    size_t offset;
-};
+#define CADENCE_GLOBAL(type, field) {#field, type, offsetof(GlobalUniforms, field)}
 
-#define CADENCE_GLOBAL(type, field) {type, offsetof(GlobalUniforms, field)}
-
-// Row i of the global uniform table lives at fieldLayouts[i].
-static const FieldLayout fieldLayouts[] = {
+// The global uniform table: row i is named like field i of the record.
+static const GlobalUniformRow rows[] = {
     CADENCE_GLOBAL(FloatType, gTime),
     CADENCE_GLOBAL(Mat4Type, gCamera),
     CADENCE_GLOBAL(Mat4Type, gWorld),
@@ -49,15 +44,19 @@ static const FieldLayout fieldLayouts[] = {
 
 #undef CADENCE_GLOBAL
 
-static_assert(sizeof(fieldLayouts) / sizeof(fieldLayouts[0]) == GlobalUniformCount,
-              "one layout per global uniform row");
+static_assert(sizeof(rows) / sizeof(rows[0]) == GlobalUniformCount, "one row per field");
 
 }  // namespace
 
+const GlobalUniformRow* GetGlobalUniformRow(int index) {
+    return index >= 0 && index < GlobalUniformCount ? &rows[index] : nullptr;
+}
+
 GlobalUniformField GetGlobalUniform(const GlobalUniforms& globals, int index) {
-    if (index < 0 || index >= GlobalUniformCount) return {VoidType, nullptr};
-    const FieldLayout& layout = fieldLayouts[index];
-    return {layout.type, reinterpret_cast<const uint8_t*>(&globals) + layout.offset};
+    const GlobalUniformRow* row = GetGlobalUniformRow(index);
+    if (!row) return {VoidType, nullptr};
+    return {static_cast<NodeType>(row->requiredType),
+            reinterpret_cast<const uint8_t*>(&globals) + row->offset};
 }
 
 GpuTexture* GetGlobalTexture(const GlobalUniforms& globals, int index) {

@@ -4,6 +4,9 @@
 // movie owns one record; render targets, scene, camera, drawables and the
 // post-processing write it, passes read it. Every field starts at zero (every
 // texture none). It owns nothing: the textures belong to whoever made them.
+#include <cstddef>
+#include <cstdint>
+
 #include "math/Mat4.h"
 #include "math/Vec.h"
 #include "graph/NodeType.h"
@@ -53,6 +56,17 @@ struct GlobalUniformField {
 };
 
 constexpr int GlobalUniformCount = 31;
+
+// A row of the global uniform table: the GLSL name a stub declares ("gTime"),
+// the value type a declaration must have, and where the record keeps the value.
+struct GlobalUniformRow {
+    const char* name;
+    int32_t requiredType;  // NodeType code: float, vec2, vec3, vec4, mat4 or texture
+    size_t offset;         // of the field in GlobalUniforms
+};
+
+// Row index of the table, or null outside 0 to 30.
+const GlobalUniformRow* GetGlobalUniformRow(int index);
 
 // The field of row index, or {VoidType, nullptr} outside 0 to 30.
 GlobalUniformField GetGlobalUniform(const GlobalUniforms& globals, int index);

@@ -72,8 +72,9 @@ void ClipNode::Render(RenderTargets& targets, GlobalUniforms& globals, float loc
         const int height = static_cast<int>(globals.gRenderTargetSize.y);
         openGL->BlitFrameBuffer(targets.gBufferFrameBuffer, targets.secondaryFrameBuffer, 0, 0, width,
                                 height, 0, 0, width, height);
-        // The blit moved OpenGL's bindings behind the cache's framebuffer entry:
-        // binding another framebuffer first makes the G-buffer bind reach OpenGL.
+        // The cache follows the blit's separate read and draw bindings, so the
+        // G-buffer bind below would reach OpenGL by itself; the secondary buffer
+        // is bound first only to keep the clip's established order of calls.
         openGL->BindFrameBuffer(targets.secondaryFrameBuffer);
         openGL->BindFrameBuffer(targets.gBufferFrameBuffer);
     }

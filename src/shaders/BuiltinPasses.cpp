@@ -9,6 +9,7 @@
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
 
 namespace {
@@ -53,11 +54,11 @@ void SetUp(Pass& pass, StubNode* vertexStub, StubNode* fragmentStub, bool depthT
 }  // namespace
 
 BuiltinPasses::BuiltinPasses() {
-    StubNode* fullscreenVertex = FindStub("postprocess/fullscreen-vertex");
-    StubNode* horizontalFirst = FindStub("postprocess/gaussianblur-horizontal-first");
-    StubNode* horizontal = FindStub("postprocess/gaussianblur-horizontal");
-    StubNode* vertical = FindStub("postprocess/gaussianblur-vertical");
-    StubNode* blend = FindStub("postprocess/gaussianblur-blend");
+    StubNode* fullscreenVertex = FindStub(EngineStubs::FullscreenVertex);
+    StubNode* horizontalFirst = FindStub(EngineStubs::BlurHorizontalFirst);
+    StubNode* horizontal = FindStub(EngineStubs::BlurHorizontal);
+    StubNode* vertical = FindStub(EngineStubs::BlurVertical);
+    StubNode* blend = FindStub(EngineStubs::BlurBlend);
     SetUp(blurHorizontal, fullscreenVertex, horizontal, false, BlendingOff, FaceCullNone);
     SetUp(blurHorizontalFirst, fullscreenVertex, horizontalFirst, false, BlendingOff, FaceCullNone);
     SetUp(blurVertical, fullscreenVertex, vertical, false, BlendingOff, FaceCullNone);
@@ -71,8 +72,8 @@ BuiltinPasses::BuiltinPasses() {
         quad->UploadVertices(quadVertices);
     }
 
-    StubNode* shadowVertex = FindStub("material/solid/shadowPass-vertex");
-    StubNode* shadowFragment = FindStub("material/solid/shadowPass-fragment");
+    StubNode* shadowVertex = FindStub(EngineStubs::ShadowPassVertex);
+    StubNode* shadowFragment = FindStub(EngineStubs::ShadowPassFragment);
     SetUp(shadowPass, shadowVertex, shadowFragment, true, BlendingAlpha, FaceCullBack);
 }
 

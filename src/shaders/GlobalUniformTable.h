@@ -1,10 +1,12 @@
 #pragma once
 // The engine-wide uniforms a stub may declare with ":global", each with the
 // type a declaration must have. The row index is the global's identity: the
-// shader builder and the pass carry it, and the GlobalUniforms record of the
-// render layer keeps one field per row in the same order.
+// shader builder and the pass carry it. The rows themselves are the render
+// layer's table, which the GlobalUniforms record is laid out by.
 #include <cstdint>
 #include <string_view>
+
+#include "render/GlobalUniforms.h"
 
 enum GlobalUniformIndex : int32_t {
     GlobalTime = 0,
@@ -42,10 +44,6 @@ enum GlobalUniformIndex : int32_t {
     NodeBoundUniformIndex = GlobalUniformRowCount  // a uniform fed by a value node, not by a row
 };
 
-struct GlobalUniformRow {
-    const char* name;      // the GLSL name, "gTime" ...
-    int32_t requiredType;  // NodeType code: float, vec2, vec3, vec4, mat4 or texture
-};
 
 class GlobalUniformTable {
 public:

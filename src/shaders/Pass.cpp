@@ -11,6 +11,7 @@
 #include "render/GpuTexture.h"
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
@@ -62,7 +63,47 @@ void IndexByName(const std::vector<ShaderUniform>& vertexList,
     for (const ShaderUniform& uniform : fragmentList) out[uniform.name] = &uniform;
 }
 
+// While a pass rebuilds, holds its last linked program aside: puts it back when
+// the rebuild ends without a program, and deletes it when a new one linked.
+class KeptProgram {
+public:
+    explicit KeptProgram(Pass& pass) : pass(pass) {
+        if (!Pass::keepLastProgram || pass.program == -1) return;
+        program = pass.program;
+        pass.program = -1;
+        uniformBindings.swap(pass.uniformBindings);
+        samplerBindings.swap(pass.samplerBindings);
+        attributes.swap(pass.attributes);
+        hiddenSlots.swap(pass.hiddenSlots);
+    }
+    ~KeptProgram() {
+        if (program == -1) return;
+        if (pass.program == -1) {
+            LOG_WARNING("Keeping the pass's last working program.");
+            pass.program = program;
+            pass.uniformBindings.swap(uniformBindings);
+            pass.samplerBindings.swap(samplerBindings);
+            pass.attributes.swap(attributes);
+            pass.hiddenSlots.swap(hiddenSlots);
+        } else if (EngineServices::openGL) {
+            EngineServices::openGL->DeleteProgram(static_cast<unsigned>(program));
+        }
+    }
+    KeptProgram(const KeptProgram&) = delete;
+    KeptProgram& operator=(const KeptProgram&) = delete;
+
+private:
+    Pass& pass;
+    int program = -1;
+    std::vector<UniformBinding> uniformBindings;
+    std::vector<UniformBinding> samplerBindings;
+    std::vector<AttributeInfo> attributes;
+    std::vector<std::unique_ptr<Slot>> hiddenSlots;
+};
+
 }  // namespace
+
+bool Pass::keepLastProgram = false;
 
 FaceMode SelectFaceMode(float value) {
     if (value > UpperSelector) return CullBack;
@@ -85,7 +126,7 @@ Pass::Pass()
       faceMode(this, FaceModeName, false, true, true, 0.0f, 1.0f),
       blending(this, BlendingName, false, true, true, 0.0f, 1.0f) {
     StubLibrary* library = EngineServices::stubLibrary;
-    if (StubNode* uber = library ? library->Get("uber") : nullptr) uberShader.Connect(uber);
+    if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr) uberShader.Connect(uber);
 }
 
 Pass::~Pass() {
@@ -130,6 +171,7 @@ void Pass::HandleMessage(const Message& message) {
 }
 
 void Pass::Operate() {
+    KeptProgram kept(*this);
     uniformBindings.clear();
     samplerBindings.clear();
     attributes.clear();

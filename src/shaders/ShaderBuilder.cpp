@@ -2,6 +2,7 @@
 
 #include "render/EngineServices.h"
 #include "graph/ValueNode.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 #include "system/Logger.h"
@@ -81,7 +82,7 @@ ShaderBuilder::ShaderBuilder(StubNode* stub, bool vertex) : vertex(vertex) {
 
 bool ShaderBuilder::Build(StubNode* stub) {
     StubLibrary* library = EngineServices::stubLibrary;
-    StubNode* uber = library ? library->Get("uber") : nullptr;
+    StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr;
     if (!uber) return false;  // the library has said so
 
     if (!CollectDependencies(uber)) return false;

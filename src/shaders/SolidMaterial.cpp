@@ -3,6 +3,7 @@
 #include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "shaders/BuiltinPasses.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
 
@@ -28,8 +29,8 @@ SolidMaterial::SolidMaterial()
         LOG_WARNING("No built-in passes: the material casts no shadow.");
 
     // The embedded stubs read the library's text, so an edit there reaches every solid material.
-    if (Node* text = LibraryText("material/solid/solidPass-vertex")) vertexStub.source.Connect(text);
-    if (Node* text = LibraryText("material/solid/solidPass-fragment")) fragmentStub.source.Connect(text);
+    if (Node* text = LibraryText(EngineStubs::SolidPassVertex)) vertexStub.source.Connect(text);
+    if (Node* text = LibraryText(EngineStubs::SolidPassFragment)) fragmentStub.source.Connect(text);
 
     pass.vertexShader.Connect(&vertexStub);
     pass.fragmentShader.Connect(&fragmentStub);

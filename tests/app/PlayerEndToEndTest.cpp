@@ -10,7 +10,7 @@
 #include "support/ChildProcess.h"
 #include "support/VirtualDisplay.h"
 #include "support/TempFolder.h"
-#include "TestProduction.h"
+#include "support/TestProduction.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "system/System.h"
 #include "support/TempFolder.h"
+#include "support/ScopedService.h"
 
 namespace fs = std::filesystem;
 
@@ -141,9 +142,10 @@ TEST_F(ShaderFolderTest, LoadsEveryShaderIntoTheStubLibrary) {
     Write("uber.shader", "uber text");
     Write("postprocess/fullscreen-vertex.shader", "vertex text");
     StubLibrary library;
-    EngineServices::stubLibrary = &library;
-    LoadShaderFolder(System::ToWide(root.string() + "/"));
-    EngineServices::stubLibrary = nullptr;
+    {
+        ScopedService<StubLibrary> installed(EngineServices::stubLibrary, &library);
+        LoadShaderFolder(System::ToWide(root.string() + "/"));
+    }
     EXPECT_EQ(library.Count(), 2u);
     ASSERT_NE(library.Get("postprocess/fullscreen-vertex"), nullptr);
     EXPECT_EQ(library.Get("postprocess/fullscreen-vertex")->source.Value(), "vertex text");

@@ -12,7 +12,7 @@
 #include "scene/MovieNode.h"
 #include "support/SharedWindow.h"
 #include "support/LogCapture.h"
-#include "TestProduction.h"
+#include "support/TestProduction.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Frames of the bundled production, exported small, compared with reviewed
-// reference pictures in golden/. To replace a reference after a deliberate
-// change, export it again from the production folder (see the README) and look
-// at it before committing it.
+// reference pictures in golden/. A failing frame is left in golden-actual/ in
+// the build folder; after a deliberate change, look at it and make it the
+// reference with scripts/promote-golden.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "shaders/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"
 #include "render/TextureFormat.h"
+#include "shaders/EngineStubs.h"
 #include "shaders/SolidMaterial.h"
 #include "shaders/StubLibrary.h"
 #include "support/LogCapture.h"
@@ -26,8 +27,9 @@ void ExpectLinks(Pass& pass, const char* what) {
 }
 
 TEST_F(ProductionStubsTest, HoldsEveryStubTheEngineRequires) {
-    for (int i = 0; i < RequiredStubCount; ++i)
-        EXPECT_NE(EngineServices::stubLibrary->Get(RequiredStubs[i]), nullptr) << RequiredStubs[i];
+    for (int i = 0; i < EngineStubs::RequiredCount; ++i)
+        EXPECT_NE(EngineServices::stubLibrary->Get(EngineStubs::Required[i]), nullptr)
+            << EngineStubs::Required[i];
 }
 
 TEST_F(ProductionStubsTest, EveryStubAnalysesWithoutAMessage) {

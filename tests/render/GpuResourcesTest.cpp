@@ -63,7 +63,7 @@ TEST_P(VertexFormatTest, InterleavesThePresentAttributesInBitOrder) {
 INSTANTIATE_TEST_SUITE_P(Masks, VertexFormatTest, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return "Mask" + std::to_string(info.param.mask); });
 
-// The manager needs the layer only to exist: it makes formats without OpenGL calls.
+// The manager makes formats without calling OpenGL, but it is made for a GL layer.
 class GpuResourceManagerFormats : public GLServicesTest {};
 
 TEST_F(GpuResourceManagerFormats, OneFormatPerMaskForTheWholeRun) {

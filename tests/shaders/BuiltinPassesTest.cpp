@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "shaders/EngineStubs.h"
+#include "shaders/EngineStubTexts.h"
 #include "shaders/PassDrawing.h"
 #include "shaders/PassTestSupport.h"
 #include "render/EngineServices.h"
@@ -18,12 +18,12 @@ protected:
     void SetUp() override {
         GLServicesTest::SetUp();
         if (HasFatalFailure()) return;
-        builtin = std::make_unique<BuiltinPassesScope>();
+        builtin = InstallBuiltinPasses();
     }
 
-    BuiltinPasses& Passes() { return *builtin->passes; }
+    BuiltinPasses& Passes() { return *builtin->Get(); }
 
-    StubLibraryScope library{EngineStubs()};
+    StubLibraryScope library{EngineStubTexts()};
     std::unique_ptr<BuiltinPassesScope> builtin;
 };
 

@@ -4,7 +4,7 @@
 
 #include "graph/NodeClass.h"
 #include "graph/ValueNode.h"
-#include "shaders/EngineStubs.h"
+#include "shaders/EngineStubTexts.h"
 #include "shaders/PassDrawing.h"
 #include "shaders/PassTestSupport.h"
 #include "shaders/Material.h"
@@ -86,7 +86,7 @@ protected:
     void SetUp() override {
         GLServicesTest::SetUp();
         if (HasFatalFailure()) return;
-        builtin = std::make_unique<BuiltinPassesScope>();
+        builtin = InstallBuiltinPasses();
         frontFacing = std::make_unique<QuadMesh>(false);
         backFacing = std::make_unique<QuadMesh>(true);
     }
@@ -111,7 +111,7 @@ protected:
         return WindowCentre();
     }
 
-    StubLibraryScope library{EngineStubs()};
+    StubLibraryScope library{EngineStubTexts()};
     std::unique_ptr<BuiltinPassesScope> builtin;
     std::unique_ptr<QuadMesh> frontFacing;
     std::unique_ptr<QuadMesh> backFacing;
@@ -123,7 +123,7 @@ TEST_F(SolidMaterialTest, IsWiredAtConstruction) {
     ASSERT_NE(solid, nullptr);
     EXPECT_EQ(solid->type, MaterialType);
     EXPECT_EQ(solid->Resolve(), &solid->material);
-    EXPECT_EQ(solid->material.GetPass(ShadowPhase), &builtin->passes->shadowPass);
+    EXPECT_EQ(solid->material.GetPass(ShadowPhase), &builtin->Get()->shadowPass);
     EXPECT_EQ(solid->material.GetPass(SolidPhase), &solid->pass);
     EXPECT_EQ(solid->pass.vertexShader.Get(), &solid->vertexStub);
     EXPECT_EQ(solid->pass.fragmentShader.Get(), &solid->fragmentStub);
@@ -160,7 +160,7 @@ TEST_F(SolidMaterialTest, DrawsWithItsPassAndTheBuiltinShadowPass) {
     // Culling as set up: the solid pass hides front faces, the shadow pass back faces.
     DrawToWindow(solid->pass, globals, frontFacing->mesh);
     EXPECT_EQ(WindowCentre(), (Pixel{0, 0, 0, 255}));
-    DrawToWindow(builtin->passes->shadowPass, globals, backFacing->mesh);
+    DrawToWindow(builtin->Get()->shadowPass, globals, backFacing->mesh);
     EXPECT_EQ(WindowCentre(), (Pixel{0, 0, 0, 255}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(SolidMaterialTest, CloneOwnsItsOwnPassAndStubs) {
 
 TEST_F(SolidMaterialTest, DestroyedMaterialLeavesNoDependents) {
     Node* libraryText = library.Get(SolidFragment)->source.RawSource();
-    Pass& shadow = builtin->passes->shadowPass;
+    Pass& shadow = builtin->Get()->shadowPass;
     const size_t textDependents = libraryText->dependents.size();
     const size_t shadowDependents = shadow.dependents.size();
     std::unique_ptr<SolidMaterial> solid = MakeMaterial();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/EngineServices.h"
+#include "support/ScopedService.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
@@ -19,18 +20,17 @@ inline const char* const MinimalUber = ":name \"uber\"\nSHADER {\n}\n";
 class StubLibraryScope {
 public:
     explicit StubLibraryScope(const std::map<std::string, std::string>& stubs = {}) {
-        EngineServices::stubLibrary = &library;
         if (!stubs.count("uber")) library.SetSource("uber", MinimalUber);
         for (const auto& [name, text] : stubs) library.SetSource(name, text);
     }
-    ~StubLibraryScope() { EngineServices::stubLibrary = nullptr; }
-    StubLibraryScope(const StubLibraryScope&) = delete;
-    StubLibraryScope& operator=(const StubLibraryScope&) = delete;
 
     StubNode* Get(const std::string& name) { return library.Get(name); }
     void SetSource(const std::string& name, const std::string& text) { library.SetSource(name, text); }
 
     StubLibrary library;
+
+private:
+    ScopedService<StubLibrary> installed{EngineServices::stubLibrary, &library};
 };
 
 // A stub node given text and analysed, as the document loader leaves it.

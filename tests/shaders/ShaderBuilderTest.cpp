@@ -8,6 +8,7 @@
 #include "render/GpuTexture.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/StubTestHelpers.h"
+#include "support/ScopedService.h"
 
 namespace {
 
@@ -381,11 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShaderBuilder, WithoutUberTheBuildCannotStart) {
     StubLibrary empty;
-    EngineServices::stubLibrary = &empty;
+    ScopedService<StubLibrary> installed(EngineServices::stubLibrary, &empty);
     std::unique_ptr<StubNode> stub = MakeStub(":name \"m\"\nSHADER {\n}\n");
     LogCapture capture;
     std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(stub.get(), false);
-    EngineServices::stubLibrary = nullptr;
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->text, "");
     EXPECT_EQ(BuilderMessages(capture), (std::vector<LoggedMessage>{BuildingM, CreationFailed}));

@@ -5,6 +5,7 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubTestHelpers.h"
 #include "shaders/StubWatcher.h"
+#include "support/ScopedService.h"
 
 namespace {
 
@@ -101,10 +102,9 @@ TEST(StubLibrary, LookupsDuringTeardownFindNothing) {
 
 TEST(StubLibrary, IsTheEngineServiceSlot) {
     StubLibrary library;
-    EngineServices::stubLibrary = &library;
+    ScopedService<StubLibrary> installed(EngineServices::stubLibrary, &library);
     library.SetSource("uber", Uber);
     EXPECT_EQ(EngineServices::stubLibrary->Get("uber"), library.Get("uber"));
-    EngineServices::stubLibrary = nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "TestProduction.h"
+#include "support/TestProduction.h"
 
 #include <utility>
 

@@ -9,8 +9,9 @@
 
 #include "render/EngineServices.h"
 #include "shaders/BuiltinPasses.h"
+#include "support/ScopedService.h"
 
-inline std::map<std::string, std::string> EngineStubs() {
+inline std::map<std::string, std::string> EngineStubTexts() {
     const std::string fullscreenVertex =
         ":name \"fullscreen\"\n:input vec3 aPosition\n:input vec2 aTexCoord\n:output vec2 texCoord\n"
         "SHADER {\n  texCoord = aTexCoord;\n  gl_Position = vec4(aPosition, 1.0);\n}\n";
@@ -44,17 +45,9 @@ inline std::map<std::string, std::string> EngineStubs() {
 }
 
 // EngineServices::builtinPasses for the lifetime of the scope.
-class BuiltinPassesScope {
-public:
-    BuiltinPassesScope() : passes(std::make_unique<BuiltinPasses>()) {
-        EngineServices::builtinPasses = passes.get();
-    }
-    ~BuiltinPassesScope() {
-        EngineServices::builtinPasses = nullptr;
-        passes.reset();
-    }
-    BuiltinPassesScope(const BuiltinPassesScope&) = delete;
-    BuiltinPassesScope& operator=(const BuiltinPassesScope&) = delete;
+using BuiltinPassesScope = ScopedService<BuiltinPasses>;
 
-    std::unique_ptr<BuiltinPasses> passes;
-};
+inline std::unique_ptr<BuiltinPassesScope> InstallBuiltinPasses() {
+    return std::make_unique<BuiltinPassesScope>(EngineServices::builtinPasses,
+                                                std::make_unique<BuiltinPasses>());
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Dear ImGui on the preview's window: its SDL2 platform back-end and its
+// OpenGL 3 renderer. This pair of files is the one place outside the GL layer
+// that draws with OpenGL, and only through ImGui's own back-end; the GL
+// layer's state cache no longer matches the context after Render, so the
+// caller resets it. What the overlay shows is built elsewhere with ImGui's
+// widget functions between NewFrame and Render.
+union SDL_Event;
+class SdlWindow;
+
+class ImGuiLayer {
+public:
+    ImGuiLayer() = default;
+    ~ImGuiLayer();
+    ImGuiLayer(const ImGuiLayer&) = delete;
+    ImGuiLayer& operator=(const ImGuiLayer&) = delete;
+
+    // False (logged) when a back-end cannot start; the preview runs without overlay.
+    bool Start(SdlWindow& window);
+    bool Started() const { return started; }
+    // Mouse, keyboard and window events for ImGui.
+    void ProcessEvent(const SDL_Event* event);
+    void NewFrame();
+    // Draws the built frame into the window's framebuffer (bound by the caller).
+    void Render();
+
+private:
+    bool started = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The preview's window: a resizable window with the player's OpenGL context,
+// whose events are all read each frame. Key presses become PreviewKey
+// commands, size changes are reported, and every event is offered to the
+// overlay first. It knows nothing of playback; the title is set from outside.
+#include <string>
+#include <vector>
+
+#include "platform/PlatformWindow.h"
+#include "platform/PreviewKey.h"
+#include "platform/SdlWindow.h"
+
+class ImGuiLayer;
+
+class SdlPreviewWindow : public PlatformWindow {
+public:
+    // False (logged) when there is no X display, no window or no OpenGL 4.3.
+    bool Open(int widthPx, int heightPx);
+
+    // Reads every waiting event; closing the window clears IsRunning.
+    void PumpMessage() override;
+    // True when Escape was pressed since the last call (it is also a Quit key).
+    bool TakeEscape() override;
+    bool IsRunning() const override { return running; }
+    void Present() override { window.Present(); }
+
+    // Commands from the keys pressed since the last call, in order.
+    std::vector<PreviewKey> TakeKeys();
+    // The drawable size in pixels now.
+    int WidthPx() const;
+    int HeightPx() const;
+    void SetTitle(const std::string& title);
+
+    // Events go to the overlay before they become commands; null for none.
+    void SetOverlay(ImGuiLayer* layer) { overlay = layer; }
+    SdlWindow& Window() { return window; }
+
+private:
+    SdlWindow window;
+    ImGuiLayer* overlay = nullptr;
+    std::vector<PreviewKey> keys;
+    bool running = true;
+    bool escapePressed = false;
+    std::string title;
+};

@@ -1,0 +1,69 @@
+#include "preview/PreviewOptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MaxSidePx = 16384;
+
+bool ParseSize(const std::string& value, PreviewOptions& options) {
+    int width = 0, height = 0;
+    char separator = 0;
+    char trailing = 0;
+    if (std::sscanf(value.c_str(), "%d%c%d%c", &width, &separator, &height, &trailing) != 3)
+        return false;
+    if (separator != 'x' || width < 1 || height < 1 || width > MaxSidePx || height > MaxSidePx)
+        return false;
+    options.widthPx = width;
+    options.heightPx = height;
+    return true;
+}
+
+bool ParseBeat(const std::string& value, PreviewOptions& options) {
+    char* end = nullptr;
+    float beat = std::strtof(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(beat) || beat < 0.0f) return false;
+    options.startInBeats = beat;
+    return true;
+}
+
+struct OptionRow {
+    const char* name;
+    const char* valueHint;  // for the error message
+    bool (*parse)(const std::string& value, PreviewOptions& options);
+};
+
+const OptionRow Options[] = {
+    {"--size", "WxH, e.g. 1280x720", ParseSize},
+    {"--beat", "a beat number, 0 or more", ParseBeat},
+};
+
+}  // namespace
+
+bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptions& options,
+                         std::string& error) {
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& name = arguments[index];
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : Options)
+            if (name == candidate.name) row = &candidate;
+        if (!row) {
+            error = "Unknown option " + name;
+            return false;
+        }
+        if (index + 1 >= arguments.size()) {
+            error = name + " needs a value: " + row->valueHint;
+            return false;
+        }
+        const std::string& value = arguments[++index];
+        if (!row->parse(value, options)) {
+            error = "Bad value for " + name + ": " + value + " (expected " + row->valueHint + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* PreviewUsage() { return "cadence --preview [--size WxH] [--beat B]"; }

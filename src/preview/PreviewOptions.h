@@ -1,0 +1,20 @@
+#pragma once
+// The preview's command line after "--preview": a table of options, each with
+// a parser for its value, so that more can be added in one row. It checks
+// values; it opens nothing.
+#include <string>
+#include <vector>
+
+struct PreviewOptions {
+    int widthPx = 1280;       // --size WxH: the window's first size
+    int heightPx = 720;
+    float startInBeats = 0.0f;  // --beat B
+};
+
+// False with a one-line reason in error on an unknown option, a missing value
+// or a value out of range; options keeps the values parsed before it.
+bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptions& options,
+                         std::string& error);
+
+// The usage line, for the log after a parse error.
+const char* PreviewUsage();

@@ -1,0 +1,201 @@
+// Runs the built "cadence --preview" on a private virtual display, sends keys
+// to its window with xdotool and reads the window's title and the log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestProduction.h"
+#include "support/VirtualDisplay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char PlayerPath[] = CADENCE_BINARY_DIR "/bin/cadence";
+const int DeadlineSeconds = 120;  // hang guards, far above any normal run
+const int TitleDeadlineSeconds = 60;
+
+// 32 beats at 60 BPM on two tracks: clips start at 0, 8 and 20.
+const char Production[] = R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2, "properties": 3}},
+  {"node": "Movie", "id": 2, "slots": {"clips": [4, 5, 6]}},
+  {"node": "Properties", "id": 3, "slots": {"BPM": {"default": 60}}},
+  {"node": "Clip", "id": 4, "slots": {"Start time": {"default": 0}, "Clip Length": {"default": 8},
+    "Clear color buffer": {"default": 1}, "Clear depth buffer": {"default": 1}}},
+  {"node": "Clip", "id": 5, "slots": {"Start time": {"default": 8}, "Clip Length": {"default": 24},
+    "Clear color buffer": {"default": 1}, "Clear depth buffer": {"default": 1}}},
+  {"node": "Clip", "id": 6, "slots": {"Start time": {"default": 20}, "Clip Length": {"default": 4},
+    "Track": {"default": 1}, "Clear color buffer": {"default": 1}, "Clear depth buffer": {"default": 1}}}
+]})";
+
+const std::string Dot = "\u00b7";
+
+class PreviewEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display = std::make_unique<VirtualDisplay>(640, 480); }
+    static void TearDownTestSuite() { display.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(PlayerPath)) << "build the cadence target first: " << PlayerPath;
+        ASSERT_FALSE(display->Name().empty()) << display->Failure();
+        std::string version;
+        ASSERT_EQ(Tool({"--version"}, version), 0) << "xdotool is needed (scripts/setup installs it)";
+        TestProduction::Write(temp, "production");
+        temp.Write("production/demo.vtr", Production);
+    }
+
+    void StartPreview(std::vector<std::string> options) {
+        options.insert(options.begin(), "--preview");
+        ASSERT_TRUE(preview.Start(PlayerPath, options, (temp.path / "production").string(),
+                                  {{"DISPLAY", display->Name()},
+                                   {"SDL_AUDIODRIVER", std::string("dummy")},
+                                   {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                                  (temp.path / "preview.log").string()));
+        ASSERT_TRUE(preview.WaitForOutput("Playing from beat", DeadlineSeconds)) << preview.Output();
+        std::string found;
+        for (int attempt = 0; attempt < 100 && windowId.empty(); ++attempt) {
+            if (Tool({"search", "--name", "Cadence preview"}, found) == 0)
+                windowId = found.substr(0, found.find('\n'));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_FALSE(windowId.empty()) << "no preview window\n" << preview.Output();
+        std::string ignored;
+        Tool({"windowfocus", "--sync", windowId}, ignored);
+    }
+
+    // Runs xdotool on the virtual display; its exit status, output in output.
+    int Tool(const std::vector<std::string>& arguments, std::string& output) {
+        ChildResult result = RunChild("xdotool", arguments, temp.path.string(),
+                                      {{"DISPLAY", display->Name()}},
+                                      (temp.path / "xdotool.log").string(), DeadlineSeconds, output);
+        return result.exited ? result.exitStatus : -1;
+    }
+
+    std::string Title() {
+        std::string title;
+        Tool({"getwindowname", windowId}, title);
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        return title;
+    }
+
+    // Presses key and waits until the title reads expected; the last title read.
+    std::string PressUntilTitle(const std::string& key, const std::string& expected) {
+        std::string ignored;
+        Tool({"key", "--window", windowId, key}, ignored);
+        return WaitForTitle(expected);
+    }
+    std::string WaitForTitle(const std::string& expected) {
+        return WaitForTitleWith([&expected](const std::string& title) { return title == expected; });
+    }
+    template <typename Done>
+    std::string WaitForTitleWith(Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TitleDeadlineSeconds);
+        std::string title = Title();
+        while (!done(title) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            title = Title();
+        }
+        return title;
+    }
+
+    static std::string PausedAt(const char* beat) {
+        return "Cadence preview " + Dot + " beat " + beat + " / 32.00 " + Dot + " paused";
+    }
+
+    static std::unique_ptr<VirtualDisplay> display;
+    TempFolder temp;
+    ChildProcess preview;
+    std::string windowId;
+};
+
+std::unique_ptr<VirtualDisplay> PreviewEndToEndTest::display;
+
+TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
+    StartPreview({"--size", "320x180", "--beat", "2"});
+    std::string title = Title();
+    EXPECT_EQ(title.rfind("Cadence preview " + Dot + " beat ", 0), 0u) << title;
+    EXPECT_NE(title.find(" / 32.00 " + Dot + " playing"), std::string::npos) << title;
+
+    // Pause first: from then on every title is exact.
+    std::string ignored;
+    Tool({"key", "--window", windowId, "space"}, ignored);
+    title = WaitForTitleWith([](const std::string& text) { return text.find("paused") != std::string::npos; });
+    EXPECT_NE(title.find(" " + Dot + " paused"), std::string::npos) << title;
+    struct Step {
+        const char* key;
+        std::string title;
+    };
+    const Step steps[] = {
+        {"Home", PausedAt("0.00")},
+        {"Right", PausedAt("1.00")},
+        {"shift+Right", PausedAt("5.00")},
+        {"Left", PausedAt("4.00")},
+        {"shift+Left", PausedAt("0.00")},
+        {"Next", PausedAt("8.00")},   // PageDown: the next clip start
+        {"Next", PausedAt("20.00")},  // on another track
+        {"Prior", PausedAt("8.00")},  // PageUp
+        {"i", PausedAt("8.00")},
+        {"shift+Right", PausedAt("12.00")},
+        {"o", PausedAt("12.00")},
+        {"l", PausedAt("12.00") + " " + Dot + " loop 8.00\u201312.00"},
+        {"Tab", PausedAt("12.00") + " " + Dot + " loop 8.00\u201312.00"},
+        {"l", PausedAt("12.00")},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(PressUntilTitle(step.key, step.title), step.title) << "after " << step.key;
+
+    Tool({"key", "--window", windowId, "space"}, ignored);
+    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 12.00", DeadlineSeconds)) << preview.Output();
+
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    std::string log = preview.Output();
+    EXPECT_TRUE(result.exited) << log;
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    for (const char* line : {"Seek to beat 0.00", "Seek to beat 5.00", "Loop 8.00 to 12.00",
+                             "Paused at beat", "Preview closed at beat"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
+TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
+    StartPreview({"--size", "320x180"});
+    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
+               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+               ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
+    EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
+                                      DeadlineSeconds))
+        << preview.Output();
+    std::string ignored;
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    EXPECT_EQ(result.exitStatus, 0) << preview.Output();
+}
+
+TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
+    temp.Write("production/demo.vtr", "{ not a document");
+    std::vector<std::string> options = {"--preview", "--size", "320x180"};
+    ASSERT_TRUE(preview.Start(PlayerPath, options, (temp.path / "production").string(),
+                              {{"DISPLAY", display->Name()},
+                               {"SDL_AUDIODRIVER", std::string("dummy")},
+                               {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                              (temp.path / "preview.log").string()));
+    ASSERT_TRUE(preview.WaitForOutput("The production did not start", DeadlineSeconds))
+        << preview.Output();
+    temp.Write("production/demo.vtr", Production);
+    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 0.00", DeadlineSeconds)) << preview.Output();
+    preview.Signal(SIGTERM);
+    preview.Wait(DeadlineSeconds);
+    EXPECT_FALSE(fs::exists(temp.path / "production" / "imgui.ini"));
+}
+
+}  // namespace

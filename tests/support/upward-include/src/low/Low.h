@@ -1,0 +1,2 @@
+#pragma once
+#include "high/High.h"  // points up: the check must refuse it
