@@ -8,6 +8,7 @@
 
 #include "math/Vec.h"
 #include "graph/PropertiesNode.h"
+#include "render/RenderQuality.h"
 
 class Document;
 class MovieNode;
@@ -15,6 +16,7 @@ class Node;
 class RenderTargets;
 
 struct Playback {
+    RenderQuality quality;                   // set by the caller before start-up
     Vec2 renderSize;
     RenderTargets* renderTargets = nullptr;  // freed by ShutDown, before the services
     Document* loadingDocument = nullptr;     // null when there is no loading screen

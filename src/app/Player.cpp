@@ -1,9 +1,12 @@
 #include "app/Player.h"
 
+#include <cstdio>
+
 #include "app/BeatClock.h"
 #include "app/FrameLoop.h"
 #include "app/MovieFrameRenderer.h"
 #include "app/ProductionFiles.h"
+#include "app/QualityOptions.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
@@ -12,7 +15,6 @@
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
 #include "system/System.h"
-
 
 static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
     audio.PlayFromStart();
@@ -27,8 +29,30 @@ static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
     ReportPassesWithoutProgram();
 }
 
-int RunPlayer() {
+std::string PlayerUsage() {
+    return std::string("Usage: cadence [quality options]\n"
+                       "Plays the production in the working folder full-screen.\n") +
+           QualityUsage();
+}
+
+int RunPlayer(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
+    QualityOptions quality;
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        if (arguments[index] == "--help" || arguments[index] == "-h") {
+            std::fputs(PlayerUsage().c_str(), stdout);
+            return 0;
+        }
+        std::string error;
+        QualityParse parsed = ParseQualityOption(arguments, index, quality, error);
+        if (parsed == QualityParse::NotQuality) error = "Unknown option \"" + arguments[index] + "\"";
+        if (parsed != QualityParse::Parsed) {
+            LOG_ERROR("%s", error.c_str());
+            std::fputs(PlayerUsage().c_str(), stderr);
+            return 1;
+        }
+    }
+
     TerminationSignals::Install();  // before SDL starts, which would install its own
     SdlAudio audio;
     audio.ReportDevices();
@@ -43,6 +67,7 @@ int RunPlayer() {
 
     // The documents live until the process ends, and stay reachable until then.
     static Playback playback;
+    playback.quality = quality.Resolve();
     bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
     if (started) {
         ReportPassesWithoutProgram();

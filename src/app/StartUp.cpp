@@ -10,6 +10,7 @@
 #include "shaders/ShaderErrorReport.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "render/RenderTargets.h"
 #include "app/ProductionFiles.h"
 #include "scene/MovieNode.h"
@@ -107,6 +108,7 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     playback.renderSize = renderSize;
     ShaderErrorReport::Instance().Clear();  // every shader fault is news to this start-up
     EngineServices::openGL = new OpenGLAPI();
+    EngineServices::openGL->SetQuality(playback.quality);
     EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
@@ -116,9 +118,14 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();
 
-    playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize);
+    playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources,
+                                               renderSize, playback.quality.shadowMapSize);
     ShowLoadingScreen(window, playback);
-    return LoadProduction(playback);
+    if (!LoadProduction(playback)) return false;
+    const ProgramCache& programs = EngineServices::openGL->Programs();
+    LOG_INFO("Built %zu programs for %d passes in %.0f ms", programs.ProgramCount(),
+             programs.UserCount(), programs.BuildMilliseconds());
+    return true;
 }
 
 bool ReportPassesWithoutProgram() {

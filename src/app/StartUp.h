@@ -8,8 +8,9 @@
 #include "platform/PlatformWindow.h"
 
 
-// Services, stub folder, loading screen (presented on window), production,
-// evaluation pass, movie length and tempo. False (logged) when the player
+// Services (with the quality settings of playback.quality), stub folder,
+// loading screen (presented on window), production, evaluation pass, movie
+// length and tempo. False (logged) when the player
 // cannot go on: a required stub is missing, or "demo.vtr" is missing, unreadable,
 // holds no document, or has no movie or no properties. Call ShutDown either way.
 bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback);

@@ -66,6 +66,10 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
             options.keepGoing = true;
             continue;
         }
+        std::string qualityError;
+        QualityParse quality = ParseQualityOption(arguments, i, options.quality, qualityError);
+        if (quality == QualityParse::Invalid) return Fail(qualityError);
+        if (quality == QualityParse::Parsed) continue;
         bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat" ||
                           argument == "--from" || argument == "--to";
         if (takesValue) {
@@ -119,15 +123,20 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 }
 
 const char* ExportUsage() {
-    return "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
-           "                      [--keep-going] OUTPUT\n"
-           "Renders the production in the working folder frame by frame.\n"
-           "  --size WxH  render size in pixels (default 1280x720)\n"
-           "  --fps N     frames per second (default 60)\n"
-           "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
-           "  --from B    only frames at beat B or later (frames keep their numbers)\n"
-           "  --to B      only frames before beat B\n"
-           "  --keep-going  export even when some render passes have no program\n"
-           "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
-           "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n";
+    static const std::string usage =
+        std::string(
+            "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
+            "                      [--keep-going] [quality options] OUTPUT\n"
+            "Renders the production in the working folder frame by frame.\n"
+            "  --size WxH  render size in pixels (default 1280x720)\n"
+            "  --fps N     frames per second (default 60)\n"
+            "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
+            "  --from B    only frames at beat B or later (frames keep their numbers)\n"
+            "  --to B      only frames before beat B\n"
+            "  --keep-going  export even when some render passes have no program\n"
+            "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
+            "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n"
+            "Quality options (any of them, before or after OUTPUT):\n") +
+        QualityUsage();
+    return usage.c_str();
 }

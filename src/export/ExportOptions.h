@@ -1,10 +1,14 @@
 #pragma once
 // The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going] OUTPUT
+//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going]
+//                  [quality options] OUTPUT
+// (quality options: app/QualityOptions.h)
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
 #include <string>
 #include <vector>
+
+#include "app/QualityOptions.h"
 
 enum class OutputKind {
     SinglePng,    // --beat: one frame, one PNG file
@@ -33,6 +37,7 @@ struct ExportOptions {
     OutputKind kind = OutputKind::FrameFolder;
     bool keepGoing = false;  // --keep-going: export even when passes have no program
     bool showHelp = false;  // --help: print the usage and stop
+    QualityOptions quality;  // --anisotropy, --shadow-size, --samples, --quality
 };
 
 struct ParseResult {

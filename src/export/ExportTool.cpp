@@ -209,6 +209,7 @@ int RunExport(const std::vector<std::string>& arguments) {
 
     // The documents live until the process ends, and stay reachable until then.
     static Playback playback;
+    playback.quality = options.quality.Resolve();
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     int status = 1;
     if (!StartUp(renderSize, window, playback)) {

@@ -1,5 +1,5 @@
-// The cadence program: without arguments it plays the production in the
-// working directory; "--preview [options]" opens it in the preview instead.
+// The cadence program: plays the production in the working directory, taking
+// quality options only; "--preview [options]" opens it in the preview instead.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,5 +10,5 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--preview") == 0)
         return RunPreview(std::vector<std::string>(argv + 2, argv + argc));
-    return RunPlayer();
+    return RunPlayer(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }

@@ -9,12 +9,14 @@
 GpuMesh::~GpuMesh() { Release(); }
 
 void GpuMesh::SetFormat(const VertexFormat* newFormat, int newVertexCount) {
+    if (newFormat != format) ReleaseVertexArrays();
     format = newFormat;
     vertexCount = newVertexCount;
     int bytes = format ? vertexCount * format->stride : 0;
     if (bytes == vertexBytes) return;  // the buffer and the CPU copy fit already
     vertexBytes = bytes;
     vertexData.assign(static_cast<size_t>(bytes > 0 ? bytes : 0), 0);
+    ReleaseVertexArrays();
     if (vertexBuffer) gl.DeleteBuffer(vertexBuffer);
     vertexBuffer = gl.CreateVertexBuffer(bytes);
 }
@@ -33,6 +35,7 @@ void GpuMesh::UploadVertices(const void* data) {
 void GpuMesh::SetIndexCount(int count) {
     if (count == indexCount) return;
     indexCount = count;
+    ReleaseVertexArrays();
     if (indexBuffer) gl.DeleteBuffer(indexBuffer);
     indexBuffer = count ? gl.CreateIndexBuffer(count * static_cast<int>(sizeof(uint32_t))) : 0;
 }
@@ -55,22 +58,44 @@ void GpuMesh::Draw(const std::vector<AttributeInfo>& attributes, int instanceCou
                    int primitiveType) {
     // Without a vertex buffer the attribute offsets would be read as client pointers.
     if (!vertexBuffer) return;
-    gl.BindVertexBuffer(vertexBuffer);
-    for (const AttributeInfo& input : attributes) {
-        const VertexFormatAttribute* layout = format ? format->Find(input.attribute) : nullptr;
-        if (layout)
-            gl.EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
-                                      layout->offset, format->stride);
-        else
-            gl.DisableVertexAttribute(input.location);  // never read past another mesh's buffer
-    }
+    gl.BindVertexArray(VertexArrayFor(attributes));
     if (indexBuffer)
         gl.Draw(indexBuffer, indexCount, primitiveType, instanceCount);
     else
         gl.Draw(0, vertexCount, primitiveType, instanceCount);
 }
 
+unsigned GpuMesh::VertexArrayFor(const std::vector<AttributeInfo>& attributes) {
+    for (const VertexArray& known : vertexArrays) {
+        if (known.layout.size() != attributes.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < attributes.size() && same; ++i)
+            same = known.layout[i].first == attributes[i].location &&
+                   known.layout[i].second == attributes[i].attribute;
+        if (same) return known.name;
+    }
+    VertexArray made{{}, gl.CreateVertexArray()};
+    // A new object reads no input: those the mesh lacks keep their constant value
+    // and never read past the buffer.
+    gl.BindVertexBuffer(vertexBuffer);
+    for (const AttributeInfo& input : attributes) {
+        made.layout.emplace_back(input.location, input.attribute);
+        const VertexFormatAttribute* layout = format ? format->Find(input.attribute) : nullptr;
+        if (layout)
+            gl.EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
+                                      layout->offset, format->stride);
+    }
+    vertexArrays.push_back(std::move(made));
+    return vertexArrays.back().name;
+}
+
+void GpuMesh::ReleaseVertexArrays() {
+    for (const VertexArray& vertexArray : vertexArrays) gl.DeleteVertexArray(vertexArray.name);
+    vertexArrays.clear();
+}
+
 void GpuMesh::Release() {
+    ReleaseVertexArrays();
     if (vertexBuffer) gl.DeleteBuffer(vertexBuffer);
     if (indexBuffer) gl.DeleteBuffer(indexBuffer);
     vertexBuffer = indexBuffer = 0;

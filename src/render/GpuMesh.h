@@ -4,6 +4,7 @@
 // and the built-in passes hold pointers to it. Fill it in this order: SetFormat,
 // UploadVertices, then optionally SetIndexCount and UploadIndices.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "render/ShaderProgram.h"
@@ -28,11 +29,14 @@ public:
     // Copies indexCount indices from data into the buffer and the CPU copy.
     void UploadIndices(const uint32_t* data);
     // Feeds the program's inputs from the vertex buffer (attributes is the program's
-    // list) and draws, through the indices when there are any.
+    // list) and draws, through the indices when there are any. The inputs are set
+    // up once per layout of inputs, in a vertex array object that later draws
+    // with the same layout bind again; it stays bound after the draw.
     void Draw(const std::vector<AttributeInfo>& attributes, int instanceCount,
               int primitiveType);
-    // Deletes both buffers and the CPU copies.
+    // Deletes both buffers, the vertex array objects and the CPU copies.
     void Release();
+    size_t VertexArrayCount() const { return vertexArrays.size(); }
 
     int vertexCount = 0;
     int vertexBytes = 0;              // vertexCount × stride, the vertex buffer's size
@@ -44,5 +48,15 @@ public:
     std::vector<uint32_t> indexData;  // equal to the index buffer's content
 
 private:
+    // One vertex array object per layout of program inputs (location and
+    // attribute of each, in the program's order).
+    struct VertexArray {
+        std::vector<std::pair<int, int>> layout;
+        unsigned name;
+    };
+    unsigned VertexArrayFor(const std::vector<AttributeInfo>& attributes);
+    void ReleaseVertexArrays();  // after the buffers or the format change
+
+    std::vector<VertexArray> vertexArrays;
     OpenGLAPI& gl;
 };

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "graph/NodeType.h"
 #include "render/GLObjectCounts.h"
+#include "render/ProgramCache.h"
 #include "render/TextureFormat.h"
 #include "render/TextureFormatTable.h"
 #include "system/Logger.h"
@@ -35,6 +37,24 @@ void ForgetName(int& entry, unsigned name) {
     if (entry == static_cast<int>(name)) entry = -1;
 }
 
+// Floats a uniform of a type code holds; 0 for codes that upload nothing.
+int FloatsOfType(int type) {
+    switch (type) {
+        case FloatType: return 1;
+        case Vec2Type: return 2;
+        case Vec3Type: return 3;
+        case Vec4Type: return 4;
+        case Mat4Type: return 16;
+        default: return 0;
+    }
+}
+
+constexpr int ShadowFloatsPerLocation = 16;
+// The shadow's type entry of a sampler, whose one value is its unit.
+constexpr int SamplerShadowType = -2;
+// Locations past this are not shadowed (their uploads always reach OpenGL).
+constexpr int MaxShadowedLocation = 4096;
+
 }  // namespace
 
 OpenGLStateCache::OpenGLStateCache() { ForgetBindings(); }
@@ -45,9 +65,11 @@ void OpenGLStateCache::ForgetBindings() {
     std::fill(std::begin(textures2D), std::end(textures2D), -1);
     std::fill(std::begin(texturesMultisample), std::end(texturesMultisample), -1);
     activeUnit = -1;
+    program = -1;
+    vertexArray = -1;
 }
 
-OpenGLAPI::OpenGLAPI() {
+OpenGLAPI::OpenGLAPI() : programs(std::make_unique<ProgramCache>(*this)) {
     // epoxy resolves entry points on first use: there is nothing to initialise.
     const int driverVersion = epoxy_gl_version();
     if (driverVersion <= 0) {
@@ -67,19 +89,36 @@ OpenGLAPI::OpenGLAPI() {
     ResetState();
 }
 
+OpenGLAPI::~OpenGLAPI() = default;
+
 void OpenGLAPI::QuerySampleCount() {
     GLint colorSamples = 0, depthSamples = 0;
     glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colorSamples);
     glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depthSamples);
-    sampleCount = std::max(1, std::min({RequestedSampleCount, int(colorSamples), int(depthSamples)}));
-    if (sampleCount < RequestedSampleCount)
+    maxDriverSamples = std::max(1, std::min(int(colorSamples), int(depthSamples)));
+    sampleCount = std::min(requestedSampleCount, maxDriverSamples);
+    if (sampleCount < requestedSampleCount)
+        LOG_INFO("Multisampled textures get %d samples, the most the driver allows.", sampleCount);
+}
+
+void OpenGLAPI::SetQuality(const RenderQuality& quality) {
+    anisotropy = std::clamp(quality.anisotropy, RenderQuality::MinAnisotropy,
+                            RenderQuality::MaxAnisotropy);
+    requestedSampleCount = std::clamp(quality.sampleCount, RenderQuality::MinSampleCount,
+                                      RenderQuality::MaxSampleCount);
+    const int previous = sampleCount;
+    sampleCount = std::min(requestedSampleCount, maxDriverSamples);
+    if (sampleCount != previous && sampleCount < requestedSampleCount)
         LOG_INFO("Multisampled textures get %d samples, the most the driver allows.", sampleCount);
 }
 
 void OpenGLAPI::ResetState() {
     // Start each entry from the opposite value so that every setter really calls OpenGL.
     cache.faceMode = CullBack;
+    cache.cullEnabled = true;
+    cache.culledFace = -1;
     SetFaceMode(CullNone);
+    cache.blendFunction = -1;
     cache.blendMode = BlendAdditive;
     cache.blendEnabled = true;
     SetBlendMode(BlendNone);
@@ -89,19 +128,76 @@ void OpenGLAPI::ResetState() {
     SetClearColor(0);
     glDepthMask(GL_TRUE);
     cache.ForgetBindings();
+    vertexArrayIndexBuffers.clear();
+    currentShadow = nullptr;
+    std::fill(std::begin(cache.viewport), std::end(cache.viewport), -1);
+    std::fill(std::begin(cache.depthRange), std::end(cache.depthRange), -1.0f);
 }
 
 // Programs ------------------------------------------------------------------
 
 void OpenGLAPI::DeleteProgram(unsigned program) {
-    if (program) glDeleteProgram(program);
-    if (program) --LiveGLObjects().programs;
+    if (!program) return;
+    glDeleteProgram(program);
+    --LiveGLObjects().programs;
+    uniformShadows.erase(program);
+    if (cache.program == static_cast<int>(program)) {
+        cache.program = -1;
+        currentShadow = nullptr;
+    }
 }
 
-void OpenGLAPI::UseProgram(unsigned program) { glUseProgram(program); }
+void OpenGLAPI::UseProgram(unsigned program) {
+    if (cache.program == static_cast<int>(program)) return;
+    glUseProgram(program);
+    cache.program = static_cast<int>(program);
+    auto shadow = uniformShadows.find(program);
+    currentShadow = shadow == uniformShadows.end() ? nullptr : &shadow->second;
+}
+
+OpenGLAPI::UniformShadow* OpenGLAPI::ShadowOf(int location) {
+    if (!currentShadow || location < 0 ||
+        location >= static_cast<int>(currentShadow->types.size()))
+        return nullptr;
+    return currentShadow;
+}
+
+void OpenGLAPI::AssignSamplerUnits(ShaderProgram& linked) {
+    int highest = -1;
+    for (const UniformInfo& uniform : linked.uniforms) highest = std::max(highest, uniform.location);
+    for (const SamplerInfo& sampler : linked.samplers) highest = std::max(highest, sampler.location);
+    UniformShadow* shadow = nullptr;
+    if (highest <= MaxShadowedLocation) {
+        shadow = &uniformShadows[linked.program];
+        shadow->values.assign(static_cast<size_t>(highest + 1) * ShadowFloatsPerLocation, 0.0f);
+        shadow->types.assign(static_cast<size_t>(highest + 1), -1);
+    }
+    // Units never change afterwards: set them without making the program current.
+    int unit = 0;
+    for (const SamplerInfo& sampler : linked.samplers) {
+        if (unit >= OpenGLStateCache::TextureUnitCount) break;
+        glProgramUniform1i(linked.program, sampler.location, unit);
+        if (shadow && sampler.location >= 0) {
+            shadow->types[sampler.location] = SamplerShadowType;
+            shadow->values[static_cast<size_t>(sampler.location) * ShadowFloatsPerLocation] =
+                static_cast<float>(unit);
+        }
+        ++unit;
+    }
+    if (cache.program == static_cast<int>(linked.program)) currentShadow = shadow;
+}
 
 void OpenGLAPI::SetUniform(int location, int type, const void* value) {
     const float* floats = static_cast<const float*>(value);
+    const int count = FloatsOfType(type);
+    if (count == 0) return;
+    if (UniformShadow* shadow = ShadowOf(location)) {
+        float* stored = &shadow->values[static_cast<size_t>(location) * ShadowFloatsPerLocation];
+        const size_t bytes = static_cast<size_t>(count) * sizeof(float);
+        if (shadow->types[location] == type && std::memcmp(stored, floats, bytes) == 0) return;
+        std::memcpy(stored, floats, bytes);
+        shadow->types[location] = type;
+    }
     switch (type) {
         case FloatType: glUniform1f(location, *floats); break;
         case Vec2Type: glUniform2fv(location, 1, floats); break;
@@ -122,6 +218,13 @@ void OpenGLAPI::BindSampler(int location, unsigned texture, int unit, bool multi
     if (entry != static_cast<int>(texture)) {
         glBindTexture(multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture);
         entry = static_cast<int>(texture);
+    }
+    if (UniformShadow* shadow = ShadowOf(location)) {
+        float& stored = shadow->values[static_cast<size_t>(location) * ShadowFloatsPerLocation];
+        if (shadow->types[location] == SamplerShadowType && stored == static_cast<float>(unit))
+            return;
+        stored = static_cast<float>(unit);
+        shadow->types[location] = SamplerShadowType;
     }
     glUniform1i(location, unit);
 }
@@ -231,7 +334,8 @@ unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multis
         if (mipmap) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                static_cast<float>(anisotropy));
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         }
@@ -290,6 +394,7 @@ unsigned OpenGLAPI::CreateVertexBuffer(int sizeInBytes) {
 }
 
 unsigned OpenGLAPI::CreateIndexBuffer(int sizeInBytes) {
+    BindVertexArray(0);  // the binding belongs to the vertex array object
     return CreateBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer, sizeInBytes);
 }
 
@@ -307,6 +412,7 @@ void* OpenGLAPI::MapVertexBuffer(unsigned buffer) {
 }
 
 void* OpenGLAPI::MapIndexBuffer(unsigned buffer) {
+    BindVertexArray(0);
     BindIndexBuffer(buffer);
     return glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
 }
@@ -320,6 +426,35 @@ void OpenGLAPI::DeleteBuffer(unsigned buffer) {
     if (buffer) --LiveGLObjects().buffers;
     ForgetName(cache.vertexBuffer, buffer);
     ForgetName(cache.indexBuffer, buffer);
+    for (auto& entry : vertexArrayIndexBuffers) ForgetName(entry.second, buffer);
+}
+
+unsigned OpenGLAPI::CreateVertexArray() {
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    vertexArrayIndexBuffers[vertexArray] = 0;
+    BindVertexArray(vertexArray);
+    return vertexArray;
+}
+
+void OpenGLAPI::BindVertexArray(unsigned vertexArray) {
+    if (cache.vertexArray == static_cast<int>(vertexArray)) return;
+    if (cache.vertexArray >= 0) vertexArrayIndexBuffers[unsigned(cache.vertexArray)] = cache.indexBuffer;
+    glBindVertexArray(vertexArray);
+    cache.vertexArray = static_cast<int>(vertexArray);
+    auto known = vertexArrayIndexBuffers.find(vertexArray);
+    cache.indexBuffer = known == vertexArrayIndexBuffers.end() ? -1 : known->second;
+}
+
+void OpenGLAPI::DeleteVertexArray(unsigned vertexArray) {
+    if (!vertexArray) return;
+    glDeleteVertexArrays(1, &vertexArray);
+    vertexArrayIndexBuffers.erase(vertexArray);
+    if (cache.vertexArray == static_cast<int>(vertexArray)) {
+        // OpenGL falls back to object 0, whose index buffer is not known here.
+        cache.vertexArray = -1;
+        cache.indexBuffer = -1;
+    }
 }
 
 void OpenGLAPI::EnableVertexAttribute(int location, int type, int byteOffset,
@@ -369,14 +504,23 @@ void OpenGLAPI::SetFaceMode(int mode) {
     if (cache.faceMode == mode) return;
     switch (mode) {
         case CullFront:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
-            break;
         case CullBack:
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
+            if (!cache.cullEnabled) {
+                glEnable(GL_CULL_FACE);
+                cache.cullEnabled = true;
+            }
+            // The culled face outlives switching culling off and on.
+            if (cache.culledFace != mode) {
+                glCullFace(mode == CullFront ? GL_FRONT : GL_BACK);
+                cache.culledFace = mode;
+            }
             break;
-        case CullNone: glDisable(GL_CULL_FACE); break;
+        case CullNone:
+            if (cache.cullEnabled) {
+                glDisable(GL_CULL_FACE);
+                cache.cullEnabled = false;
+            }
+            break;
         default: break;
     }
     cache.faceMode = mode;  // stored even when unknown, so the next valid mode reaches OpenGL
@@ -397,10 +541,13 @@ void OpenGLAPI::SetBlendMode(int mode) {
                 glEnable(GL_BLEND);
                 cache.blendEnabled = true;
             }
+            // The function outlives switching blending off and on.
+            if (cache.blendFunction == mode) break;
             if (mode == BlendAdditive)
                 glBlendFunc(GL_ONE, GL_ONE);
             else
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            cache.blendFunction = mode;
             break;
         default: break;
     }
@@ -423,12 +570,21 @@ void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
 
 void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth,
                             float farDepth) {
-    glViewport(x, y, width, height);
+    SetViewportRect(x, y, width, height);
+    if (cache.depthRange[0] == nearDepth && cache.depthRange[1] == farDepth) return;
     glDepthRange(nearDepth, farDepth);
+    cache.depthRange[0] = nearDepth;
+    cache.depthRange[1] = farDepth;
 }
 
 void OpenGLAPI::SetViewportRect(int x, int y, int width, int height) {
+    int* entry = cache.viewport;
+    if (entry[0] == x && entry[1] == y && entry[2] == width && entry[3] == height) return;
     glViewport(x, y, width, height);
+    entry[0] = x;
+    entry[1] = y;
+    entry[2] = width;
+    entry[3] = height;
 }
 
 bool OpenGLAPI::IsFrameBufferComplete() {

@@ -8,9 +8,14 @@
 // OpenGL names; 0 means none (for framebuffers: the window).
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
+#include "render/RenderQuality.h"
 #include "render/RenderState.h"
 #include "render/ShaderProgram.h"
+
+class ProgramCache;
 
 // What the layer last sent to OpenGL; -1 means unset, so the next request
 // reaches OpenGL whatever it asks for. Only OpenGLAPI writes it.
@@ -25,10 +30,17 @@ struct OpenGLStateCache {
     int textures2D[TextureUnitCount];           // GL_TEXTURE_2D per unit
     int texturesMultisample[TextureUnitCount];  // GL_TEXTURE_2D_MULTISAMPLE per unit
     int activeUnit = -1;        // 0 for GL_TEXTURE0
+    int program = -1;           // the program in use
+    int vertexArray = -1;       // GL_VERTEX_ARRAY_BINDING; the index buffer entry belongs to it
+    int viewport[4] = {-1, -1, -1, -1};  // x, y, width, height
+    float depthRange[2] = {-1.0f, -1.0f};  // near, far; -1 is no valid range
     bool depthTest = false;
     int faceMode = CullNone;
     int blendMode = BlendNone;
     bool blendEnabled = false;
+    int blendFunction = -1;     // the BlendMode whose function glBlendFunc last set
+    bool cullEnabled = false;   // GL_CULL_FACE enabled
+    int culledFace = -1;        // the FaceMode whose face glCullFace last set
     int clearColor = 0;         // 0xRRGGBB as last requested
 
     OpenGLStateCache();
@@ -38,15 +50,16 @@ struct OpenGLStateCache {
     void ForgetBindings();  // every binding entry unset
 };
 
+
 class OpenGLAPI {
 public:
-    // The G-buffer asks for this many samples; drivers may allow fewer.
-    static constexpr int RequestedSampleCount = 8;
+    // The G-buffer asks for this many samples unless told otherwise; drivers may allow fewer.
+    static constexpr int RequestedSampleCount = RenderQuality::DefaultSampleCount;
 
     // Reports the version found and sets the initial state.
     // Never fails: problems are only logged.
     OpenGLAPI();
-    ~OpenGLAPI() = default;  // OpenGL objects are released by their owners
+    ~OpenGLAPI();  // OpenGL objects are released by their owners
     OpenGLAPI(const OpenGLAPI&) = delete;
     OpenGLAPI& operator=(const OpenGLAPI&) = delete;
 
@@ -56,6 +69,12 @@ public:
     // Samples of every multisampled texture: RequestedSampleCount clamped to what
     // the driver allows for colour and depth textures (at least 1).
     int SampleCount() const { return sampleCount; }
+    // Takes the anisotropy and sample count of quality for textures made from
+    // now on (the sample count clamped as above, the anisotropy to 1 to 16).
+    void SetQuality(const RenderQuality& quality);
+    int Anisotropy() const { return anisotropy; }
+    // The programs shared by every pass, by source text.
+    ProgramCache& Programs() { return *programs; }
 
     // Programs.
     // Both stages compiled and linked, uniforms, samplers and vertex inputs
@@ -63,14 +82,19 @@ public:
     // With failure, the driver's log is handed back there instead of logged
     // (the stage's failure message is still logged), for a caller that can
     // say where in its own files the driver's complaints point.
+    // Each sampler is pointed at the texture unit of its place in the list
+    // (the first at unit 0), once, here.
     std::unique_ptr<ShaderProgram> CreateShaderFromSource(const char* vertexSource,
                                                           const char* fragmentSource,
                                                           ShaderProgramFailure* failure = nullptr);
     void DeleteProgram(unsigned program);
-    void UseProgram(unsigned program);  // not cached
+    void UseProgram(unsigned program);
     // Type codes 0 to 3 and 5 (mat4, uploaded as stored); any other makes no call.
+    // A program made here keeps the values it was given: a value equal, bit for
+    // bit, to the one in effect for that location makes no call.
     void SetUniform(int location, int type, const void* value);
-    // Makes unit active, binds texture on it (0 unbinds) and points location at the unit.
+    // Makes unit active, binds texture on it (0 unbinds) and points location at
+    // the unit, unless it points there already.
     void BindSampler(int location, unsigned texture, int unit, bool multisample);
 
     // Framebuffers. A texture argument of 0 means none. The new framebuffer stays
@@ -106,10 +130,19 @@ public:
     void UnmapVertexBuffer(unsigned buffer);
     void UnmapIndexBuffer(unsigned buffer);
     void DeleteBuffer(unsigned buffer);
-    // Feeds location from the bound vertex buffer: type code 0 to 3 gives 1 to 4 floats.
+    // Feeds location from the bound vertex buffer: type code 0 to 3 gives 1 to 4
+    // floats. Both change the bound vertex array object.
     void EnableVertexAttribute(int location, int type, int byteOffset, int strideInBytes);
     // The input then reads its constant current value instead of a buffer.
     void DisableVertexAttribute(int location);
+
+    // Vertex array objects. A new one is bound, with no inputs enabled and no
+    // index buffer. The index buffer binding is cached per vertex array object;
+    // buffers are made, mapped and filled with object 0 bound, so that no mesh's
+    // object takes another's index buffer.
+    unsigned CreateVertexArray();
+    void BindVertexArray(unsigned vertexArray);
+    void DeleteVertexArray(unsigned vertexArray);
 
     // Drawing and render state.
     // With an index buffer: 32-bit indices from offset 0; else vertices from 0.
@@ -119,6 +152,7 @@ public:
     void SetBlendMode(int mode);
     void SetClearColor(uint32_t rgb);  // 0xRRGGBB; bits 24-31 do not change the colour
     void Clear(bool color, bool depth, uint32_t rgb);
+    // Cached, the rectangle and the depth range each.
     void SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth);
     // The viewport rectangle alone; the depth range stays.
     void SetViewportRect(int x, int y, int width, int height);
@@ -142,9 +176,25 @@ private:
     unsigned CreateBuffer(unsigned target, int& entry, int sizeInBytes);
     void BindIndexBuffer(unsigned buffer);
     void QuerySampleCount();
+    void AssignSamplerUnits(ShaderProgram& program);
+
+    // The uniform values in effect in one program, by location.
+    struct UniformShadow {
+        std::vector<float> values;  // 16 per location
+        std::vector<int> types;     // the type code last uploaded, -1 for none
+    };
+    UniformShadow* ShadowOf(int location);
 
     OpenGLStateCache cache;
     int sampleCount = 1;
+    int requestedSampleCount = RequestedSampleCount;
+    int maxDriverSamples = 1;  // 0 until queried
+    int anisotropy = RenderQuality::DefaultAnisotropy;
+    std::unordered_map<unsigned, UniformShadow> uniformShadows;  // by program name
+    UniformShadow* currentShadow = nullptr;  // of cache.program, when it has one
+    // Index buffer last bound in each vertex array object other than the bound one.
+    std::unordered_map<unsigned, int> vertexArrayIndexBuffers;
+    std::unique_ptr<ProgramCache> programs;
 };
 
 // Compiles one stage (stage is GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) from

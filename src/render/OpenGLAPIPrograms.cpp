@@ -161,5 +161,6 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
     ListUniforms(program, *result);
     for (const std::string& name : ListAttributes(program, *result))
         LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());
+    AssignSamplerUnits(*result);
     return result;
 }

@@ -11,8 +11,9 @@ unsigned NameOf(const GpuTexture* texture) { return texture ? texture->texture :
 
 }  // namespace
 
-RenderTargets::RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size)
-    : gl(openGL), resources(resources) {
+RenderTargets::RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size,
+                             int shadowMapSize)
+    : gl(openGL), resources(resources), shadowMapSize(shadowMapSize) {
     SetSize(size);
 }
 
@@ -55,8 +56,8 @@ void RenderTargets::SetSize(Vec2 newSize) {
     secondaryFrameBuffer = gl.CreateFrameBuffer(0, NameOf(secondaryTexture), 0, false);
 
     if (!shadowFrameBuffer) {
-        shadowDepth = CreateTarget(ShadowMapSize, ShadowMapSize, Depth32F, false);
-        shadowColor = CreateTarget(ShadowMapSize, ShadowMapSize, RGBA16F, false);
+        shadowDepth = CreateTarget(shadowMapSize, shadowMapSize, Depth32F, false);
+        shadowColor = CreateTarget(shadowMapSize, shadowMapSize, RGBA16F, false);
         shadowFrameBuffer =
             gl.CreateFrameBuffer(NameOf(shadowDepth), NameOf(shadowColor), 0, false);
     }
@@ -75,21 +76,21 @@ void RenderTargets::BindGBuffer(GlobalUniforms& globals) {
     // The samples the G-buffer really has: drivers may allow fewer than asked for.
     globals.gGBufferSampleCount = static_cast<float>(gl.SampleCount());
     globals.gSecondaryTexture = secondaryTexture;
-    globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
+    globals.gSkylightTextureSizeRecip = 1.0f / shadowMapSize;
     gl.BindFrameBuffer(gBufferFrameBuffer);
     gl.SetViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y), 0.0f, 1.0f);
 }
 
 void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
-    globals.gRenderTargetSize = Vec2(ShadowMapSize, ShadowMapSize);
-    globals.gRenderTargetSizeRecip = Vec2(1.0f / ShadowMapSize, 1.0f / ShadowMapSize);
+    globals.gRenderTargetSize = Vec2(float(shadowMapSize), float(shadowMapSize));
+    globals.gRenderTargetSizeRecip = Vec2(1.0f / shadowMapSize, 1.0f / shadowMapSize);
     globals.gDepthBufferSource = nullptr;
     globals.gGBufferSourceA = nullptr;
     globals.gSecondaryTexture = nullptr;
     globals.gGBufferSampleCount = 1.0f;
-    globals.gSkylightTextureSizeRecip = 1.0f / ShadowMapSize;
+    globals.gSkylightTextureSizeRecip = 1.0f / shadowMapSize;
     gl.BindFrameBuffer(shadowFrameBuffer);
-    gl.SetViewport(0, 0, ShadowMapSize, ShadowMapSize, 0.0f, 1.0f);
+    gl.SetViewport(0, 0, shadowMapSize, shadowMapSize, 0.0f, 1.0f);
 }
 
 void RenderTargets::BindScreen(GlobalUniforms& globals) {

@@ -6,6 +6,7 @@
 // allocates nothing here; only SetSize makes or frees targets.
 #include "math/Vec.h"
 #include "render/GpuTexture.h"
+#include "render/RenderQuality.h"
 
 struct GlobalUniforms;
 class GpuResourceManager;
@@ -13,12 +14,14 @@ class OpenGLAPI;
 
 class RenderTargets {
 public:
-    static constexpr int ShadowMapSize = 2048;  // pixels per side, whatever the screen
+    static constexpr int DefaultShadowMapSize = RenderQuality::DefaultShadowMapSize;
     static constexpr int PostBufferCount = 3;
 
     // Targets are made and freed through openGL and resources, which must
-    // outlive the targets.
-    RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size);
+    // outlive the targets. The shadow map has shadowMapSize pixels per side,
+    // whatever the screen.
+    RenderTargets(OpenGLAPI& openGL, GpuResourceManager& resources, Vec2 size,
+                  int shadowMapSize = DefaultShadowMapSize);
     ~RenderTargets();
     RenderTargets(const RenderTargets&) = delete;
     RenderTargets& operator=(const RenderTargets&) = delete;
@@ -26,6 +29,7 @@ public:
     // Re-creates the screen-size targets for a new size; the shadow map stays.
     void SetSize(Vec2 newSize);
     Vec2 GetSize() const { return size; }
+    int ShadowMapSize() const { return shadowMapSize; }
 
     // Each binds its framebuffer and writes the globals of that target.
     void BindGBuffer(GlobalUniforms& globals);
@@ -41,8 +45,8 @@ public:
     GpuTexture* secondaryTexture = nullptr;            // RGBA16F, screen size
     unsigned screenFrameBuffer = 0;                    // the window, or the export's off-screen one
     unsigned shadowFrameBuffer = 0;
-    GpuTexture* shadowDepth = nullptr;                 // Depth32F, ShadowMapSize
-    GpuTexture* shadowColor = nullptr;                 // RGBA16F, ShadowMapSize
+    GpuTexture* shadowDepth = nullptr;                 // Depth32F, ShadowMapSize()
+    GpuTexture* shadowColor = nullptr;                 // RGBA16F, ShadowMapSize()
 
 private:
     void ReleaseScreenTargets();
@@ -52,4 +56,5 @@ private:
     OpenGLAPI& gl;
     GpuResourceManager& resources;
     Vec2 size;  // pixels; (0, 0) before the first sizing
+    int shadowMapSize;
 };

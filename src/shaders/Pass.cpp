@@ -10,6 +10,7 @@
 #include "render/GlobalUniforms.h"
 #include "render/GpuTexture.h"
 #include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "shaders/EngineStubs.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/ShaderErrorReport.h"
@@ -137,9 +138,24 @@ Pass::~Pass() {
     fragmentSource.reset();
 }
 
-void Pass::ReleaseProgram() {
+namespace {
+
+// Passes share programs by text: a pass lets go of its share, the last one deletes it.
+void ReleaseProgramName(int program) {
     if (program != -1 && EngineServices::openGL)
-        EngineServices::openGL->DeleteProgram(static_cast<unsigned>(program));
+        EngineServices::openGL->Programs().Release(static_cast<unsigned>(program));
+}
+
+// Lets go of a program when it goes out of scope.
+struct ProgramShare {
+    int program;
+    ~ProgramShare() { ReleaseProgramName(program); }
+};
+
+}  // namespace
+
+void Pass::ReleaseProgram() {
+    ReleaseProgramName(program);
     program = -1;
 }
 
@@ -167,7 +183,10 @@ void Pass::Operate() {
     uniformBindings.clear();
     samplerBindings.clear();
     attributes.clear();
-    ReleaseProgram();
+    // The previous program goes after the new one is had, so that a rebuild to
+    // the same texts keeps it without compiling again.
+    ProgramShare previous{program};
+    program = -1;
     hiddenSlots.clear();
 
     if (!vertexSource) vertexSource = ShaderBuilder::FromStub(vertexShader.Get(), true);
@@ -195,10 +214,8 @@ void Pass::Operate() {
     if (errors.ReportAgain(*this, *vertexSource, *fragmentSource)) return;
     OpenGLAPI* gl = EngineServices::openGL;
     ShaderProgramFailure failure;
-    std::unique_ptr<ShaderProgram> linked =
-        gl ? gl->CreateShaderFromSource(vertexSource->text.c_str(), fragmentSource->text.c_str(),
-                                        &failure)
-           : nullptr;
+    const ShaderProgram* linked =
+        gl ? gl->Programs().Acquire(vertexSource->text, fragmentSource->text, &failure) : nullptr;
     if (!linked) {
         if (gl) errors.Report(*this, *vertexSource, *fragmentSource, failure);
         LOG_ERROR("Missing shader compilation result.");

@@ -59,11 +59,12 @@ protected:
                 {"ASAN_OPTIONS", std::string("detect_leaks=0")}};
     }
 
-    PlayerRun Play(std::vector<ChildProcess::EnvironmentChange> changes = {}) {
+    PlayerRun Play(std::vector<ChildProcess::EnvironmentChange> changes = {},
+                   const std::vector<std::string>& arguments = {}) {
         std::vector<ChildProcess::EnvironmentChange> environment = Environment();
         environment.insert(environment.end(), changes.begin(), changes.end());
         PlayerRun run;
-        run.result = RunChild(PlayerPath, {}, production.string(), environment,
+        run.result = RunChild(PlayerPath, arguments, production.string(), environment,
                               (temp.path / "player.log").string(), DeadlineSeconds, run.log);
         EXPECT_FALSE(run.result.timedOut) << run.log;
         EXPECT_EQ(Find(run.log, "runtime error"), std::string::npos) << run.log;
@@ -109,6 +110,27 @@ TEST_F(PlayerEndToEndTest, ShowsLoadingScreenPlaysAndEndsWithTheMovie) {
     EXPECT_NE(Find(run.log, "4 beats at 240 BPM"), std::string::npos) << run.log;
     EXPECT_EQ(Find(run.log, "after 0 frames"), std::string::npos) << run.log;
     EXPECT_EQ(Find(run.log, "Can't initialize audio"), std::string::npos) << run.log;
+}
+
+// The player takes the quality options and nothing else.
+TEST_F(PlayerEndToEndTest, TakesQualityOptionsOnly) {
+    PlayerRun draft = Play({}, {"--quality", "draft", "--shadow-size", "512"});
+    EXPECT_EQ(draft.result.exitStatus, 0) << draft.log;
+    EXPECT_NE(Find(draft.log, "Playback ended by end of movie"), std::string::npos) << draft.log;
+
+    PlayerRun invalid = Play({}, {"--samples", "9"});
+    EXPECT_EQ(invalid.result.exitStatus, 1) << invalid.log;
+    EXPECT_NE(Find(invalid.log, "Invalid sample count \"9\""), std::string::npos) << invalid.log;
+    EXPECT_NE(Find(invalid.log, "Usage: cadence [quality options]"), std::string::npos) << invalid.log;
+    EXPECT_EQ(Find(invalid.log, "Window open"), std::string::npos) << invalid.log;
+
+    PlayerRun unknown = Play({}, {"--size", "320x200"});
+    EXPECT_EQ(unknown.result.exitStatus, 1) << unknown.log;
+    EXPECT_NE(Find(unknown.log, "Unknown option \"--size\""), std::string::npos) << unknown.log;
+
+    PlayerRun help = Play({}, {"--help"});
+    EXPECT_EQ(help.result.exitStatus, 0) << help.log;
+    EXPECT_NE(Find(help.log, "--quality draft"), std::string::npos) << help.log;
 }
 
 TEST_F(PlayerEndToEndTest, ReportsTheAudioDevices) {

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include "render/EngineServices.h"
+#include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
+#include "render/RenderTargets.h"
+#include "support/GLCallLog.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
 #include "support/SharedWindow.h"
@@ -61,6 +65,33 @@ TEST_F(StartUpTest, LeavesEverythingThePlayerNeeds) {
     EXPECT_EQ(playback.beatsPerMinute, 240.0f);
     EXPECT_EQ(playback.renderSize, Vec2(320.0f, 180.0f));
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
+}
+
+// Each distinct program is compiled and linked once, and start-up says how many
+// programs its passes needed.
+TEST_F(StartUpTest, BuildsEachDistinctProgramOnceAndSaysSo) {
+    GLCallLog calls;
+    ASSERT_TRUE(Start());
+    const ProgramCache& programs = EngineServices::openGL->Programs();
+    ASSERT_GT(programs.ProgramCount(), 0u);
+    EXPECT_EQ(calls.Count("glLinkProgram"), programs.ProgramCount());
+    EXPECT_EQ(calls.Count("glCompileShader"), 2 * programs.ProgramCount());
+    const std::string expected = "Built " + std::to_string(programs.ProgramCount()) +
+                                 " programs for " + std::to_string(programs.UserCount()) +
+                                 " passes in ";
+    EXPECT_TRUE(log.Contains(expected)) << expected;
+    EXPECT_TRUE(log.Contains(" ms"));
+}
+
+// The quality settings reach the layer and the render targets.
+TEST_F(StartUpTest, TakesTheQualitySettings) {
+    playback.quality.anisotropy = 1;
+    playback.quality.shadowMapSize = 512;
+    playback.quality.sampleCount = 1;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(EngineServices::openGL->Anisotropy(), 1);
+    EXPECT_EQ(EngineServices::openGL->SampleCount(), 1);
+    EXPECT_EQ(playback.renderTargets->ShadowMapSize(), 512);
 }
 
 TEST_F(StartUpTest, ShutDownClearsEveryService) {

@@ -31,7 +31,8 @@ const ArgumentCase ArgumentCases[] = {
     {"BadFps", {"--fps", "0", "out"}, "Invalid frame rate \"0\""},
     {"BadBeat", {"--beat", "soon", "a.png"}, "Invalid beat \"soon\""},
     {"OddVideo", {"--size", "99x99", "a.mp4"}, "Invalid size 99x99 for a video"},
-    {"UnknownOption", {"--quality", "9", "out"}, "Unknown option \"--quality\""},
+    {"UnknownOption", {"--speed", "9", "out"}, "Unknown option \"--speed\""},
+    {"BadQuality", {"--quality", "9", "out"}, "Invalid quality \"9\": the only preset is draft"},
 };
 
 class ExportArguments : public ::testing::TestWithParam<ArgumentCase> {};

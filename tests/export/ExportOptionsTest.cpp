@@ -140,3 +140,29 @@ TEST(ExportOptions, OddSizesAreFineForPictures) {
 }
 
 }  // namespace
+
+TEST(ExportOptions, QualityOptionsMixWithTheOthers) {
+    ExportOptions options;
+    ParseResult result = ParseExportOptions(
+        {"--size", "640x360", "--quality", "draft", "out.mp4", "--samples", "2"}, options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Describe(options), "640x360 60fps video out.mp4");
+    RenderQuality quality = options.quality.Resolve();
+    EXPECT_EQ(quality.anisotropy, 1);
+    EXPECT_EQ(quality.shadowMapSize, 1024);
+    EXPECT_EQ(quality.sampleCount, 2);
+    // Without them the exporter renders at full quality.
+    ASSERT_TRUE(ParseExportOptions({"out"}, options).ok);
+    quality = options.quality.Resolve();
+    EXPECT_EQ(quality.anisotropy, RenderQuality::DefaultAnisotropy);
+    EXPECT_EQ(quality.shadowMapSize, RenderQuality::DefaultShadowMapSize);
+    EXPECT_EQ(quality.sampleCount, RenderQuality::DefaultSampleCount);
+}
+
+TEST(ExportOptions, InvalidQualityOptionsAreRefused) {
+    ExportOptions options;
+    ParseResult result = ParseExportOptions({"--shadow-size", "100", "out"}, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind("Invalid shadow map size \"100\"", 0), 0u) << result.error;
+    EXPECT_NE(std::string(ExportUsage()).find("--quality draft"), std::string::npos);
+}

@@ -404,9 +404,10 @@ TEST_F(MeshDrawTest, InputTheFormatLacksIsNotFedFromAnEarlierMesh) {
     bare->UploadVertices(positions);
     GLCallLog calls;
     bare->Draw(program->attributes, 1, PrimitiveTriangles);
-    int normalLocation = glGetAttribLocation(program->program, "aNormal");
-    EXPECT_EQ(calls.CallsOf("glDisableVertexAttribArray"),
-              (std::vector<std::string>{GLCall("glDisableVertexAttribArray", GLuint(normalLocation))}));
+    // The mesh's own vertex array object enables only the position.
+    int positionLocation = glGetAttribLocation(program->program, "aPosition");
+    EXPECT_EQ(calls.CallsOf("glEnableVertexAttribArray"),
+              (std::vector<std::string>{GLCall("glEnableVertexAttribArray", GLuint(positionLocation))}));
     EXPECT_EQ(ReadPixel(2, 2), black);  // the constant normal (0, 0, 0)
 }
 

@@ -215,7 +215,12 @@ const BlendCase blendCases[] = {
     {"NoneAfterAlpha", {2}, 0, {GLCall("glDisable", GL_BLEND)}},
     {"NoneWhileOff", {5}, 0, {}},
     {"UnknownMode", {1}, 5, {}},
-    {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {GLCall("glBlendFunc", GL_ONE, GL_ONE)}},
+    // The unknown mode changed nothing in OpenGL: the function is still in effect.
+    {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {}},
+    // Switching blending off keeps the function: on again needs only the enable.
+    {"AdditiveAgainAfterNone", {1, 0}, 1, {GLCall("glEnable", GL_BLEND)}},
+    {"AlphaAfterNoneAfterAdditive", {1, 0}, 2,
+     {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
 };
 
 class BlendModeTest : public OpenGLCacheTest, public ::testing::WithParamInterface<BlendCase> {};
@@ -250,8 +255,12 @@ const FaceCase faceCases[] = {
     {"Back", {}, 1, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_BACK)}},
     {"BackTwice", {1}, 1, {}},
     {"UnknownMakesNoCall", {}, 5, {}},
-    // The unknown mode is stored, so culling is switched off again although it is off.
-    {"NoneAfterUnknown", {5}, 2, {GLCall("glDisable", GL_CULL_FACE)}},
+    // The unknown mode changed nothing in OpenGL: culling is still off.
+    {"NoneAfterUnknown", {5}, 2, {}},
+    {"FrontAfterUnknownWhileBack", {1, 5}, 0, {GLCall("glCullFace", GL_FRONT)}},
+    // Culling stays on between front and back; the culled face stays while it is off.
+    {"BackAfterFront", {0}, 1, {GLCall("glCullFace", GL_BACK)}},
+    {"FrontAgainAfterNone", {0, 2}, 0, {GLCall("glEnable", GL_CULL_FACE)}},
 };
 
 class FaceModeTest : public OpenGLCacheTest, public ::testing::WithParamInterface<FaceCase> {};
@@ -318,7 +327,7 @@ TEST_F(OpenGLCacheTest, ClearFillsTheBoundFrameBuffer) {
     EXPECT_EQ(ReadPixel(2, 2), (Pixel{0x20, 0xFF, 0x80, 0xFF}));
 }
 
-TEST_F(OpenGLCacheTest, SamplerBoundTwiceBindsOncePointsTwice) {
+TEST_F(OpenGLCacheTest, SamplerBoundTwiceBindsAndPointsOnce) {
     UseSamplerProgram();
     unsigned texture = NewTexture(RGBA8, false);
     GLCallLog log;
@@ -326,7 +335,6 @@ TEST_F(OpenGLCacheTest, SamplerBoundTwiceBindsOncePointsTwice) {
     gl->BindSampler(flatSampler, texture, 3, false);
     EXPECT_EQ(log.Calls(), (Calls{GLCall("glActiveTexture", GL_TEXTURE3),
                                   GLCall("glBindTexture", GL_TEXTURE_2D, texture),
-                                  GLCall("glUniform1i", flatSampler, 3),
                                   GLCall("glUniform1i", flatSampler, 3)}));
     EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
     EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), GLint(texture));
@@ -343,9 +351,7 @@ TEST_F(OpenGLCacheTest, SamplerTargetsOfOneUnitAreCachedApart) {
     EXPECT_EQ(log.Calls(),
               (Calls{GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, multisampled),
                      GLCall("glUniform1i", multisampleSampler, 5),
-                     GLCall("glUniform1i", flatSampler, 5),
-                     GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, 0u),
-                     GLCall("glUniform1i", multisampleSampler, 5)}));
+                     GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, 0u)}));
     EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), GLint(flat));
     EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D_MULTISAMPLE), 0);
 }
@@ -525,10 +531,146 @@ TEST_F(OpenGLCacheTest, VertexAttributeComponentsFollowTheType) {
     gl->DeleteBuffer(vertices);
 }
 
-TEST_F(OpenGLCacheTest, ViewportIsNeverCached) {
+TEST_F(OpenGLCacheTest, ViewportAndDepthRangeAreCachedApart) {
     GLCallLog log;
     gl->SetViewport(0, 0, 8, 8, 0.0f, 1.0f);
     gl->SetViewport(0, 0, 8, 8, 0.0f, 1.0f);
-    EXPECT_EQ(log.Count("glViewport"), 2u);
-    EXPECT_EQ(log.Count("glDepthRange"), 2u);
+    gl->SetViewportRect(0, 0, 8, 8);
+    EXPECT_EQ(log.Calls(), (Calls{GLCall("glViewport", 0, 0, 8, 8), GLCall("glDepthRange", 0.0, 1.0)}));
+    log.Clear();
+    gl->SetViewport(0, 0, 4, 8, 0.0f, 1.0f);
+    gl->SetViewport(0, 0, 4, 8, 0.5f, 1.0f);
+    gl->SetViewportRect(1, 0, 4, 8);
+    EXPECT_EQ(log.Calls(), (Calls{GLCall("glViewport", 0, 0, 4, 8), GLCall("glDepthRange", 0.5, 1.0),
+                                  GLCall("glViewport", 1, 0, 4, 8)}));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[2], 4);
+    log.Clear();
+    gl->ResetState();  // someone else may have changed both
+    gl->SetViewport(1, 0, 4, 8, 0.5f, 1.0f);
+    EXPECT_EQ(log.Count("glViewport"), 1u);
+    EXPECT_EQ(log.Count("glDepthRange"), 1u);
+    gl->SetViewport(0, 0, 8, 8, 0.0f, 1.0f);
+}
+
+TEST_F(OpenGLCacheTest, ProgramInUseIsCachedUntilDeletedOrReset) {
+    UseDrawProgram();
+    GLCallLog log;
+    gl->UseProgram(drawProgram->program);
+    EXPECT_TRUE(log.Calls().empty());
+    gl->ResetState();
+    gl->UseProgram(drawProgram->program);
+    EXPECT_EQ(log.Calls(), (Calls{GLCall("glDisable", GL_CULL_FACE), GLCall("glDisable", GL_BLEND),
+                                  GLCall("glDisable", GL_DEPTH_TEST),
+                                  GLCall("glClearColor", 0.0f, 0.0f, 0.0f, 1.0f),
+                                  GLCall("glDepthMask", GL_TRUE),
+                                  GLCall("glUseProgram", drawProgram->program)}));
+    gl->DeleteProgram(drawProgram->program);
+    drawProgram.reset();
+    EXPECT_EQ(gl->Cache().program, -1);
+}
+
+TEST_F(OpenGLCacheTest, SamplersPointAtTheirUnitsRightAfterLinking) {
+    GLCallLog log;
+    UseSamplerProgram();
+    // In OpenGL's order, the first sampler at unit 0, the second at unit 1.
+    for (size_t unit = 0; unit < samplerProgram->samplers.size(); ++unit) {
+        const int location = samplerProgram->samplers[unit].location;
+        EXPECT_EQ(log.CallsOf("glProgramUniform1i").at(unit),
+                  GLCall("glProgramUniform1i", samplerProgram->program, location, GLint(unit)));
+        GLint value = -1;
+        glGetUniformiv(samplerProgram->program, location, &value);
+        EXPECT_EQ(value, GLint(unit));
+    }
+    log.Clear();
+    unsigned texture = NewTexture(RGBA8, false);
+    const int flatUnit = samplerProgram->samplers[0].location == flatSampler ? 0 : 1;
+    gl->BindSampler(flatSampler, texture, flatUnit, false);
+    EXPECT_EQ(log.Count("glUniform1i"), 0u);
+}
+
+// Every type code: the first upload reaches OpenGL, the same bits again do not,
+// another value does; a second program keeps values of its own.
+TEST_F(OpenGLCacheTest, UniformValuesAlreadyInEffectAreNotUploaded) {
+    const char* vertex = "#version 430 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* fragment =
+        "#version 430 core\nuniform float f; uniform vec2 v2; uniform vec3 v3; uniform vec4 v4;\n"
+        "uniform mat4 m;\nout vec4 color;\n"
+        "void main() { color = vec4(f) + vec4(v2, v3.x, v3.y) + v4 + m[0] + vec4(v3.z); }\n";
+    std::unique_ptr<ShaderProgram> first = gl->CreateShaderFromSource(vertex, fragment);
+    std::unique_ptr<ShaderProgram> second = gl->CreateShaderFromSource(vertex, fragment);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->uniforms.size(), 5u);
+    float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    gl->UseProgram(first->program);
+    GLCallLog log;
+    for (const UniformInfo& uniform : first->uniforms) {
+        log.Clear();
+        gl->SetUniform(uniform.location, uniform.type, values);
+        gl->SetUniform(uniform.location, uniform.type, values);
+        EXPECT_EQ(log.Calls().size(), 1u) << uniform.name;
+        values[0] += 1.0f;
+        gl->SetUniform(uniform.location, uniform.type, values);
+        EXPECT_EQ(log.Calls().size(), 2u) << uniform.name;
+        values[0] -= 1.0f;
+    }
+    log.Clear();
+    gl->UseProgram(second->program);
+    gl->SetUniform(second->uniforms[0].location, second->uniforms[0].type, values);
+    gl->UseProgram(first->program);
+    gl->SetUniform(first->uniforms[0].location, first->uniforms[0].type, values);
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glUseProgram", second->program),
+                     log.Calls().at(1),  // the second program's first upload
+                     GLCall("glUseProgram", first->program),
+                     log.Calls().at(3)}));
+    EXPECT_EQ(log.Calls().size(), 4u);
+    gl->DeleteProgram(first->program);
+    gl->DeleteProgram(second->program);
+}
+
+// Each vertex array object keeps its own index buffer: the cache follows it.
+TEST_F(OpenGLCacheTest, IndexBufferBindingFollowsTheVertexArrayObject) {
+    unsigned indices = gl->CreateIndexBuffer(16);
+    unsigned first = gl->CreateVertexArray();
+    GLCallLog log;
+    gl->Draw(indices, 0, PrimitiveTriangles, 1);  // binds the index buffer into first
+    unsigned second = gl->CreateVertexArray();
+    gl->Draw(indices, 0, PrimitiveTriangles, 1);  // and into second
+    gl->BindVertexArray(first);
+    gl->Draw(indices, 0, PrimitiveTriangles, 1);  // first has it already
+    EXPECT_EQ(log.CallsOf("glBindBuffer"),
+              (Calls{GLCall("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER, indices),
+                     GLCall("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER, indices)}));
+    EXPECT_EQ(GetInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(indices));
+    log.Clear();
+    // Index buffers are mapped with object 0 bound, so that no mesh's object changes.
+    ASSERT_NE(gl->MapIndexBuffer(indices), nullptr);
+    gl->UnmapIndexBuffer(indices);
+    EXPECT_EQ(log.Calls().at(0), GLCall("glBindVertexArray", 0u));
+    EXPECT_EQ(gl->Cache().vertexArray, 0);
+    gl->DeleteVertexArray(first);
+    gl->DeleteVertexArray(second);
+    gl->DeleteBuffer(indices);
+}
+
+TEST_F(OpenGLCacheTest, QualitySetsAnisotropyAndClampsSamples) {
+    RenderQuality quality;
+    quality.anisotropy = 1;
+    quality.sampleCount = 1;
+    gl->SetQuality(quality);
+    EXPECT_EQ(gl->SampleCount(), 1);
+    GLCallLog log;
+    textures.push_back(gl->CreateTexture(4, 4, RGBA8, false, true, true));
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+        EXPECT_EQ(log.CallsOf("glTexParameterf"),
+                  (Calls{GLCall("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f)}));
+    quality.anisotropy = 40;  // out of range: clamped
+    quality.sampleCount = 8;
+    gl->SetQuality(quality);
+    EXPECT_EQ(gl->Anisotropy(), 16);
+    EXPECT_EQ(gl->SampleCount(), std::min(8, std::min(GetInteger(GL_MAX_COLOR_TEXTURE_SAMPLES),
+                                                       GetInteger(GL_MAX_DEPTH_TEXTURE_SAMPLES))));
 }

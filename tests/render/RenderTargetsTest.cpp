@@ -65,7 +65,8 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
         int width, height;
         bool multisample;
     };
-    const int shadow = RenderTargets::ShadowMapSize;
+    const int shadow = targets.ShadowMapSize();
+    EXPECT_EQ(shadow, RenderTargets::DefaultShadowMapSize);
     const Expected expected[] = {
         {targets.gBufferDepth, Depth32F, width, height, true},
         {targets.gBufferColor, RGBA16F, width, height, true},
@@ -216,4 +217,20 @@ TEST_F(RenderTargetsPixelTest, DestructionFreesEveryTarget) {
     }
     for (unsigned texture : textures) EXPECT_FALSE(glIsTexture(texture)) << texture;
     for (unsigned frameBuffer : frameBuffers) EXPECT_FALSE(glIsFramebuffer(frameBuffer)) << frameBuffer;
+}
+
+// A quality setting gives another shadow map size: the textures, the viewport
+// and the globals that describe the shadow map follow it.
+TEST_F(GLServicesTest, ShadowMapTakesTheSizeItIsGiven) {
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(64, 32), 1024);
+    EXPECT_EQ(targets.ShadowMapSize(), 1024);
+    EXPECT_EQ(TextureLevelParameter(targets.shadowDepth, GL_TEXTURE_WIDTH), 1024);
+    EXPECT_EQ(TextureLevelParameter(targets.shadowColor, GL_TEXTURE_HEIGHT), 1024);
+    GlobalUniforms globals;
+    targets.BindShadowMap(globals);
+    EXPECT_EQ(globals.gRenderTargetSize, Vec2(1024, 1024));
+    EXPECT_EQ(globals.gSkylightTextureSizeRecip, 1.0f / 1024.0f);
+    EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 1024, 1024}));
+    targets.BindGBuffer(globals);
+    EXPECT_EQ(globals.gSkylightTextureSizeRecip, 1.0f / 1024.0f);
 }

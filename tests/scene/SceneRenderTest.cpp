@@ -51,8 +51,8 @@ TEST_F(SceneRenderFixture, ShadowMapReceivesDepthFromTheSkylightView) {
     EXPECT_EQ(globals.gSkylightProjection, skyProjection);
 
     const Vec4 centre = skyProjection * (skyView * Vec4(8, 3, -4, 1));
-    const int x = static_cast<int>((centre.x + 1) * 0.5f * RenderTargets::ShadowMapSize);
-    const int y = static_cast<int>((centre.y + 1) * 0.5f * RenderTargets::ShadowMapSize);
+    const int x = static_cast<int>((centre.x + 1) * 0.5f * Targets().ShadowMapSize());
+    const int y = static_cast<int>((centre.y + 1) * 0.5f * Targets().ShadowMapSize());
     const float depth = (centre.z + 1) * 0.5f;
     ExpectShadowTexel(x, y, Vec4(depth, 0, 0, 1), depth);
     // Away from the square: what the scene cleared to.
@@ -73,7 +73,7 @@ TEST_F(SceneRenderFixture, DrawsTheGBufferPassFromTheCamera) {
     EXPECT_EQ(At(pixels, TargetSize / 2, TargetSize / 2), Red);
     EXPECT_EQ(At(pixels, 2, 2), Black);
     EXPECT_NEAR(CoveredCount(pixels), 4 * halfSide * halfSide, 8 * halfSide);
-    ExpectShadowTexel(RenderTargets::ShadowMapSize / 2, RenderTargets::ShadowMapSize / 2, ShadowClear, 1.0f);
+    ExpectShadowTexel(Targets().ShadowMapSize() / 2, Targets().ShadowMapSize() / 2, ShadowClear, 1.0f);
 }
 
 TEST_F(SceneRenderFixture, LeavesTheSkylightAndCameraInTheGlobals) {

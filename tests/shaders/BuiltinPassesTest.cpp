@@ -118,6 +118,17 @@ protected:
     }
 };
 
+// The calls that change something: each one that repeats the call before it,
+// or the state in effect at the start, is left out.
+std::vector<std::string> WithoutRepeats(const std::vector<std::string>& calls, std::string inEffect) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls) {
+        if (call != inEffect) out.push_back(call);
+        inEffect = call;
+    }
+    return out;
+}
+
 // The framebuffers bound to target, in call order.
 std::vector<std::string> Binds(const GLCallLog& log, GLenum target) {
     std::vector<std::string> out;
@@ -139,6 +150,10 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
                        &Passes().blurBlend})
         pass->Evaluate();
 
+    const OpenGLStateCache& cache = EngineServices::openGL->Cache();
+    const std::string programBefore = GLCall("glUseProgram", GLuint(cache.program));
+    const std::string viewportBefore =
+        GLCall("glViewport", cache.viewport[0], cache.viewport[1], cache.viewport[2], cache.viewport[3]);
     GLCallLog log;
     Passes().PostProcess(targets, globals);
 
@@ -171,14 +186,16 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
     stepBinds.push_back(GLCall("glBindFramebuffer", GL_FRAMEBUFFER, 0u));
     programs.push_back(GLCall("glUseProgram", GLuint(Passes().blurBlend.program)));
     EXPECT_EQ(Binds(log, GL_FRAMEBUFFER), stepBinds);
-    EXPECT_EQ(log.CallsOf("glUseProgram"), programs);
+    // A program or viewport already in effect is not set again (the blur steps may share a program).
+    EXPECT_EQ(log.CallsOf("glUseProgram"), WithoutRepeats(programs, programBefore));
     EXPECT_EQ(log.Count("glDrawElementsInstanced"), size_t(BuiltinPasses::BlurStepCount + 1));
 
     // The first two steps clear their whole buffer; the final picture covers the target.
     EXPECT_EQ(log.CallsOf("glViewport"),
-              (std::vector<std::string>{GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                                        GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                                        GLCall("glViewport", 0, 0, c.width, c.height)}));
+              WithoutRepeats({GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
+                              GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
+                              GLCall("glViewport", 0, 0, c.width, c.height)},
+                             viewportBefore));
     EXPECT_EQ(log.CallsOf("glClear"), (std::vector<std::string>(2, GLCall("glClear", GL_COLOR_BUFFER_BIT))));
     // Step 0 reads the smallest level.
     std::vector<std::string> textureBinds = log.CallsOf("glBindTexture");
@@ -210,6 +227,10 @@ TEST_F(BuiltinPassesTest, PostProcessDrawsNothingWhileAPassHasNoProgram) {
                       ":name \"vertical\"\n:output vec4 blurred\nSHADER {\n  blurred = broken;\n}\n");
     RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(256, 144));
     GlobalUniforms globals;
+    const OpenGLStateCache& cache = EngineServices::openGL->Cache();
+    const std::string programBefore = GLCall("glUseProgram", GLuint(cache.program));
+    const std::string viewportBefore =
+        GLCall("glViewport", cache.viewport[0], cache.viewport[1], cache.viewport[2], cache.viewport[3]);
     GLCallLog log;
     Passes().PostProcess(targets, globals);
     EXPECT_FALSE(Passes().blurVertical.HasProgram());

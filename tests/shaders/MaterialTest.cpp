@@ -176,12 +176,13 @@ TEST_F(SolidMaterialTest, ParameterSetOnTheMaterialChangesTheUniformWithoutRelin
     EXPECT_EQ(DrawPhase(*solid, SolidPhase), (Pixel{0, 255, 0, 255}));
     EXPECT_EQ(log.Count("glLinkProgram"), 0u);
 
-    // Connecting a node changes the stub graph: that rebuilds the program.
+    // Connecting a node changes the stub graph: that rebuilds the sources and the
+    // bindings. The texts come out the same, so the shared program is kept.
     StaticValueNode<Vec4Type> connected;
     connected.SetValue(Vec4(1, 1, 0, 1));
     ASSERT_TRUE(color->Connect(&connected));
     EXPECT_EQ(DrawPhase(*solid, SolidPhase), (Pixel{255, 255, 0, 255}));
-    EXPECT_EQ(log.Count("glLinkProgram"), 1u);
+    EXPECT_EQ(log.Count("glLinkProgram"), 0u);
     color->Disconnect(&connected);
 }
 

@@ -8,6 +8,9 @@
 #include "graph/ValueNode.h"
 #include "shaders/PassDrawing.h"
 #include "shaders/PassTestSupport.h"
+#include "render/EngineServices.h"
+#include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "render/TextureFormat.h"
 #include "shaders/StubTestHelpers.h"
 #include "support/GLCallLog.h"
@@ -207,6 +210,42 @@ TEST_F(PassTest, EditAnywhereInTheVertexGraphRegeneratesBothStages) {
     EXPECT_NE(pass.vertexSource->text.find("vec3(2.0, 0.0, 0.0)"), std::string::npos);
 }
 
+// Passes whose generated texts are equal share one program; an edit moves the
+// edited pass to a program of its own and leaves the other one's alone.
+TEST_F(PassTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
+    ProgramCache& programs = EngineServices::openGL->Programs();
+    Pass& first = MakePass(PositionVertex, ColorFragment);
+    Pass& second = MakePass(PositionVertex, ColorFragment);
+    GLCallLog log;
+    first.Evaluate();
+    second.Evaluate();
+    ASSERT_TRUE(first.HasProgram() && second.HasProgram());
+    EXPECT_EQ(first.program, second.program);
+    EXPECT_EQ(log.Count("glLinkProgram"), 1u);
+    EXPECT_EQ(log.Count("glCompileShader"), 2u);
+    EXPECT_EQ(programs.UsersOf(unsigned(first.program)), 2);
+    EXPECT_EQ(second.attributes.size(), first.attributes.size());
+
+    const int shared = first.program;
+    log.Clear();
+    second.fragmentShader.Get()->source.SetDefault(
+        ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
+    second.Evaluate();
+    EXPECT_NE(second.program, shared);
+    EXPECT_EQ(first.program, shared);
+    EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
+    EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
+
+    // Rebuilding to the same texts keeps the program without compiling again.
+    log.Clear();
+    first.vertexShader.Connect(Stub(PositionVertex));  // a new stub of the same text
+    EXPECT_FALSE(first.operated);
+    first.Evaluate();
+    EXPECT_EQ(first.program, shared);
+    EXPECT_EQ(log.Count("glCompileShader"), 0u);
+    EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
+}
+
 TEST_F(PassTest, UberEditRelinks) {
     Pass& pass = MakeColorPass();
     pass.Evaluate();
@@ -316,15 +355,17 @@ TEST_F(PassTest, SamplersGetUnitsInTheOrderTheDriverReportsThem) {
     std::vector<std::pair<std::string, int>> driverOrder = DriverSamplers(GLuint(pass.program));
     ASSERT_EQ(driverOrder.size(), 3u);
     ASSERT_EQ(pass.samplerBindings.size(), 3u);
-    std::vector<std::string> expectedUnits;
+    // Units are given right after linking, so drawing sets none.
     for (size_t unit = 0; unit < driverOrder.size(); ++unit) {
         EXPECT_EQ(pass.samplerBindings[unit].location, driverOrder[unit].second);
-        expectedUnits.push_back(GLCall("glUniform1i", GLint(driverOrder[unit].second), GLint(unit)));
+        GLint value = -1;
+        glGetUniformiv(GLuint(pass.program), driverOrder[unit].second, &value);
+        EXPECT_EQ(value, GLint(unit));
     }
 
     GLCallLog log;
     EXPECT_EQ(Draw(pass), (Pixel{255, 255, 255, 255}));
-    EXPECT_EQ(log.CallsOf("glUniform1i"), expectedUnits);
+    EXPECT_EQ(log.Count("glUniform1i"), 0u);
 
     globals.gPPGauss = nullptr;
     firstNode.SetValue(nullptr);
@@ -368,9 +409,12 @@ TEST_F(PassTest, UniformsAStubDeclaresItselfGetNoValueButSamplersAUnitOfTheirOwn
     EXPECT_EQ(pass.uniformBindings[0].type, Vec4Type);
     ASSERT_EQ(pass.samplerBindings.size(), 1u);
     EXPECT_EQ(pass.samplerBindings[0].node, nullptr);
+    GLint unit = -1;
+    glGetUniformiv(GLuint(pass.program), pass.samplerBindings[0].location, &unit);
+    EXPECT_EQ(unit, 0);  // given at linking
     GLCallLog log;
     DrawToWindow(pass, globals, quad->mesh);
-    EXPECT_EQ(log.Count("glUniform1i"), 1u);
+    EXPECT_EQ(log.Count("glUniform1i"), 0u);
 }
 
 struct SelectionCase {
@@ -437,8 +481,9 @@ TEST_F(PassTest, CompileFailureLeavesNoProgram) {
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         LoggedMessage{Error, "Pass::Operate", "Missing shader compilation result."}),
               messages.end());
-    EXPECT_EQ(log.Count("glDeleteProgram"), 2u);  // the old program, and the failed new one
-    EXPECT_EQ(log.CallsOf("glDeleteProgram")[0], GLCall("glDeleteProgram", GLuint(oldProgram)));
+    // The failed new one, then the old program, let go of once the new one was tried.
+    EXPECT_EQ(log.Count("glDeleteProgram"), 2u);
+    EXPECT_EQ(log.CallsOf("glDeleteProgram").back(), GLCall("glDeleteProgram", GLuint(oldProgram)));
 }
 
 TEST_F(PassTest, WithoutFragmentShaderNothingOperates) {

@@ -24,6 +24,21 @@ namespace {
 // Every entry point goes through a pointer of epoxy's (epoxy_glEnable for
 // glEnable); a wrapper put in its place records the call and forwards it to the
 // driver's function, looked up through SDL.
+#define CADENCE_WRAP_GL_RECORDING(Return, name, Params, Args, Recorded)                  \
+    decltype(epoxy_##name) driver_##name = nullptr;                                      \
+    Return GLAPIENTRY wrap_##name Params {                                               \
+        RecordCall(#name, std::make_tuple Recorded);                                     \
+        return driver_##name Args;                                                       \
+    }                                                                                    \
+    void install_##name() {                                                              \
+        if (!driver_##name)                                                              \
+            driver_##name =                                                              \
+                reinterpret_cast<decltype(driver_##name)>(SDL_GL_GetProcAddress(#name)); \
+        if (driver_##name) epoxy_##name = wrap_##name;                                   \
+    }
+
+// (The name is pasted, never passed on to another macro: epoxy defines glEnable
+// and the others as macros, which would expand.)
 #define CADENCE_WRAP_GL(Return, name, Params, Args)                                      \
     decltype(epoxy_##name) driver_##name = nullptr;                                      \
     Return GLAPIENTRY wrap_##name Params {                                               \
@@ -36,6 +51,10 @@ namespace {
                 reinterpret_cast<decltype(driver_##name)>(SDL_GL_GetProcAddress(#name)); \
         if (driver_##name) epoxy_##name = wrap_##name;                                   \
     }
+
+// Uniform arrays record their values, not their address.
+#define UNIFORM_PARAMS (GLint location, GLsizei count, const GLfloat* values)
+#define UNIFORM_ARGS (location, count, values)
 
 CADENCE_WRAP_GL(void, glEnable, (GLenum cap), (cap))
 CADENCE_WRAP_GL(void, glDisable, (GLenum cap), (cap))
@@ -104,15 +123,21 @@ CADENCE_WRAP_GL(void, glDrawElementsInstanced,
 CADENCE_WRAP_GL(void, glUseProgram, (GLuint program), (program))
 CADENCE_WRAP_GL(void, glUniform1i, (GLint location, GLint value), (location, value))
 CADENCE_WRAP_GL(void, glUniform1f, (GLint location, GLfloat value), (location, value))
-CADENCE_WRAP_GL(void, glUniform2fv, (GLint location, GLsizei count, const GLfloat* values),
-                (location, count, values))
-CADENCE_WRAP_GL(void, glUniform3fv, (GLint location, GLsizei count, const GLfloat* values),
-                (location, count, values))
-CADENCE_WRAP_GL(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* values),
-                (location, count, values))
-CADENCE_WRAP_GL(void, glUniformMatrix4fv,
-                (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values),
-                (location, count, transpose, values))
+CADENCE_WRAP_GL_RECORDING(void, glUniform2fv, UNIFORM_PARAMS, UNIFORM_ARGS,
+                          (location, count, GLCallFormat::Floats{values, count * 2}))
+CADENCE_WRAP_GL_RECORDING(void, glUniform3fv, UNIFORM_PARAMS, UNIFORM_ARGS,
+                          (location, count, GLCallFormat::Floats{values, count * 3}))
+CADENCE_WRAP_GL_RECORDING(void, glUniform4fv, UNIFORM_PARAMS, UNIFORM_ARGS,
+                          (location, count, GLCallFormat::Floats{values, count * 4}))
+CADENCE_WRAP_GL_RECORDING(void, glUniformMatrix4fv,
+                          (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values),
+                          (location, count, transpose, values),
+                          (location, count, transpose, GLCallFormat::Floats{values, count * 16}))
+CADENCE_WRAP_GL(void, glProgramUniform1i, (GLuint program, GLint location, GLint value),
+                (program, location, value))
+CADENCE_WRAP_GL(void, glGenVertexArrays, (GLsizei count, GLuint* arrays), (count, arrays))
+CADENCE_WRAP_GL(void, glBindVertexArray, (GLuint array), (array))
+CADENCE_WRAP_GL(void, glDeleteVertexArrays, (GLsizei count, const GLuint* arrays), (count, arrays))
 CADENCE_WRAP_GL(GLuint, glCreateProgram, (), ())
 CADENCE_WRAP_GL(void, glDeleteProgram, (GLuint program), (program))
 CADENCE_WRAP_GL(GLuint, glCreateShader, (GLenum stage), (stage))
@@ -124,7 +149,10 @@ CADENCE_WRAP_GL(void, glAttachShader, (GLuint program, GLuint shader), (program,
 CADENCE_WRAP_GL(void, glDeleteShader, (GLuint shader), (shader))
 CADENCE_WRAP_GL(void, glLinkProgram, (GLuint program), (program))
 
+#undef UNIFORM_PARAMS
+#undef UNIFORM_ARGS
 #undef CADENCE_WRAP_GL
+#undef CADENCE_WRAP_GL_RECORDING
 
 // Needs a current context; later calls change nothing.
 void InstallWrappers() {
@@ -176,6 +204,10 @@ void InstallWrappers() {
     install_glUniform3fv();
     install_glUniform4fv();
     install_glUniformMatrix4fv();
+    install_glProgramUniform1i();
+    install_glGenVertexArrays();
+    install_glBindVertexArray();
+    install_glDeleteVertexArrays();
     install_glCreateProgram();
     install_glDeleteProgram();
     install_glCreateShader();

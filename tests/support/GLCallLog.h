@@ -14,7 +14,9 @@
 //
 // Arguments print as numbers (enums too, GLboolean as 0 or 1, pointers as
 // their address, so a buffer offset reads as the offset); a pointer to names
-// (glDeleteTextures, glDrawBuffers) prints its first name as "[name]".
+// (glDeleteTextures, glDrawBuffers) prints its first name as "[name]"; the
+// values of glUniform2fv, 3fv, 4fv and glUniformMatrix4fv print as
+// "[v0, v1, ...]" (GLCallFormat::Floats in an expected call).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,15 +25,35 @@
 
 namespace GLCallFormat {
 
+// Consecutive floats, recorded by value.
+struct Floats {
+    const float* values;
+    int count;
+};
+
 inline void Append(std::string& text, const unsigned int* names) {
     text += names ? "[" + std::to_string(*names) + "]" : "0";
+}
+
+inline void Append(std::string& text, Floats floats) {
+    text += "[";
+    for (int i = 0; i < floats.count; ++i) {
+        char buffer[32];
+        // Nine digits tell every float apart: equal texts are equal values.
+        std::snprintf(buffer, sizeof(buffer), i ? ", %.9g" : "%.9g",
+                      static_cast<double>(floats.values[i]));
+        text += buffer;
+    }
+    text += "]";
 }
 
 template <typename T>
 void Append(std::string& text, T value) {
     if constexpr (std::is_floating_point<T>::value) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(value));
+        // As many digits as tell every value of the type apart.
+        char buffer[40];
+        std::snprintf(buffer, sizeof(buffer), sizeof(T) == sizeof(float) ? "%.9g" : "%.17g",
+                      static_cast<double>(value));
         text += buffer;
     } else if constexpr (std::is_pointer<T>::value) {
         text += std::to_string(reinterpret_cast<uintptr_t>(value));
