@@ -40,7 +40,9 @@ class PreviewRun {
 public:
     PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPreviewWindow& window)
         : options(options), audio(audio), window(window), music(audio), session(window),
-          control(music, 0.0f, 0.0f, {}) {}
+          control(music, 0.0f, 0.0f, {}) {
+        session.SetQuality(options.quality.Resolve());
+    }
 
     void Run();
 

@@ -46,6 +46,9 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
                          std::string& error) {
     for (size_t index = 0; index < arguments.size(); ++index) {
         const std::string& name = arguments[index];
+        QualityParse quality = ParseQualityOption(arguments, index, options.quality, error);
+        if (quality == QualityParse::Invalid) return false;
+        if (quality == QualityParse::Parsed) continue;
         const OptionRow* row = nullptr;
         for (const OptionRow& candidate : Options)
             if (name == candidate.name) row = &candidate;
@@ -66,4 +69,7 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
     return true;
 }
 
-const char* PreviewUsage() { return "cadence --preview [--size WxH] [--beat B]"; }
+const char* PreviewUsage() {
+    return "cadence --preview [--size WxH] [--beat B] [--anisotropy N] [--shadow-size N] "
+           "[--samples N] [--quality draft]";
+}

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/QualityOptions.h"
+
 struct PreviewOptions {
     int widthPx = 1280;       // --size WxH: the window's first size
     int heightPx = 720;
     float startInBeats = 0.0f;  // --beat B
+    QualityOptions quality;     // --anisotropy, --shadow-size, --samples, --quality
 };
 
 // False with a one-line reason in error on an unknown option, a missing value

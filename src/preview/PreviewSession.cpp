@@ -55,6 +55,7 @@ void FreeDocumentNodes(std::vector<Node*>& nodes) {
 bool PreviewSession::Start(Vec2 sizePx) {
     Stop();
     startSize = sizePx;
+    playback.quality = quality;
     started = StartUp(sizePx, window, playback);
     if (!started) {
         Stop();

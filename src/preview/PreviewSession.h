@@ -22,6 +22,8 @@ class PreviewSession {
 public:
     // window: where start-up shows the loading screen.
     explicit PreviewSession(PlatformWindow& window) : window(window) {}
+    // The render settings every later start uses.
+    void SetQuality(const RenderQuality& settings) { quality = settings; }
     ~PreviewSession() { Stop(); }
     PreviewSession(const PreviewSession&) = delete;
     PreviewSession& operator=(const PreviewSession&) = delete;
@@ -54,6 +56,7 @@ private:
 
     PlatformWindow& window;
     Playback playback;
+    RenderQuality quality;
     Vec2 startSize{1280.0f, 720.0f};
     bool started = false;
 };

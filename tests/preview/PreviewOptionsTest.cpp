@@ -23,6 +23,18 @@ TEST(PreviewOptions, ReadsSizeAndBeatInAnyOrder) {
     EXPECT_EQ(options.startInBeats, 12.5f);
 }
 
+TEST(PreviewOptions, TakesTheQualityOptionsOfThePlayer) {
+    PreviewOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePreviewOptions({"--quality", "draft", "--beat", "4", "--shadow-size", "512"},
+                                    options, error))
+        << error;
+    RenderQuality quality = options.quality.Resolve();
+    EXPECT_EQ(quality.shadowMapSize, 512);  // given on its own, it wins over the preset
+    EXPECT_EQ(quality.anisotropy, QualityOptions::DraftAnisotropy);
+    EXPECT_EQ(options.startInBeats, 4.0f);
+}
+
 struct BadCase {
     std::vector<std::string> arguments;
     const char* errorStart;
@@ -49,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--size", "640*360"}, "Bad value for --size"},
                       BadCase{{"--beat", "-1"}, "Bad value for --beat: -1"},
                       BadCase{{"--beat", "12beats"}, "Bad value for --beat"},
-                      BadCase{{"--beat", "nan"}, "Bad value for --beat"}));
+                      BadCase{{"--beat", "nan"}, "Bad value for --beat"},
+                      BadCase{{"--samples", "9"}, "Invalid"}));
 
 }  // namespace

@@ -85,14 +85,11 @@ vec3 ShadeSkylight(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, float vis
 }
 
 #ifdef FRAGMENT_SHADER
-// Samples a repeating texture at coordinates held within 1024 repeats either side of
-// the origin, with the gradients of the coordinates as given so filtering is unchanged:
-// a triangle seen edge-on can hand a sample huge coordinates, on which software
-// rasterizers slow to a crawl. Holding them in a range rather than folding them into
-// one repeat keeps them continuous: a fold would jump at every repeat, and samplers
-// that look at neighbouring pixels there draw dotted seams along the repeat's edges.
+// Samples a repeating texture at coordinates folded into one repeat, with the unfolded
+// gradients so filtering is unchanged: a triangle seen edge-on can hand a sample huge
+// coordinates, on which software rasterizers slow to a crawl.
 vec4 SampleRepeating(sampler2D image, vec2 uv) {
-  return textureGrad(image, clamp(uv, vec2(-1024.0), vec2(1024.0)), dFdx(uv), dFdy(uv));
+  return textureGrad(image, fract(uv), dFdx(uv), dFdy(uv));
 }
 #endif
 
