@@ -118,11 +118,12 @@ TEST(ExportEndToEnd, ASecondSigintEndsAtOnceAndLeavesNoFile) {
     EXPECT_TRUE(UnfinishedFiles(temp.path).empty());
 }
 
-// Stands in for ffmpeg: writes a little of its output, reads a little, and fails.
+// Stands in for ffmpeg: writes a little of its output file, reads a little, and
+// fails. Only "file:" outputs are written: the music check's "-" is standard output.
 const char FailingEncoder[] =
     "#!/bin/sh\n"
     "for last; do :; done\n"
-    "echo partial > \"${last#file:}\"\n"
+    "case \"$last\" in file:*) echo partial > \"${last#file:}\" ;; esac\n"
     "head -c 100000 > /dev/null\n"
     "echo 'encoder gave up' >&2\n"
     "exit 1\n";
