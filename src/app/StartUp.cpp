@@ -16,7 +16,6 @@
 #include "scene/MovieNode.h"
 #include "shaders/EngineStubs.h"
 #include "shaders/StubLibrary.h"
-#include "shaders/StubNode.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -34,11 +33,6 @@ static Document* LoadDocumentFile(const char* file, const char** problem,
         *problem = "holds no document";
         return nullptr;
     }
-    // Shader messages name a document's stubs by the file they are written in.
-    std::vector<Node*> nodes;
-    CollectNodes(document, CollectMode::Inputs, nodes);
-    for (Node* node : nodes)
-        if (auto* stub = dynamic_cast<StubNode*>(node)) stub->document = file;
     return document;
 }
 
@@ -113,7 +107,7 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
 
-    LoadShaderFolder(ProductionFiles::ShaderFolder);
+    LoadShaderFolder(System::ToWide(ProductionFiles::ShaderFolder));
     // The built-in passes and every material look these up with no fallback.
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();

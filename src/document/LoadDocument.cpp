@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "document/JSONDeserializer.h"
+#include "shaders/StubNode.h"
 #include "system/Logger.h"
 
 namespace {
@@ -31,20 +32,25 @@ bool NestsTooDeep(const char* text) {
 }  // namespace
 
 Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+    const char* name = fileName ? fileName : "document";
     if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
         LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
-                  fileName, MaxDocumentBytes, MaxDocumentBytes / (1024 * 1024));
+                  name, MaxDocumentBytes, MaxDocumentBytes / (1024 * 1024));
         return nullptr;
     }
     if (text && NestsTooDeep(text)) {
         LOG_ERROR("%s nests arrays and objects deeper than %d levels, the most a document may; "
                   "not loaded",
-                  fileName, MaxDocumentDepth);
+                  name, MaxDocumentDepth);
         return nullptr;
     }
     // The loader and its id map go; the nodes stay.
     JSONDeserializer loader(text);
-    if (createdNodes)
-        for (const auto& entry : loader.nodesById) createdNodes->push_back(entry.second);
+    for (const auto& entry : loader.nodesById) {
+        if (createdNodes) createdNodes->push_back(entry.second);
+        // Shader messages name a document's stubs by the file they are written in.
+        if (fileName)
+            if (auto* stub = dynamic_cast<StubNode*>(entry.second)) stub->document = fileName;
+    }
     return loader.document;
 }

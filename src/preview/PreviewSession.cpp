@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string ShaderFolder = System::ToNarrow(ProductionFiles::ShaderFolder);
+const std::string ShaderFolder = ProductionFiles::ShaderFolder;
 const std::string ShaderExtension = ".shader";
 const char* const ProductionFile = ProductionFiles::Document;
 const char* const MusicFile = ProductionFiles::Music;
@@ -96,7 +96,7 @@ bool PreviewSession::ReloadProduction() {
         return false;
     }
     std::vector<Node*> created;
-    Document* document = LoadDocument(text.get(), &created);
+    Document* document = LoadDocument(text.get(), &created, ProductionFile);
     const char* problem = nullptr;
     if (!document) problem = "holds no document";
     else if (!document->movie.Get()) problem = "has no movie";
@@ -158,7 +158,7 @@ ReloadResult PreviewSession::ReloadAll() {
         result.failed = !result.production;
         return result;
     }
-    LoadShaderFolder(ProductionFiles::ShaderFolder);  // unchanged texts change nothing
+    LoadShaderFolder(System::ToWide(ProductionFiles::ShaderFolder));  // unchanged texts change nothing
     LOG_INFO("Reloaded %s", ShaderFolder.c_str());
     result.production = ReloadProduction();
     result.failed = !result.production;

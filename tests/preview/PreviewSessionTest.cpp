@@ -42,11 +42,7 @@ protected:
         std::string failure;
         window = SharedWindow(failure);
         ASSERT_NE(window, nullptr) << failure;
-        TestProduction::Write(temp, "production");
-        char* remembered = getcwd(nullptr, 0);
-        previousFolder = remembered;
-        free(remembered);
-        ASSERT_EQ(chdir((temp.path / "production").c_str()), 0);
+        ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
         Pass::keepLastProgram = true;
         ASSERT_TRUE(watcher.Start("."));
         session = std::make_unique<PreviewSession>(*window);

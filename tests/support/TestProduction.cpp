@@ -1,5 +1,9 @@
 #include "support/TestProduction.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <utility>
 
 namespace TestProduction {
@@ -82,6 +86,15 @@ void Write(const TempFolder& temp, const std::string& folder) {
         temp.Write(folder + "/engine/main/" + stub.first + ".shader", stub.second);
     temp.Write(folder + "/demo.vtr", MovieDocument(240.0f, 4.0f));
     temp.Write(folder + "/loading.vtr", MovieDocument(135.0f, 1.0f));
+}
+
+bool WriteAndEnter(const TempFolder& temp, std::string& previousFolder) {
+    Write(temp, "production");
+    char* remembered = getcwd(nullptr, 0);
+    if (!remembered) return false;
+    previousFolder = remembered;
+    free(remembered);
+    return chdir((temp.path / "production").c_str()) == 0;
 }
 
 }  // namespace TestProduction

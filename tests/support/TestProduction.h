@@ -20,4 +20,9 @@ std::string DrawableChainDocument(int depth, float beatsPerMinute, float lengthI
 // and "loading.vtr" into folder (relative to the temporary folder).
 void Write(const TempFolder& temp, const std::string& folder);
 
+// Writes the production into temp's folder "production" and makes that the
+// working folder, as the programs run; previousFolder gets the folder to go
+// back to. False when the folder cannot be entered.
+bool WriteAndEnter(const TempFolder& temp, std::string& previousFolder);
+
 }  // namespace TestProduction
