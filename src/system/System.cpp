@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,12 @@ std::wstring ToWide(const std::string& text) {
         i += 1 + extra;
     }
     return out;
+}
+
+void ReturnFreedMemoryPromptly() {
+    constexpr int Limit = 128 * 1024;  // the C library's starting values, now fixed
+    mallopt(M_MMAP_THRESHOLD, Limit);
+    mallopt(M_TRIM_THRESHOLD, Limit);
 }
 
 }  // namespace System
