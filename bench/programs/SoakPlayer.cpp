@@ -14,15 +14,18 @@
 //
 //   cadence-soak --reload-stub COUNT [WIDTHxHEIGHT]
 //   cadence-soak --reload-document COUNT [WIDTHxHEIGHT]
-//     Runs the preview on the production and saves a file COUNT times, each
-//     save alternating between two texts of it, waiting after each for the
-//     preview to apply it (the folder watch, the settling delay and the reload
-//     authors get), paused at beat 0. The stub is the one the final blend pass is built from,
-//     cheap to rebuild; each save of the second text builds its program anew
-//     (the first text's may still be held by the loading screen's passes). The document's second
-//     text ends in one more newline; every save loads the document anew and
-//     replaces the old one (its passes share the old one's programs). Samples about twenty times; the last line compares
-//     the last sample with the one after the second save (both texts seen):
+//     Runs the preview on the production, paused at beat 0, and saves a file
+//     COUNT times, alternating between two texts of it, waiting after each
+//     save for the preview to apply it (the folder watch, the settling delay
+//     and the reload authors get). The stub is the one the final blend pass is
+//     built from, cheap to rebuild; each save of the second text builds its
+//     program anew (the first text's may still be held by the loading
+//     screen's passes). The document's second text ends in one more newline;
+//     every save loads the document anew and replaces the old one (its passes
+//     share the old one's programs). Samples after the second save (both texts
+//     seen once) and then about twenty times; the last line compares the last
+//     sample with the first of those twenty, as the heap settles over the
+//     first few rebuilds:
 //       growth X MB over N reloads, GL objects +K
 //     The file is written in place and its first text put back at the end:
 //     run it on a copy of the production (bench/soak does).
@@ -116,8 +119,9 @@ void Print(const Sample& sample) {
 }
 
 // The comparison of the last sample with the first one counted, as the last lines.
-void PrintGrowth(const Sample& first, const Sample& last, int runs, const char* unit) {
-    std::printf("open files %+d, heap in use %+.2f MB, held %+.2f MB\n",
+void PrintGrowth(const Sample& first, const Sample& last, int runs, const char* unit,
+                 const std::string& since) {
+    std::printf("since %s: open files %+d, heap in use %+.2f MB, held %+.2f MB\n", since.c_str(),
                 last.openFiles - first.openFiles, last.heapInUseMB - first.heapInUseMB,
                 last.heapHeldMB - first.heapHeldMB);
     std::printf("growth %.2f MB over %d %s, GL objects %+ld\n", last.residentMB - first.residentMB,
@@ -168,7 +172,7 @@ int SoakPlayback(double minutes, double framesPerSecond, int width, int height) 
         std::printf("loop %d: %ld frames, %.1f s, ", loops, frames, elapsedSeconds());
         Print(last);
     }
-    PrintGrowth(first, last, loops, "loops");
+    PrintGrowth(first, last, loops, "loops", "loop 1");
     ShutDown(playback);
     return 0;
 }
@@ -234,6 +238,7 @@ int SoakReloads(bool document, int count, int width, int height) {
             return std::chrono::duration<double>(Clock::now() - from).count();
         };
         const int step = count / SampleCount > 0 ? count / SampleCount : 1;
+        const int firstCounted = step > 2 ? step : 2;
         Sample first, last;
         int done = 0;
         for (int save = 1; save <= count; ++save) {
@@ -265,11 +270,12 @@ int SoakReloads(bool document, int count, int width, int height) {
             done = save;
             if (save != 2 && save % step != 0 && save != count) continue;
             last = Take();
-            if (save == 2) first = last;
+            if (save == firstCounted) first = last;
             std::printf("reload %d: %.1f s, ", save, secondsSince(start));
             Print(last);
         }
-        if (status == 0 && done >= 2) PrintGrowth(first, last, done, "reloads");
+        if (status == 0 && done >= firstCounted)
+            PrintGrowth(first, last, done, "reloads", "reload " + std::to_string(firstCounted));
     }
     WriteText(file, texts[0]);
     audio.Close();
