@@ -2,8 +2,8 @@
 // what a leak would make grow: resident memory, the C heap (in use, and held
 // from the system), open file descriptors and live OpenGL objects made by the
 // engine (textures, buffers, programs, framebuffers, vertex array objects).
-// Before each sample the driver finishes its queued work, so the memory it
-// holds for frames in flight is not counted by chance.
+// Each sample waits for the driver to finish its queued work, so it never
+// falls in the middle of a frame.
 //
 //   cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]
 //     Plays the movie over and over, each frame as soon as the last is drawn
