@@ -124,9 +124,12 @@ bool PreviewSession::ReloadProduction() {
     CollectNodes(document, CollectMode::Inputs, nodes);
     for (Node* node : nodes) node->Evaluate();
 
-    // The old document goes only now that the new one is ready to play.
+    // The old document goes only now that the new one is ready to play. Its
+    // memory lies between the new one's: give the freed pages back, or every
+    // reload leaves the process a little larger.
     playback.nodes.clear();
     FreeDocumentNodes(playback.productionNodes);
+    System::ReturnFreedMemoryNow();
     playback.productionNodes = std::move(created);
     playback.production = document;
     playback.nodes = std::move(nodes);

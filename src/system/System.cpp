@@ -127,4 +127,6 @@ void ReturnFreedMemoryPromptly() {
     mallopt(M_TRIM_THRESHOLD, Limit);
 }
 
+void ReturnFreedMemoryNow() { malloc_trim(0); }
+
 }  // namespace System

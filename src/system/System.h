@@ -28,5 +28,9 @@ std::wstring ToWide(const std::string& text);    // from UTF-8; stray bytes map 
 // pixels), after which megabytes freed while playing stay resident, their
 // amount depending on which frame freed last. Call it first in main.
 void ReturnFreedMemoryPromptly();
+// Hands every whole page of freed heap memory back to the system now, not only
+// the top of the heap: for after a large replacement (a reloaded document),
+// whose freed blocks lie between live ones. Takes a few milliseconds.
+void ReturnFreedMemoryNow();
 
 }  // namespace System
