@@ -13,6 +13,7 @@
 #include "math/Vec.h"
 #include "graph/Message.h"
 #include "graph/NodeObserver.h"
+#include "graph/NodePool.h"
 #include "graph/NodeType.h"
 #include "graph/SlotList.h"
 #include "graph/SlotName.h"
@@ -26,6 +27,13 @@ public:
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+
+    // Nodes of every class come from the node pool; the virtual destructor hands
+    // delete the size of the node's own class.
+    static void* operator new(size_t size) { return NodePool::Instance().Allocate(size); }
+    static void operator delete(void* memory, size_t size) {
+        NodePool::Instance().Free(memory, size);
+    }
 
     // The node that stands for this one (an embedding class returns its embedded node).
     virtual Node* Resolve();
