@@ -41,9 +41,9 @@ public:
 
 protected:
     Node* const owner;
-    const bool multi;
     Node* source = nullptr;
     std::vector<Node*> sources;
     SlotName name;
     const int32_t type;
+    const bool multi;  // beside type: no padding of its own
 };
