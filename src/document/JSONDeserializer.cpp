@@ -386,6 +386,10 @@ void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& 
                   place.Text().c_str());
         return;
     }
+    // One allocation for the whole list; a huge list of (maybe refused) ids reserves
+    // nothing ahead, so a hostile document cannot make the slot hold more than it uses.
+    constexpr rapidjson::SizeType ReservedIdsAtMost = 4096;
+    if (ids.Size() <= ReservedIdsAtMost) slot.ReserveSources(slot.Count() + ids.Size());
     for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), place);
 }
 

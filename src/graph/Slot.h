@@ -31,6 +31,11 @@ public:
     Node* SourceAt(size_t index) const;  // after Resolve
     std::vector<Node*> Sources() const { return sources; }
 
+    // Room for count sources in all, for a caller about to connect many at once.
+    void ReserveSources(size_t count) {
+        if (multi) sources.reserve(count);
+    }
+
     Node* RawSource() const { return source; }  // as connected, without Resolve
     const std::vector<Node*>& RawSources() const { return sources; }
     Node* Owner() const { return owner; }
