@@ -1,29 +1,79 @@
-// Plays the production in the working directory over and over, each frame as
-// soon as the last is drawn (movie time steps by frame, not by the wall
-// clock), and after every loop samples what a leak would make grow: resident
-// memory, open file descriptors and live OpenGL textures, buffers and programs.
-// The last line compares the last loop with the end of the first one:
-//   growth X MB over N loops, GL objects +K
+// Runs the production in the working directory for a long time and samples
+// what a leak would make grow: resident memory, the C heap (in use, and held
+// from the system), open file descriptors and live OpenGL objects made by the
+// engine (textures, buffers, programs, framebuffers, vertex array objects).
+// Each sample waits for the driver to finish its queued work, so it never
+// falls in the middle of a frame.
 //
 //   cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]
+//     Plays the movie over and over, each frame as soon as the last is drawn
+//     (movie time steps by frame, not by the wall clock), the same beats in
+//     every loop; samples after every loop. The last line compares the last
+//     loop with the end of the first one:
+//       growth X MB over N loops, GL objects +K
+//
+//   cadence-soak --reload-stub COUNT [WIDTHxHEIGHT]
+//   cadence-soak --reload-document COUNT [WIDTHxHEIGHT]
+//     Runs the preview on the production, paused at beat 0, and saves a file
+//     COUNT times, alternating between two texts of it, waiting after each
+//     save for the preview to apply it (the folder watch, the settling delay
+//     and the reload authors get). The stub is the one the final blend pass is
+//     built from, cheap to rebuild; each save of the second text builds its
+//     program anew (the first text's may still be held by the loading
+//     screen's passes). The document's second text ends in one more newline;
+//     every save loads the document anew and replaces the old one (its passes
+//     share the old one's programs). Samples after the second save (both texts
+//     seen once) and then about twenty times; the last line compares the last
+//     sample with the first of those twenty, as the heap settles over the
+//     first few rebuilds:
+//       growth X MB over N reloads, GL objects +K
+//     The file is written in place and its first text put back at the end:
+//     run it on a copy of the production (bench/soak does).
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "app/MovieFrameRenderer.h"
+#include "app/ProductionFiles.h"
 #include "app/StartUp.h"
+#include "platform/SdlAudio.h"
+#include "platform/SdlPreviewWindow.h"
 #include "platform/SdlWindow.h"
+#include "preview/PreviewOptions.h"
+#include "preview/PreviewRun.h"
+#include "render/EngineServices.h"
 #include "render/GLObjectCounts.h"
+#include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "system/Logger.h"
+#include "system/System.h"
 
 namespace {
 
+const char* const Usage =
+    "usage: cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]\n"
+    "       cadence-soak --reload-stub COUNT [WIDTHxHEIGHT]\n"
+    "       cadence-soak --reload-document COUNT [WIDTHxHEIGHT]\n";
+
+// The stub the edits go to, and the line the second text adds after its body opens.
+const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shader";
+const char* const BodyStart = "SHADER {\n";
+const char* const AddedLine = "  float edited = 1.0;\n";
+constexpr double SaveTimeoutSeconds = 60.0;
+constexpr int SampleCount = 20;  // samples over a reload run, besides the first
+
 struct Sample {
     double residentMB = 0;
+    double heapInUseMB = 0;  // allocated and not yet freed, every malloc arena
+    double heapHeldMB = 0;   // what malloc holds from the system, in use or free
     int openFiles = 0;
     GLObjectCounts gl;
 };
@@ -46,33 +96,51 @@ int OpenFiles() {
     return count - 1;  // the listing's own descriptor
 }
 
-Sample Take() { return {ResidentMB(), OpenFiles(), LiveGLObjects()}; }
+Sample Take() {
+    if (EngineServices::openGL) EngineServices::openGL->Finish();
+    Sample sample;
+    sample.residentMB = ResidentMB();
+    const struct mallinfo2 heap = mallinfo2();
+    constexpr double Megabyte = 1024.0 * 1024.0;
+    sample.heapInUseMB = static_cast<double>(heap.uordblks + heap.hblkhd) / Megabyte;
+    sample.heapHeldMB = static_cast<double>(heap.arena + heap.hblkhd) / Megabyte;
+    sample.openFiles = OpenFiles();
+    sample.gl = LiveGLObjects();
+    return sample;
+}
 
-// Errors and warnings only: a soak prints one line per loop.
+void Print(const Sample& sample) {
+    std::printf("resident %.2f MB, heap in use %.2f MB held %.2f MB, open files %d, "
+                "GL textures %ld buffers %ld programs %ld framebuffers %ld vertex arrays %ld\n",
+                sample.residentMB, sample.heapInUseMB, sample.heapHeldMB, sample.openFiles,
+                sample.gl.textures, sample.gl.buffers, sample.gl.programs, sample.gl.frameBuffers,
+                sample.gl.vertexArrays);
+    std::fflush(stdout);
+}
+
+// The comparison of the last sample with the first one counted, as the last lines.
+void PrintGrowth(const Sample& first, const Sample& last, int runs, const char* unit,
+                 const std::string& since) {
+    std::printf("since %s: open files %+d, heap in use %+.2f MB, held %+.2f MB\n", since.c_str(),
+                last.openFiles - first.openFiles, last.heapInUseMB - first.heapInUseMB,
+                last.heapHeldMB - first.heapHeldMB);
+    std::printf("growth %.2f MB over %d %s, GL objects %+ld\n", last.residentMB - first.residentMB,
+                runs, unit, last.gl.Total() - first.gl.Total());
+    std::fflush(stdout);
+}
+
+// Errors and warnings only: a soak prints one line per sample.
 void PrintProblems(void*, const LogRecord& record) {
     if (record.level >= Warning) std::fprintf(stderr, "%ls\n", record.text);
 }
 
-}  // namespace
+bool ParseSize(const char* text, int& width, int& height) {
+    if (std::sscanf(text, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) return true;
+    std::fprintf(stderr, "cadence-soak: size is WIDTHxHEIGHT, not %s\n", text);
+    return false;
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]\n");
-        return 2;
-    }
-    const double minutes = std::atof(argv[1]);
-    const double framesPerSecond = argc > 2 ? std::atof(argv[2]) : 8.0;
-    int width = 320, height = 180;
-    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
-        std::fprintf(stderr, "cadence-soak: size is WIDTHxHEIGHT, not %s\n", argv[3]);
-        return 2;
-    }
-    if (!(framesPerSecond > 0) || width <= 0 || height <= 0) {
-        std::fprintf(stderr, "cadence-soak: frames per second and size must be positive\n");
-        return 2;
-    }
-    Logger::Instance().AddListener(nullptr, PrintProblems);
-
+int SoakPlayback(double minutes, double framesPerSecond, int width, int height) {
     SdlWindow window;
     if (!window.Open(WindowMode::Hidden)) return 1;
     Playback playback;
@@ -88,7 +156,7 @@ int main(int argc, char** argv) {
     const auto elapsedSeconds = [&] {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    Sample first, second, last;
+    Sample first, last;
     int loops = 0;
     // The wall clock only decides when to stop, and a second loop always runs.
     while (loops < 2 || elapsedSeconds() < minutes * 60.0) {
@@ -101,17 +169,146 @@ int main(int argc, char** argv) {
         ++loops;
         last = Take();
         if (loops == 1) first = last;
-        if (loops == 2) second = last;
-        std::printf("loop %d: %ld frames, %.1f s, resident %.2f MB, open files %d, "
-                    "GL textures %ld buffers %ld programs %ld\n",
-                    loops, frames, elapsedSeconds(), last.residentMB, last.openFiles,
-                    last.gl.textures, last.gl.buffers, last.gl.programs);
-        std::fflush(stdout);
+        std::printf("loop %d: %ld frames, %.1f s, ", loops, frames, elapsedSeconds());
+        Print(last);
     }
-    std::printf("open files %+d; from the end of the second loop: %+.2f MB\n",
-                last.openFiles - first.openFiles, last.residentMB - second.residentMB);
-    std::printf("growth %.2f MB over %d loops, GL objects %+ld\n",
-                last.residentMB - first.residentMB, loops, last.gl.Total() - first.gl.Total());
+    PrintGrowth(first, last, loops, "loops", "loop 1");
     ShutDown(playback);
     return 0;
+}
+
+bool ReadText(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool WriteText(const char* path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int SoakReloads(bool document, int count, int width, int height) {
+    const char* file = document ? ProductionFiles::Document : EditedStub;
+    std::string texts[2];
+    if (!ReadText(file, texts[0])) {
+        std::fprintf(stderr, "cadence-soak: cannot read %s\n", file);
+        return 1;
+    }
+    texts[1] = texts[0];
+    if (document) {
+        texts[1] += "\n";
+    } else {
+        size_t body = texts[1].find(BodyStart);
+        if (body == std::string::npos) {
+            std::fprintf(stderr, "cadence-soak: %s has no \"%s\"\n", file, "SHADER {");
+            return 1;
+        }
+        texts[1].insert(body + std::strlen(BodyStart), AddedLine);
+    }
+
+    SdlAudio audio;
+    audio.Open();
+    audio.LoadMusic(System::ToWide(ProductionFiles::Music));
+    SdlPreviewWindow window;
+    if (!window.Open(width, height)) return 1;
+    int status = 0;
+    {
+        PreviewOptions options;
+        options.widthPx = width;
+        options.heightPx = height;
+        PreviewRun run(options, audio, window);
+        run.Begin();
+        if (!run.Session().Started()) {
+            std::fprintf(stderr, "cadence-soak: the production did not start\n");
+            return 1;
+        }
+        // Paused at the first beat, as an author editing one moment: every save
+        // redraws the same frame, and nothing is met for the first time by
+        // playing on.
+        run.Transport().Pause();
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const auto secondsSince = [](Clock::time_point from) {
+            return std::chrono::duration<double>(Clock::now() - from).count();
+        };
+        const int step = count / SampleCount > 0 ? count / SampleCount : 1;
+        const int firstCounted = step > 2 ? step : 2;
+        Sample first, last;
+        int done = 0;
+        for (int save = 1; save <= count; ++save) {
+            if (!WriteText(file, texts[save % 2])) {
+                std::fprintf(stderr, "cadence-soak: cannot write %s\n", file);
+                status = 1;
+                break;
+            }
+            const int builds = EngineServices::openGL ? EngineServices::openGL->Programs().BuildCount() : 0;
+            const int applied = run.SavesApplied();
+            const Clock::time_point saved = Clock::now();
+            while (run.SavesApplied() == applied && secondsSince(saved) < SaveTimeoutSeconds)
+                if (!run.Frame()) break;
+            if (run.SavesApplied() == applied) {
+                std::fprintf(stderr, "cadence-soak: save %d of %s was not applied\n", save, file);
+                status = 1;
+                break;
+            }
+            // The first text's programs may live on in the loading screen's
+            // passes, so only the second text must build anew every time. A
+            // new document's passes share the programs of the old one.
+            if (!run.Session().Started() || !EngineServices::openGL ||
+                (!document && save % 2 == 1 &&
+                 EngineServices::openGL->Programs().BuildCount() == builds)) {
+                std::fprintf(stderr, "cadence-soak: save %d of %s rebuilt no program\n", save, file);
+                status = 1;
+                break;
+            }
+            done = save;
+            if (save != 2 && save % step != 0 && save != count) continue;
+            last = Take();
+            if (save == firstCounted) first = last;
+            std::printf("reload %d: %.1f s, ", save, secondsSince(start));
+            Print(last);
+        }
+        if (status == 0 && done >= firstCounted)
+            PrintGrowth(first, last, done, "reloads", "reload " + std::to_string(firstCounted));
+    }
+    WriteText(file, texts[0]);
+    audio.Close();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    System::ReturnFreedMemoryPromptly();  // as the player, the preview and the exporter do
+    if (argc < 2) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    int width = 320, height = 180;
+    Logger::Instance().AddListener(nullptr, PrintProblems);
+    const bool stub = std::strcmp(argv[1], "--reload-stub") == 0;
+    const bool document = std::strcmp(argv[1], "--reload-document") == 0;
+    if (stub || document) {
+        const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+        if (count < 2 || argc > 4) {
+            std::fprintf(stderr, "cadence-soak: a reload run makes at least 2 saves\n%s", Usage);
+            return 2;
+        }
+        if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+        return SoakReloads(document, count, width, height);
+    }
+    const double minutes = std::atof(argv[1]);
+    const double framesPerSecond = argc > 2 ? std::atof(argv[2]) : 8.0;
+    if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+    if (!(framesPerSecond > 0)) {
+        std::fprintf(stderr, "cadence-soak: frames per second must be positive\n");
+        return 2;
+    }
+    return SoakPlayback(minutes, framesPerSecond, width, height);
 }

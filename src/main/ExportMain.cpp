@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "export/ExportTool.h"
+#include "system/System.h"
 
 int main(int argc, char** argv) {
+    System::ReturnFreedMemoryPromptly();
     return RunExport(std::vector<std::string>(argv + 1, argv + argc));
 }

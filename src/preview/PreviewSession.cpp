@@ -10,7 +10,9 @@
 #include "app/StartUp.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
+#include "graph/ValueNode.h"
 #include "render/EngineServices.h"
+#include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/ClipNode.h"
@@ -47,8 +49,19 @@ OpenGLAPI& IdleOpenGL() {
 
 void FreeDocumentNodes(std::vector<Node*>& nodes) {
     std::unordered_set<Node*> seen;
-    for (Node* node : nodes)
-        if (node && seen.insert(node).second) delete node;
+    std::vector<Node*> unique;  // in the list's order
+    for (Node* node : nodes) {
+        if (!node || !seen.insert(node).second) continue;
+        unique.push_back(node);
+        // The loader made each "Texture" node's texture; a plain value node
+        // does not free it, so it goes here, before any node that reads it.
+        auto* texture = dynamic_cast<StaticValueNode<TextureType>*>(node);
+        if (texture && texture->value && EngineServices::gpuResources) {
+            EngineServices::gpuResources->FreeTexture(texture->value);
+            texture->value = nullptr;
+        }
+    }
+    for (Node* node : unique) delete node;
     nodes.clear();
 }
 
@@ -111,9 +124,12 @@ bool PreviewSession::ReloadProduction() {
     CollectNodes(document, CollectMode::Inputs, nodes);
     for (Node* node : nodes) node->Evaluate();
 
-    // The old document goes only now that the new one is ready to play.
+    // The old document goes only now that the new one is ready to play. Its
+    // memory lies between the new one's: give the freed pages back, or every
+    // reload leaves the process a little larger.
     playback.nodes.clear();
     FreeDocumentNodes(playback.productionNodes);
+    System::ReturnFreedMemoryNow();
     playback.productionNodes = std::move(created);
     playback.production = document;
     playback.nodes = std::move(nodes);

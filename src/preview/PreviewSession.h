@@ -61,5 +61,6 @@ private:
     bool started = false;
 };
 
-// Frees nodes a document loader made (each once), leaving the list empty.
+// Frees nodes a document loader made (each once) and the textures it made for
+// its "Texture" nodes, leaving the list empty.
 void FreeDocumentNodes(std::vector<Node*>& nodes);

@@ -235,6 +235,7 @@ unsigned OpenGLAPI::CreateFrameBuffer(unsigned depthTexture, unsigned colorTextu
                                       unsigned secondColorTexture, bool multisample) {
     GLuint frameBuffer = 0;
     glGenFramebuffers(1, &frameBuffer);
+    ++LiveGLObjects().frameBuffers;
     BindFrameBuffer(frameBuffer);
     GLenum target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
     if (depthTexture)
@@ -289,6 +290,7 @@ void OpenGLAPI::BlitFrameBuffer(unsigned readFrameBuffer, unsigned drawFrameBuff
 
 void OpenGLAPI::DeleteFrameBuffer(unsigned frameBuffer) {
     glDeleteFramebuffers(1, &frameBuffer);
+    if (frameBuffer) --LiveGLObjects().frameBuffers;
     ForgetName(cache.readFrameBuffer, frameBuffer);
     ForgetName(cache.drawFrameBuffer, frameBuffer);
     ForgetName(cache.frameBuffer, frameBuffer);
@@ -432,6 +434,7 @@ void OpenGLAPI::DeleteBuffer(unsigned buffer) {
 unsigned OpenGLAPI::CreateVertexArray() {
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
+    ++LiveGLObjects().vertexArrays;
     vertexArrayIndexBuffers[vertexArray] = 0;
     BindVertexArray(vertexArray);
     return vertexArray;
@@ -449,6 +452,7 @@ void OpenGLAPI::BindVertexArray(unsigned vertexArray) {
 void OpenGLAPI::DeleteVertexArray(unsigned vertexArray) {
     if (!vertexArray) return;
     glDeleteVertexArrays(1, &vertexArray);
+    --LiveGLObjects().vertexArrays;
     vertexArrayIndexBuffers.erase(vertexArray);
     if (cache.vertexArray == static_cast<int>(vertexArray)) {
         // OpenGL falls back to object 0, whose index buffer is not known here.
@@ -604,3 +608,5 @@ void OpenGLAPI::ReadPixelsRGBA(int width, int height, void* pixels) {
     // RGBA rows are whole words, so the default pack alignment of 4 adds no padding.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
+
+void OpenGLAPI::Finish() { glFinish(); }

@@ -165,6 +165,9 @@ public:
     static int MaxRenderSide();
     // Reads width x height RGBA bytes from the bound read framebuffer, bottom row first.
     void ReadPixelsRGBA(int width, int height, void* pixels);
+    // Returns once the driver has carried out every command sent so far (for
+    // measurements taken between frames).
+    void Finish();
 
 private:
     void SetDepthTest(bool enabled);

@@ -57,6 +57,12 @@ GpuTexture* NodeTexture(Node* node) {
 
 using UniformsByName = std::unordered_map<std::string, const ShaderUniform*>;
 
+// Passes share programs by text: a pass lets go of its share, the last one deletes it.
+void ReleaseProgramName(int program) {
+    if (program != -1 && EngineServices::openGL)
+        EngineServices::openGL->Programs().Release(static_cast<unsigned>(program));
+}
+
 // Vertex entries first, so that a fragment entry of the same name wins.
 void IndexByName(const std::vector<ShaderUniform>& vertexList,
                  const std::vector<ShaderUniform>& fragmentList, UniformsByName& out) {
@@ -64,8 +70,10 @@ void IndexByName(const std::vector<ShaderUniform>& vertexList,
     for (const ShaderUniform& uniform : fragmentList) out[uniform.name] = &uniform;
 }
 
-// While a pass rebuilds, holds its last linked program aside: puts it back when
-// the rebuild ends without a program, and deletes it when a new one linked.
+// While a pass rebuilds, holds its share of its last linked program aside: puts
+// it back when the rebuild ends without a program, and lets go of it when a
+// new one linked (after the new one was had, so a rebuild to the same texts
+// keeps the program, and other passes sharing it keep theirs).
 class KeptProgram {
 public:
     explicit KeptProgram(Pass& pass) : pass(pass) {
@@ -86,8 +94,8 @@ public:
             pass.samplerBindings.swap(samplerBindings);
             pass.attributes.swap(attributes);
             pass.hiddenSlots.swap(hiddenSlots);
-        } else if (EngineServices::openGL) {
-            EngineServices::openGL->DeleteProgram(static_cast<unsigned>(program));
+        } else {
+            ReleaseProgramName(program);
         }
     }
     KeptProgram(const KeptProgram&) = delete;
@@ -139,12 +147,6 @@ Pass::~Pass() {
 }
 
 namespace {
-
-// Passes share programs by text: a pass lets go of its share, the last one deletes it.
-void ReleaseProgramName(int program) {
-    if (program != -1 && EngineServices::openGL)
-        EngineServices::openGL->Programs().Release(static_cast<unsigned>(program));
-}
 
 // Lets go of a program when it goes out of scope.
 struct ProgramShare {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,5 +120,13 @@ std::wstring ToWide(const std::string& text) {
     }
     return out;
 }
+
+void ReturnFreedMemoryPromptly() {
+    constexpr int Limit = 128 * 1024;  // the C library's starting values, now fixed
+    mallopt(M_MMAP_THRESHOLD, Limit);
+    mallopt(M_TRIM_THRESHOLD, Limit);
+}
+
+void ReturnFreedMemoryNow() { malloc_trim(0); }
 
 }  // namespace System

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and folder listings, the two file operations the engine uses.
-// Paths are wide strings; on this platform they are stored as UTF-8.
+// Paths are wide strings; on this platform they are stored as UTF-8. And the
+// process-wide heap policy the programs set before anything else.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,5 +20,17 @@ void ReadFilesInFolder(const std::wstring& folder, const std::wstring& pattern,
 
 std::string ToNarrow(const std::wstring& text);  // UTF-8
 std::wstring ToWide(const std::string& text);    // from UTF-8; stray bytes map one to one
+
+// Makes the C heap give freed memory back to the system promptly for the rest
+// of the process: blocks of 128 KiB and more get their own mappings, and free
+// space above 128 KiB at the top of the heap is returned. By default both
+// limits rise after a large block is freed (a loaded document's text, decoded
+// pixels), after which megabytes freed while playing stay resident, their
+// amount depending on which frame freed last. Call it first in main.
+void ReturnFreedMemoryPromptly();
+// Hands every whole page of freed heap memory back to the system now, not only
+// the top of the heap: for after a large replacement (a reloaded document),
+// whose freed blocks lie between live ones. Takes a few milliseconds.
+void ReturnFreedMemoryNow();
 
 }  // namespace System

@@ -13,6 +13,9 @@
 
 #include "graph/Document.h"
 #include "render/EngineServices.h"
+#include "render/GLObjectCounts.h"
+#include "render/OpenGLAPI.h"
+#include "render/ProgramCache.h"
 #include "render/RenderTargets.h"
 #include "shaders/Pass.h"
 #include "system/FolderWatcher.h"
@@ -34,6 +37,15 @@ std::string FlatBlend(const char* colour) {
     return std::string(":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
                        ":global sampler2D gPPGauss\nSHADER {\n  color = ") +
            colour + ";\n}\n";
+}
+
+// The test production's document with a texture beside the movie, as the
+// bundled production keeps its floor tiles.
+std::string DocumentWithTexture() {
+    std::string text = TestProduction::MovieDocument(240.0f, 4.0f);
+    text.insert(text.rfind("\n]}"), R"(,
+  {"node": "Texture", "id": 9, "width": 2, "height": 1, "type": "RGBA8", "base64": "AQIDBAUGBwg="})");
+    return text;
 }
 
 class PreviewSessionTest : public ::testing::Test {
@@ -97,6 +109,51 @@ TEST_F(PreviewSessionTest, StubSavedOnDiskChangesTheNextFrame) {
     EXPECT_FALSE(result.production);
     EXPECT_EQ(Frame(), Red) << "before the save: " << before;
     EXPECT_TRUE(log.Contains("Reloaded engine/main/postprocess/gaussianblur-blend.shader"));
+}
+
+TEST_F(PreviewSessionTest, StubSavedBackAndForthDrawsEachTextAndKeepsOneProgramForIt) {
+    ASSERT_TRUE(session->Start(Vec2(WidthPx, HeightPx)));
+    SaveByRename(BlendStub, FlatBlend("vec4(1.0, 0.0, 0.0, 1.0)"));
+    ApplyWhenSeen(BlendStub);
+    ASSERT_EQ(Frame(), Red);
+    const ProgramCache& programs = EngineServices::openGL->Programs();
+    const size_t cached = programs.ProgramCount();
+    const long live = LiveGLObjects().programs;
+
+    // Each text comes back after the other replaced it: its program is built
+    // again, and the one it replaces is let go of through the cache.
+    const std::pair<const char*, Pixel> saves[] = {{"vec4(0.0, 1.0, 0.0, 1.0)", Green},
+                                                   {"vec4(1.0, 0.0, 0.0, 1.0)", Red},
+                                                   {"vec4(0.0, 1.0, 0.0, 1.0)", Green},
+                                                   {"vec4(1.0, 0.0, 0.0, 1.0)", Red}};
+    int save = 0;
+    for (const auto& [colour, pixel] : saves) {
+        ++save;
+        SaveByRename(BlendStub, FlatBlend(colour));
+        ApplyWhenSeen(BlendStub);
+        EXPECT_EQ(Frame(), pixel) << "save " << save;
+        EXPECT_EQ(programs.ProgramCount(), cached) << "save " << save;
+        EXPECT_EQ(LiveGLObjects().programs, live) << "save " << save;
+    }
+}
+
+TEST_F(PreviewSessionTest, ReplacedDocumentsLeaveNoObjectsBehind) {
+    const GLObjectCounts idle = LiveGLObjects();
+    temp.Write("production/demo.vtr", DocumentWithTexture());
+    ASSERT_TRUE(session->Start(Vec2(WidthPx, HeightPx)));
+    Frame();
+    const GLObjectCounts started = LiveGLObjects();
+    for (int save = 1; save <= 3; ++save) {
+        SaveByRename("demo.vtr", DocumentWithTexture() + std::string(static_cast<size_t>(save % 2), '\n'));
+        ASSERT_TRUE(ApplyWhenSeen("demo.vtr").production) << "save " << save;
+        Frame();
+        const GLObjectCounts now = LiveGLObjects();
+        EXPECT_EQ(now.textures, started.textures) << "save " << save;
+        EXPECT_EQ(now.Total(), started.Total()) << "save " << save;
+    }
+    session.reset();  // the engine goes down with both documents
+    EXPECT_EQ(LiveGLObjects().textures, idle.textures);
+    EXPECT_EQ(LiveGLObjects().Total(), idle.Total());
 }
 
 TEST_F(PreviewSessionTest, BrokenStubKeepsTheLastPictureUntilTheNextGoodSave) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/EngineServices.h"
+#include "render/GLObjectCounts.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/TextureFormat.h"
@@ -190,6 +191,35 @@ TEST_F(GpuResourcesTest, FreeTextureDeletesTheNameAndIgnoresNone) {
     EXPECT_TRUE(calls.Calls().empty());
     Resources().FreeTexture(texture);
     EXPECT_FALSE(glIsTexture(name));
+}
+
+// The counts a soak reads: each kind the layer makes counts one while it lives.
+TEST_F(GpuResourcesTest, LiveObjectCountsFollowEveryKindMadeAndDeleted) {
+    const GLObjectCounts before = LiveGLObjects();
+    const unsigned texture = GL().CreateTexture(2, 2, RGBA8, false, false, false);
+    const unsigned buffer = GL().CreateVertexBuffer(16);
+    const unsigned frameBuffer = GL().CreateFrameBuffer(0, texture, 0, false);
+    const unsigned vertexArray = GL().CreateVertexArray();
+    const GLObjectCounts made = LiveGLObjects();
+    EXPECT_EQ(made.textures, before.textures + 1);
+    EXPECT_EQ(made.buffers, before.buffers + 1);
+    EXPECT_EQ(made.frameBuffers, before.frameBuffers + 1);
+    EXPECT_EQ(made.vertexArrays, before.vertexArrays + 1);
+    EXPECT_EQ(made.programs, before.programs);
+    EXPECT_EQ(made.Total(), before.Total() + 4);
+
+    GL().DeleteVertexArray(vertexArray);
+    GL().DeleteFrameBuffer(frameBuffer);
+    GL().DeleteBuffer(buffer);
+    GL().DeleteTexture(texture);
+    GL().DeleteVertexArray(0);  // none: nothing to count
+    GL().DeleteTexture(0);
+    GL().BindFrameBuffer(0);
+    const GLObjectCounts after = LiveGLObjects();
+    EXPECT_EQ(after.textures, before.textures);
+    EXPECT_EQ(after.buffers, before.buffers);
+    EXPECT_EQ(after.frameBuffers, before.frameBuffers);
+    EXPECT_EQ(after.vertexArrays, before.vertexArrays);
 }
 
 TEST_F(GpuResourcesTest, UploadsKeepTheCpuCopiesEqualToTheBuffers) {

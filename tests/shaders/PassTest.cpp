@@ -212,7 +212,24 @@ TEST_F(PassTest, EditAnywhereInTheVertexGraphRegeneratesBothStages) {
 
 // Passes whose generated texts are equal share one program; an edit moves the
 // edited pass to a program of its own and leaves the other one's alone.
-TEST_F(PassTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
+// The sharing holds whether or not a rebuild keeps the last program aside (as
+// the preview does): the program left behind goes through the cache, never
+// deleted under the pass still drawing with it.
+class PassSharingTest : public PassTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PassTest::SetUp();
+        Pass::keepLastProgram = GetParam();
+    }
+    void TearDown() override {
+        Pass::keepLastProgram = false;
+        PassTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(KeepingLastProgram, PassSharingTest, ::testing::Bool());
+
+TEST_P(PassSharingTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     ProgramCache& programs = EngineServices::openGL->Programs();
     Pass& first = MakePass(PositionVertex, ColorFragment);
     Pass& second = MakePass(PositionVertex, ColorFragment);
@@ -236,14 +253,18 @@ TEST_F(PassTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
     EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
 
+    EXPECT_TRUE(glIsProgram(unsigned(shared)));
+
     // Rebuilding to the same texts keeps the program without compiling again.
     log.Clear();
     first.vertexShader.Connect(Stub(PositionVertex));  // a new stub of the same text
     EXPECT_FALSE(first.operated);
     first.Evaluate();
     EXPECT_EQ(first.program, shared);
+    EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
     EXPECT_EQ(log.Count("glCompileShader"), 0u);
     EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
+    EXPECT_TRUE(glIsProgram(unsigned(shared)));
 }
 
 TEST_F(PassTest, UberEditRelinks) {

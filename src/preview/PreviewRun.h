@@ -1,0 +1,82 @@
+#pragma once
+// One preview run on an open window: the overlay, the watch on the production
+// folder, the engine session and the transport, and the frame that ties them
+// together (keys, saved files, drawing). RunPreview drives it until the user
+// quits; a measuring program can drive it frame by frame, so that what it
+// measures is what an author runs.
+#include <cstdint>
+#include <functional>
+
+#include "platform/ImGuiLayer.h"
+#include "preview/ChangeDebouncer.h"
+#include "preview/MusicTransport.h"
+#include "preview/PlaybackControl.h"
+#include "preview/PreviewOptions.h"
+#include "preview/PreviewOverlay.h"
+#include "preview/PreviewSession.h"
+#include "preview/ProblemLog.h"
+#include "platform/SdlClock.h"
+#include "system/FolderWatcher.h"
+
+class SdlAudio;
+class SdlPreviewWindow;
+
+// The music side of the transport, on the SDL audio output.
+class AudioTransport : public MusicTransport {
+public:
+    explicit AudioTransport(SdlAudio& audio) : audio(audio) {}
+    void PlayFrom(double seconds) override;
+    void Pause() override;
+
+private:
+    SdlAudio& audio;
+};
+
+// Everything one preview run holds, in the order it is made: the window (and
+// its context) outlives the overlay and the engine.
+class PreviewRun {
+public:
+    // options, audio and window must outlive the run. From now on a stub edit
+    // that does not compile keeps the last picture rather than none.
+    PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPreviewWindow& window);
+
+    // Begin, then frames until the user quits or the window closes.
+    void Run();
+    // Starts the overlay and the folder watch, and the production when it can start.
+    void Begin();
+    // One frame: events and keys, settled saves applied, the movie and the
+    // overlay drawn and shown. False once the user quits (nothing drawn then).
+    bool Frame();
+
+    // Settled batches of saved files applied so far (F5 not counted).
+    int SavesApplied() const { return savesApplied; }
+    const PreviewSession& Session() const { return session; }
+    // Where playback stands, for a caller that pauses or seeks as the keys would.
+    PlaybackControl& Transport() { return control; }
+
+private:
+    void StartPlayback();
+    void HandleKeys(bool& quit);
+    // A reload's outcome: the transport follows the production, the music
+    // reloads, and the problems panel keeps only what this reload reported.
+    void ApplyReload(const std::function<ReloadResult()>& reload);
+    void DrawOverlay(float frameMs);
+
+    const PreviewOptions& options;
+    SdlAudio& audio;
+    SdlPreviewWindow& window;
+    AudioTransport music;
+    ImGuiLayer imgui;
+    ProblemLog problems;
+    FolderWatcher watcher;
+    ChangeDebouncer debouncer;
+    SdlClock clock;
+    PreviewSession session;
+    PlaybackControl control;
+    PreviewOverlay overlay;
+    bool overlayShown = true;
+    bool playbackStarted = false;  // the first successful start places the playhead at --beat
+    float smoothedFrameMs = 0.0f;
+    uint32_t lastFrameMs = 0;
+    int savesApplied = 0;
+};
