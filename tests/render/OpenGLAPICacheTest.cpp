@@ -664,9 +664,10 @@ TEST_F(OpenGLCacheTest, QualitySetsAnisotropyAndClampsSamples) {
     EXPECT_EQ(gl->SampleCount(), 1);
     GLCallLog log;
     textures.push_back(gl->CreateTexture(4, 4, RGBA8, false, true, true));
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         EXPECT_EQ(log.CallsOf("glTexParameterf"),
                   (Calls{GLCall("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f)}));
+    }
     quality.anisotropy = 40;  // out of range: clamped
     quality.sampleCount = 8;
     gl->SetQuality(quality);
