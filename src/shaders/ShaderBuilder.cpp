@@ -93,8 +93,26 @@ bool ShaderBuilder::Build(StubNode* stub) {
         if (IsStub(node) && !CollectStubMetadata(static_cast<StubNode*>(node))) return false;
     }
     AddNodeUniforms();
+    ReserveOutput();
     GenerateDeclarations();
     return GenerateSourceFunctions() && GenerateSourceMain();
+}
+
+void ShaderBuilder::ReserveOutput() {
+    // Bodies are most of the text: room for them and a line's worth for every
+    // other line spares the text and the line map their step-by-step growth.
+    size_t bodyBytes = 0;
+    size_t lineCount = 4 + inputIndex.size() + outputs.size() + uniforms.size() + samplers.size() +
+                       defines.size();
+    for (Node* node : dependencyOrder) {
+        if (!IsStub(node)) continue;
+        const StubMetadata& metadata = *static_cast<StubNode*>(node)->GetMetadata();
+        bodyBytes += metadata.body.size();
+        lineCount += 5 + metadata.bodyLines.size() + 2 * metadata.params.size();
+    }
+    constexpr size_t BytesPerGeneratedLine = 48;
+    text.reserve(bodyBytes + BytesPerGeneratedLine * lineCount);
+    lineMap.Reserve(lineCount);
 }
 
 bool ShaderBuilder::CollectDependencies(Node* node) {
@@ -193,33 +211,31 @@ void ShaderBuilder::AddNodeUniforms() {
 }
 
 void ShaderBuilder::GenerateDeclarations() {
-    Line("#version 430 core");
-    Line(vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER");
+    Line({"#version 430 core"});
+    Line({vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER"});
     for (const auto& entry : inputIndex) {
-        Line(std::string("in ") + GetTypeString(entry.second.type) + " " + entry.first + ";",
+        Line({"in ", GetTypeString(entry.second.type), " ", entry.first, ";"},
              inputOrigins[entry.first]);
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const ShaderVariable& output = outputs[i];
-        std::string layout;
-        if (output.location >= 0)
-            layout = "layout (location = " + std::to_string(output.location) + ") ";
-        Line(layout + "out " + GetTypeString(output.type) + " " + output.name + ";",
+        std::string location;
+        if (output.location >= 0) location = std::to_string(output.location);
+        Line({location.empty() ? "" : "layout (location = ", location, location.empty() ? "" : ") ",
+              "out ", GetTypeString(output.type), " ", output.name, ";"},
              outputOrigins[i]);
     }
     for (size_t i = 0; i < uniforms.size(); ++i) {
         const ShaderUniform& uniform = uniforms[i];
-        Line(std::string("uniform ") + GetTypeString(uniform.type) + " " + uniform.name + ";",
-             uniformOrigins[i]);
+        Line({"uniform ", GetTypeString(uniform.type), " ", uniform.name, ";"}, uniformOrigins[i]);
     }
     for (size_t i = 0; i < samplers.size(); ++i) {
         const ShaderUniform& sampler = samplers[i];
-        Line(std::string("uniform ") +
-                 GetTypeString(sampler.type, sampler.multisample, sampler.shadow) + " " +
-                 sampler.name + ";",
+        Line({"uniform ", GetTypeString(sampler.type, sampler.multisample, sampler.shadow), " ",
+              sampler.name, ";"},
              samplerOrigins[i]);
     }
-    for (const std::string& define : defines) Line("#define " + define);
+    for (const std::string& define : defines) Line({"#define ", define});
 }
 
 const ShaderBuilder::NodeNames* ShaderBuilder::NamesOfSource(const StubNode* stub,
@@ -240,7 +256,7 @@ bool ShaderBuilder::GenerateSourceFunctions() {
         GeneratedLineOrigin header;
         header.kind = GeneratedLineKind::FunctionHeader;
         header.stub = lineMap.AddStub(stub);
-        Line("", header);
+        Line({}, header);
         std::string parameters;
         for (size_t i = 0; i < metadata.params.size(); ++i) {
             const StubParam& param = metadata.params[i];
@@ -254,10 +270,10 @@ bool ShaderBuilder::GenerateSourceFunctions() {
                 LOG_ERROR("Sampler not connected");
                 return false;
             }
-            Line("#define " + *param.name + " " + sampler->variable, header);
+            Line({"#define ", *param.name, " ", sampler->variable}, header);
         }
-        Line(std::string("#define SHADER ") + GetTypeString(record.returnType) + " " +
-                 record.function + "(" + parameters + ")",
+        Line({"#define SHADER ", GetTypeString(record.returnType), " ", record.function, "(",
+              parameters, ")"},
              header);
         text += metadata.body;  // every body line already ends with a line feed
         for (int32_t bodyLine : metadata.bodyLines) {
@@ -267,9 +283,9 @@ bool ShaderBuilder::GenerateSourceFunctions() {
             origin.position.line = bodyLine;
             lineMap.Add(origin);
         }
-        Line("#undef SHADER", header);
+        Line({"#undef SHADER"}, header);
         for (const StubParam& param : metadata.params)
-            if (param.type == TextureType) Line("#undef " + *param.name, header);
+            if (param.type == TextureType) Line({"#undef ", *param.name}, header);
     }
     return true;
 }
@@ -277,8 +293,8 @@ bool ShaderBuilder::GenerateSourceFunctions() {
 bool ShaderBuilder::GenerateSourceMain() {
     GeneratedLineOrigin mainOrigin;
     mainOrigin.kind = GeneratedLineKind::Main;
-    Line("", mainOrigin);
-    Line("void main() {", mainOrigin);
+    Line({}, mainOrigin);
+    Line({"void main() {"}, mainOrigin);
     for (Node* node : dependencyOrder) {
         if (!IsStub(node)) continue;
         auto* stub = static_cast<StubNode*>(node);
@@ -302,14 +318,14 @@ bool ShaderBuilder::GenerateSourceMain() {
         }
         GeneratedLineOrigin callOrigin = mainOrigin;
         callOrigin.stub = lineMap.AddStub(stub);
-        Line(call + ");", callOrigin);
+        Line({call, ");"}, callOrigin);
     }
-    Line("}", mainOrigin);
+    Line({"}"}, mainOrigin);
     return true;
 }
 
-void ShaderBuilder::Line(const std::string& line, GeneratedLineOrigin origin) {
-    text += line;
+void ShaderBuilder::Line(std::initializer_list<std::string_view> pieces, GeneratedLineOrigin origin) {
+    for (std::string_view piece : pieces) text += piece;
     text += '\n';
     lineMap.Add(std::move(origin));
 }
