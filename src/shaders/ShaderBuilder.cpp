@@ -99,18 +99,20 @@ bool ShaderBuilder::Build(StubNode* stub) {
 }
 
 void ShaderBuilder::ReserveOutput() {
-    // Bodies are most of the text: room for them and a line's worth for every
-    // other line spares the text and the line map their step-by-step growth.
+    // The lines to come, counted as the generators below write them: the
+    // declarations, then per stub its header, body, sampler defines and call,
+    // then main's frame. Bodies are most of the text; other lines are short.
     size_t bodyBytes = 0;
-    size_t lineCount = 4 + inputIndex.size() + outputs.size() + uniforms.size() + samplers.size() +
-                       defines.size();
+    size_t lineCount = 2 + inputIndex.size() + outputs.size() + uniforms.size() + samplers.size() +
+                       defines.size() + 3;
     for (Node* node : dependencyOrder) {
         if (!IsStub(node)) continue;
         const StubMetadata& metadata = *static_cast<StubNode*>(node)->GetMetadata();
         bodyBytes += metadata.body.size();
-        lineCount += 5 + metadata.bodyLines.size() + 2 * metadata.params.size();
+        lineCount += 4 + metadata.bodyLines.size();
+        for (const StubParam& param : metadata.params) lineCount += param.type == TextureType ? 2 : 0;
     }
-    constexpr size_t BytesPerGeneratedLine = 48;
+    constexpr size_t BytesPerGeneratedLine = 32;
     text.reserve(bodyBytes + BytesPerGeneratedLine * lineCount);
     lineMap.Reserve(lineCount);
 }
