@@ -176,7 +176,11 @@ bool LineWalker::Next(LineSpan& line) {
         const char* lineStart = scan;
         const char* first = scan;
         while (first < end && (*first == ' ' || *first == '\t')) ++first;
-        const char* lineEnd = first < end && !IsLineBreak(*first) ? (scan = first, NextBreak()) : first;
+        const char* lineEnd = first;  // a blank line ends where its blanks do
+        if (first < end && !IsLineBreak(*first)) {
+            scan = first;
+            lineEnd = NextBreak();
+        }
         const int32_t number = lineNumber;
         const int32_t editorNumber = editorLine;
         // A bare line feed does not count: CR LF text is numbered right. An
