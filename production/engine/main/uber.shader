@@ -85,11 +85,24 @@ vec3 ShadeSkylight(vec3 albedo, vec3 normal, vec3 toLight, vec3 toEye, float vis
 }
 
 #ifdef FRAGMENT_SHADER
-// Samples a repeating texture at coordinates folded into one repeat, with the unfolded
-// gradients so filtering is unchanged: a triangle seen edge-on can hand a sample huge
-// coordinates, on which software rasterizers slow to a crawl.
+// Samples a repeating texture at coordinates that may run over many repeats. An
+// anisotropic sampler measures its footprint (mipmap level and filter ellipse) from
+// how the coordinates it is handed change across each 2x2 block of pixels, whatever
+// gradients it is given: the coordinates must stay continuous, since a block that
+// straddles a jump filters the whole texture and draws a dotted seam. Its work grows
+// with the footprint in texels of the level it reads, so a pixel whose footprint is
+// long enough that even 16x anisotropy reads the last level (one texel: the texture's
+// average) reads that texel directly and hands the sampler a constant, which keeps
+// the blocks it shares cheap. Edge-on triangles and far floors give such footprints;
+// a coordinate that is not a number counts as one of them.
 vec4 SampleRepeating(sampler2D image, vec2 uv) {
-  return textureGrad(image, fract(uv), dFdx(uv), dFdy(uv));
+  vec2 dx = dFdx(uv), dy = dFdy(uv);
+  vec2 size = vec2(textureSize(image, 0));
+  vec2 reach = max(abs(dx), abs(dy)) * size;  // texels a pixel spans along each axis
+  bool averageOnly = !(max(reach.x, reach.y) < 16.0 * max(size.x, size.y));
+  vec4 filtered = textureGrad(image, averageOnly ? vec2(0.0) : uv, dx, dy);
+  vec4 average = textureLod(image, vec2(0.5), float(textureQueryLevels(image) - 1));
+  return averageOnly ? average : filtered;
 }
 #endif
 
