@@ -193,8 +193,8 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
         LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where().c_str());
         return false;
     }
-    NodeClass* nodeClass = NodeClassRegistry::Instance().Find(
-        std::string(members.node->GetString(), members.node->GetStringLength()));
+    NodeClass* nodeClass = FindNodeClass(
+        std::string_view(members.node->GetString(), members.node->GetStringLength()));
     if (!nodeClass) {
         LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where().c_str(),
                   std::string(members.node->GetString(), members.node->GetStringLength()).c_str());
@@ -227,9 +227,21 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
                   payload.problem.c_str());
 
     if (node->type == DocumentType && typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
-    nodesById[id] = node.release();
-    kept = KeptElement{members.slots, id, index};
+    Node*& entry = nodesById[id];
+    if (entry) repeatedIds = true;
+    entry = node.release();
+    kept = KeptElement{members.slots, entry, id, index};
     return true;
+}
+
+NodeClass* JSONDeserializer::FindNodeClass(std::string_view displayName) {
+    for (const auto& met : classesMet)
+        if (met.first == displayName) return met.second;
+    NodeClass* found = NodeClassRegistry::Instance().Find(std::string(displayName));
+    // Names are few in any real document; a flood of distinct (mostly unknown) ones
+    // must not make every lookup a long walk.
+    if (classesMet.size() < 64) classesMet.emplace_back(displayName, found);
+    return found;
 }
 
 PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& element, Node& node) {
@@ -271,7 +283,7 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
 }
 
 void JSONDeserializer::ConnectSlots(const KeptElement& element) {
-    Node* node = nodesById.at(element.id);
+    Node* node = repeatedIds ? nodesById.at(element.id) : element.node;
     const rapidjson::Value* slots = element.slots;
     if (!slots) return;
     if (!slots->IsObject()) {
@@ -374,6 +386,10 @@ void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& 
                   place.Text().c_str());
         return;
     }
+    // One allocation for the whole list; a huge list of (maybe refused) ids reserves
+    // nothing ahead, so a hostile document cannot make the slot hold more than it uses.
+    constexpr rapidjson::SizeType ReservedIdsAtMost = 4096;
+    if (ids.Size() <= ReservedIdsAtMost) slot.ReserveSources(slot.Count() + ids.Size());
     for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), place);
 }
 

@@ -17,6 +17,7 @@
 #include "graph/ValueNode.h"
 
 class Document;
+class NodeClass;
 class Node;
 class Slot;
 
@@ -46,9 +47,14 @@ private:
     // What the connection pass needs of an element the node pass kept.
     struct KeptElement {
         const rapidjson::Value* slots;  // its "slots", or null
+        Node* node;                     // the node it made
         int32_t id;
         size_t index;
     };
+
+    // The node class of a document's class name. Documents name few classes many
+    // times over: a short list of the names met so far saves the registry's lookup.
+    NodeClass* FindNodeClass(std::string_view displayName);
 
     // False when the element is skipped; kept is filled otherwise.
     bool DeserializeElement(const rapidjson::Value& element, size_t index, KeptElement& kept);
@@ -62,4 +68,7 @@ private:
     void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const SlotPlace& place);
     void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const SlotPlace& place);
     void ConnectToId(Slot& slot, int32_t id, const SlotPlace& place);
+
+    std::vector<std::pair<std::string, NodeClass*>> classesMet;  // null for unknown names
+    bool repeatedIds = false;  // an id came twice: its elements all connect to the last node
 };

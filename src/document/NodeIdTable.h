@@ -1,7 +1,10 @@
 #pragma once
 // The loader's map from document ids to nodes: entries kept in a flat array in
-// the order the ids first came, found through an open-addressing index of
-// entry numbers, so filling it costs no allocation per node.
+// the order the ids first came, found through an index of entry numbers, so
+// filling it costs no allocation per node. While the ids are small and not
+// negative (as tools number nodes) the index is a plain array by id: neighbouring
+// ids stay neighbours in memory. The first id outside that range turns it into an
+// open-addressing table, which any pattern of ids fills evenly.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -19,11 +22,28 @@ public:
     // Room for count ids without growing.
     void reserve(size_t count) {
         entries.reserve(count);
+        if (byId) {
+            reserved = count > reserved ? count : reserved;
+            return;
+        }
         if (IndexSizeFor(count) > index.size()) Rebuild(IndexSizeFor(count));
     }
 
     // The node of id, entered as null when absent.
     Node*& operator[](int32_t id) {
+        if (byId) {
+            if (id >= 0 && static_cast<size_t>(id) < DirectLimit()) {
+                size_t place = static_cast<size_t>(id);
+                if (place >= index.size()) index.resize(place + 1, 0);
+                if (index[place] == 0) {
+                    entries.emplace_back(id, nullptr);
+                    index[place] = static_cast<uint32_t>(entries.size());
+                }
+                return entries[index[place] - 1].second;
+            }
+            byId = false;
+            Rebuild(IndexSizeFor(entries.size() > reserved ? entries.size() : reserved));
+        }
         if (IndexSizeFor(entries.size() + 1) > index.size())
             Rebuild(IndexSizeFor(entries.size() + 1));
         size_t slot = SlotOf(id);
@@ -34,16 +54,8 @@ public:
         return entries[index[slot] - 1].second;
     }
 
-    iterator find(int32_t id) {
-        if (index.empty()) return entries.end();
-        uint32_t number = index[SlotOf(id)];
-        return number ? entries.begin() + (number - 1) : entries.end();
-    }
-    const_iterator find(int32_t id) const {
-        if (index.empty()) return entries.end();
-        uint32_t number = index[SlotOf(id)];
-        return number ? entries.begin() + (number - 1) : entries.end();
-    }
+    iterator find(int32_t id) { return entries.begin() + (Find(id) - entries.begin()); }
+    const_iterator find(int32_t id) const { return Find(id); }
     size_t count(int32_t id) const { return find(id) == entries.end() ? 0 : 1; }
     Node* at(int32_t id) const {
         const_iterator found = find(id);
@@ -59,6 +71,23 @@ public:
     const_iterator end() const { return entries.end(); }
 
 private:
+    const_iterator Find(int32_t id) const {
+        uint32_t number = 0;
+        if (byId) {
+            if (id >= 0 && static_cast<size_t>(id) < index.size()) number = index[static_cast<size_t>(id)];
+        } else if (!index.empty()) {
+            number = index[SlotOf(id)];
+        }
+        return number ? entries.begin() + (number - 1) : entries.end();
+    }
+
+    // Ids below this keep the plain array: at most a few times larger than the
+    // entries it holds, so sparse ids cannot make it huge.
+    size_t DirectLimit() const {
+        size_t count = entries.size() > reserved ? entries.size() : reserved;
+        return 4 * count + 1024;
+    }
+
     // At most half full; a power of two.
     static size_t IndexSizeFor(size_t count) {
         size_t size = 16;
@@ -86,5 +115,7 @@ private:
 
     std::vector<Entry> entries;
     std::vector<uint32_t> index;  // entry number + 1, or 0 for an empty place
+    bool byId = true;             // index is the plain array by id, not the table
+    size_t reserved = 0;          // the count reserve asked room for
     int shift = 64;               // 64 - log2(index size)
 };

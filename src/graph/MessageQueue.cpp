@@ -9,6 +9,12 @@
 namespace {
 
 constexpr size_t FirstTableSize = 64;
+// Beyond these a drain's records go into the table: a queue scanned for a pending
+// equal record stays short, and no record can be circling while the log is this short.
+constexpr size_t UntabledPendingLimit = 16;
+constexpr size_t UntabledDeliveryLimit = 64;
+static_assert(UntabledDeliveryLimit < static_cast<size_t>(MessageQueue::MaxRedeliveries),
+              "an untabled drain cannot be circling");
 // A table this large that a drain used this little of is given back.
 constexpr size_t LargeTableSize = 4096;
 
@@ -116,14 +122,34 @@ void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
         EndDrain();
         return;
     }
-    if (!outermostTabled) {
-        outermostTabled = true;
-        records.Find(outermost).deliveries = 1;
+    if (!tabling && queue.size() - head >= UntabledPendingLimit) UseRecordTable();
+    if (!tabling) {
+        if (PendingInQueue(message)) return;  // the pending one stands for both
+        queue.push_back({message, false});
+        return;
     }
     RecordTable::Entry& entry = records.Find(message);
     if (entry.pending) return;  // the pending one stands for both
     entry.pending = true;
     queue.push_back({message, false});  // the running drain delivers it
+}
+
+bool MessageQueue::PendingInQueue(const Message& message) const {
+    for (size_t i = head; i < queue.size(); ++i)
+        if (!queue[i].merged && SameRecord(queue[i].message, message)) return true;
+    return false;
+}
+
+void MessageQueue::UseRecordTable() {
+    tabling = true;
+    if (!outermostTabled) {
+        outermostTabled = true;
+        records.Find(outermost).deliveries = 1;
+    }
+    for (const Message& message : delivered) ++records.Find(message).deliveries;
+    delivered.clear();
+    for (size_t i = head; i < queue.size(); ++i)
+        if (!queue[i].merged) records.Find(queue[i].message).pending = true;
 }
 
 void MessageQueue::RemoveMessagesFor(Node* target) {
@@ -132,7 +158,7 @@ void MessageQueue::RemoveMessagesFor(Node* target) {
         const Queued& item = queue[i];
         if (item.message.target != target) {
             queue[kept++] = item;
-        } else if (!item.merged) {
+        } else if (!item.merged && tabling) {
             if (RecordTable::Entry* entry = records.FindExisting(item.message)) entry->pending = false;
         }
     }
@@ -174,9 +200,16 @@ void MessageQueue::Drain() {
         // from here on an equal record may be posted again
         if (item.merged) {
             message.target->structureQueued = false;
-        } else if (RecordTable::Entry* entry = records.FindExisting(message)) {
-            entry->pending = false;
-            circling = IsCircling(message, ++entry->deliveries);
+        } else {
+            if (!tabling && delivered.size() >= UntabledDeliveryLimit) UseRecordTable();
+            if (tabling) {
+                // Entered when posted, or just now with the rest of the drain.
+                RecordTable::Entry& entry = records.Find(message);
+                entry.pending = false;
+                circling = IsCircling(message, ++entry.deliveries);
+            } else {
+                delivered.push_back(message);
+            }
         }
         if (!circling) Deliver(message);
         // Keep the queue's storage from growing with a long drain.
@@ -193,7 +226,9 @@ void MessageQueue::Drain() {
 void MessageQueue::EndDrain() {
     queue.clear();
     head = 0;
-    records.Clear();
+    if (tabling) records.Clear();
+    tabling = false;
+    delivered.clear();
     if (coalescing) {
         ReportStructureCycles();
         for (Node* node : walkedNodes) {

@@ -40,6 +40,13 @@ private:
     void PassStructureChangeOn(Node* target);
     void ReportStructureCycles();
 
+    // Small drains keep their records without the table: a record is pending while
+    // it waits in the queue, and each delivery is logged. The table takes over (the
+    // log entered into it) once a drain holds or delivers more than a few records,
+    // long before any record could have come round often enough to be circling.
+    void UseRecordTable();
+    bool PendingInQueue(const Message& message) const;
+
     // True when message, delivered deliveries times in this drain, has gone round so
     // often that the graph must hold a cycle (documents come from outside).
     bool IsCircling(const Message& message, int deliveries);
@@ -80,6 +87,8 @@ private:
     bool draining = false;
     Message outermost{};           // the record that started the running drain
     bool outermostTabled = false;  // whether it has its entry in records
+    bool tabling = false;          // records (not the queue and the log) track this drain
+    std::vector<Message> delivered;  // this drain's deliveries of unmerged records, until tabling
 
     int holds = 0;
     std::vector<Message> held;    // StructureChanged records waiting for the release, one per target

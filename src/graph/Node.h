@@ -13,6 +13,7 @@
 #include "math/Vec.h"
 #include "graph/Message.h"
 #include "graph/NodeObserver.h"
+#include "graph/NodePool.h"
 #include "graph/NodeType.h"
 #include "graph/SlotList.h"
 #include "graph/SlotName.h"
@@ -26,6 +27,13 @@ public:
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+
+    // Nodes of every class come from the node pool; the virtual destructor hands
+    // delete the size of the node's own class.
+    static void* operator new(size_t size) { return NodePool::Instance().Allocate(size); }
+    static void operator delete(void* memory, size_t size) {
+        NodePool::Instance().Free(memory, size);
+    }
 
     // The node that stands for this one (an embedding class returns its embedded node).
     virtual Node* Resolve();
@@ -58,19 +66,26 @@ public:
 
     int32_t GetType() const { return type; }
 
-    bool ready = true;                 // every single input has a source that resolves
+    // The small fields first and side by side: every value slot embeds a whole
+    // node, so padding is paid many times over.
     const int32_t type;                // NodeType code
+    bool ready = true;                 // every single input has a source that resolves
     bool operated = false;             // Operate ran since the last invalidation
+    // Kept by the message queue while structure changes are held or coalesced.
+    uint8_t structureSearch = 0;       // cycle search: 0 not met, 1 on the path, 2 done
+    bool structureQueued = false;      // a merged StructureChanged waits for it
+    uint32_t structureWalkIndex = 0;   // 1 + its place among the nodes walked in this drain, or 0
+
+private:
+    bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle
+
+public:
+    uint64_t structureWalk = 0;        // the structure epoch when it last told its dependents
     SlotList dependents;               // slots on other nodes that draw from this one
     std::vector<Slot*> inputs;         // input slots, in registration order
     std::vector<Slot*> listed;         // listed slots, in registration order
     // Made with the first observer: most nodes never have one.
     std::unique_ptr<std::set<std::shared_ptr<NodeObserver>>> observers;
-    // Kept by the message queue while structure changes are held or coalesced.
-    uint64_t structureWalk = 0;        // the structure epoch when it last told its dependents
-    uint32_t structureWalkIndex = 0;   // 1 + its place among the nodes walked in this drain, or 0
-    uint8_t structureSearch = 0;       // cycle search: 0 not met, 1 on the path, 2 done
-    bool structureQueued = false;      // a merged StructureChanged waits for it
 
 protected:
     std::string name;
@@ -78,10 +93,8 @@ protected:
     void* owner = nullptr;
     // By name descriptor, searched in order: nodes have few slots.
     std::vector<std::pair<const std::string*, Slot*>> namedSlots;
-
-private:
-    bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle
 };
+
 
 enum class CollectMode { Inputs, Listed };
 

@@ -8,7 +8,7 @@
 
 Slot::Slot(int32_t type, Node* owner, const SlotName& name, bool multi, bool input, bool named,
            bool listed)
-    : owner(owner), multi(multi), name(name), type(type) {
+    : owner(owner), name(name), type(type), multi(multi) {
     owner->RegisterSlot(this, input, named, listed);
     if (input) Post(nullptr, owner, SlotAdded, this);
 }

@@ -31,6 +31,11 @@ public:
     Node* SourceAt(size_t index) const;  // after Resolve
     std::vector<Node*> Sources() const { return sources; }
 
+    // Room for count sources in all, for a caller about to connect many at once.
+    void ReserveSources(size_t count) {
+        if (multi) sources.reserve(count);
+    }
+
     Node* RawSource() const { return source; }  // as connected, without Resolve
     const std::vector<Node*>& RawSources() const { return sources; }
     Node* Owner() const { return owner; }
@@ -41,9 +46,9 @@ public:
 
 protected:
     Node* const owner;
-    const bool multi;
     Node* source = nullptr;
     std::vector<Node*> sources;
     SlotName name;
     const int32_t type;
+    const bool multi;  // beside type: no padding of its own
 };

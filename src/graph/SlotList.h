@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "graph/NodePool.h"
+
 class Slot;
 
 class SlotList {
@@ -16,7 +18,7 @@ public:
 
     SlotList() = default;
     ~SlotList() {
-        if (items != &single) ::operator delete(items);
+        if (items != &single) NodePool::Instance().Free(items, capacity * sizeof(Slot*));
     }
     SlotList(const SlotList&) = delete;
     SlotList& operator=(const SlotList&) = delete;
@@ -46,9 +48,10 @@ public:
 private:
     void Grow() {
         uint32_t grown = capacity * 2;
-        auto* larger = static_cast<Slot**>(::operator new(grown * sizeof(Slot*)));
+        // From the node pool: lists grow while nodes are made, and are freed with them.
+        auto* larger = static_cast<Slot**>(NodePool::Instance().Allocate(grown * sizeof(Slot*)));
         std::memcpy(larger, items, count * sizeof(Slot*));
-        if (items != &single) ::operator delete(items);
+        if (items != &single) NodePool::Instance().Free(items, capacity * sizeof(Slot*));
         items = larger;
         capacity = grown;
     }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 #include "LoaderTestHelpers.h"
 #include "SlotTestNode.h"
@@ -445,6 +446,35 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenElementCase{R"({"node": "Vec4", "id": 5, "value": [1, 2, 3, 4]})",
                           "nodes[1] (id 5) (\"Vec4\"): \"value\" is missing or not an object of "
                           "numbers x, y, z, w"}));
+
+// Class names repeat through a document: each element still gets its own class,
+// and each unknown name is reported every time it comes.
+TEST(JSONDeserializer, RepeatedClassNamesResolveEveryTime) {
+    LogCapture log;
+    JSONDeserializer loader(Nodes(R"(
+        {"node": "Float", "id": 1, "value": 1}, {"node": "Flaot", "id": 2},
+        {"node": "Vec3", "id": 3, "value": {"x": 1, "y": 2, "z": 3}},
+        {"node": "Float Subclass", "id": 4}, {"node": "Float", "id": 5, "value": 2},
+        {"node": "Flaot", "id": 6}, {"node": "Floa", "id": 7},
+        {"node": "Float Subclass", "id": 8}, {"node": "Vec3", "id": 9, "value": {"x": 0, "y": 0, "z": 0}})")
+                                .c_str());
+    using Float = StaticValueNode<FloatType>;
+    for (int32_t id : {1, 5}) {
+        ASSERT_NE(NodeWithId<Float>(loader, id), nullptr) << id;
+        EXPECT_EQ(typeid(*loader.nodesById.at(id)), typeid(Float)) << id;
+    }
+    for (int32_t id : {4, 8}) EXPECT_NE(NodeWithId<FloatSubclassNode>(loader, id), nullptr) << id;
+    for (int32_t id : {3, 9}) EXPECT_NE(NodeWithId<StaticValueNode<Vec3Type>>(loader, id), nullptr);
+    EXPECT_EQ(loader.nodesById.size(), 6u);
+    const std::vector<std::string> errors = log.At(Error);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("nodes[1] (id 2): \"node\" names no node class: \"Flaot\""),
+              std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("nodes[5] (id 6): \"node\" names no node class: \"Flaot\""),
+              std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("nodes[6] (id 7): \"node\" names no node class: \"Floa\""),
+              std::string::npos) << errors[2];
+}
 
 TEST(JSONDeserializer, SkippedElementLeavesAnEarlierNodeOfItsIdInPlace) {
     LogCapture log;

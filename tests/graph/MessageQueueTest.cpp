@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "graph/MessageQueue.h"
 #include "graph/ProbeNode.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -108,6 +112,69 @@ TEST(MessageQueue, DestroyedNodeNeverReceivesQueuedMessages) {
     destroyer.survivor = &survivor;
     destroyer.SetOwner(nullptr);
     EXPECT_EQ(survivor.CountOf(ValueChanged), 1u);
+    EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+}
+
+// Short drains and long ones keep their records differently; what they deliver
+// must not differ. A handler posts to many targets, posts every record again
+// while it is pending, and destroys one target before the drain reaches it.
+class QueueLengths : public testing::TestWithParam<int> {};
+
+TEST_P(QueueLengths, PendingDuplicatesDropAndDestroyedTargetsHearNothing) {
+    const int count = GetParam();
+    std::vector<Node*> order;
+    std::vector<std::unique_ptr<OrderRecorder>> targets;
+    for (int i = 0; i < count; ++i) {
+        targets.push_back(std::make_unique<OrderRecorder>());
+        targets.back()->log = &order;
+    }
+    class Poster : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code != OwnerChanged) return;
+            for (auto& target : *targets) Post(this, target.get(), ValueChanged, nullptr);
+            for (auto& target : *targets) Post(this, target.get(), ValueChanged, nullptr);
+            Post(this, targets->front().get(), NameChanged, nullptr);  // another code: kept
+            doomed = std::move((*targets)[targets->size() / 2]);
+            doomed.reset();
+        }
+        std::vector<std::unique_ptr<OrderRecorder>>* targets = nullptr;
+        std::unique_ptr<OrderRecorder> doomed;
+    } poster;
+    poster.targets = &targets;
+    // Twice: a drain after a long one starts from a clean slate.
+    for (int round = 0; round < 2; ++round) {
+        order.clear();
+        poster.SetOwner(nullptr);
+        std::vector<Node*> expected;
+        for (auto& target : targets)
+            if (target) expected.push_back(target.get());
+        expected.push_back(targets.front().get());
+        EXPECT_EQ(order, expected) << "round " << round;
+        EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+        targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(targets.size() / 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageQueue, QueueLengths, testing::Values(3, 40, 200));
+
+// Two nodes passing value changes to each other: each record is delivered exactly
+// the allowed number of times, however the drain keeps count.
+TEST(MessageQueue, ARecordGoingRoundIsDeliveredTheAllowedNumberOfTimes) {
+    class Forwarder : public ProbeNode {
+    public:
+        Forwarder() : in(this, TestSlotName("in"), false, true, true) {}
+        ValueSlot<FloatType> in;
+    } a, b;
+    b.in.Connect(&a);
+    a.in.Connect(&b);
+    a.received.clear();
+    b.received.clear();
+    LogCapture log;
+    a.NotifyDependents(ValueChanged);
+    EXPECT_EQ(b.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
+    EXPECT_EQ(a.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
+    EXPECT_EQ(log.CountAt(Error), 1u);
     EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
 }
 
