@@ -1,6 +1,7 @@
 // Cost of generating one shader stage while a production loads: a deep chain
 // of stubs (each feeding the next), and one stub with many parameters fed by
-// value nodes (each becoming a uniform). No OpenGL: text generation only.
+// value nodes (each becoming a uniform). No OpenGL: text generation only. And
+// the cost of analysing a stub's text, which every edit of a stub pays.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include "render/EngineServices.h"
 #include "graph/ValueNode.h"
 #include "shaders/ShaderBuilder.h"
+#include "shaders/StubAnalyzer.h"
 #include "shaders/StubLibrary.h"
 
 namespace {
@@ -62,5 +64,32 @@ void BM_BuildWideStub(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * parameterCount);
 }
 BENCHMARK(BM_BuildWideStub)->Arg(16)->Arg(256);
+
+// A stub as authors write them: a few metadata lines, then a body of GLSL with
+// comments, indentation and CR LF line ends, bodyLines long.
+std::string WrittenStub(int bodyLines) {
+    std::string text =
+        ":name \"lit\"\r\n:returns vec4\r\n:param vec4 albedo\r\n:param sampler2D normals\r\n"
+        ":param float roughness\r\n:global float gTime\r\n:global vec3 gSkylightColor\r\n"
+        ":input vec2 uv\r\n:output vec4 GBufferTargetA\r\n";
+    text += "SHADER {\r\n";
+    for (int i = 0; i < bodyLines; ++i) {
+        switch (i % 4) {
+            case 0: text += "  // Light from the sky, softened by roughness (\"rough\" surfaces scatter).\r\n"; break;
+            case 1: text += "  vec3 n" + std::to_string(i) + " = normalize(texture(normals, uv).xyz * 2.0 - 1.0);\r\n"; break;
+            case 2: text += "\tfloat light" + std::to_string(i) + " = max(dot(n" + std::to_string(i - 1) + ", vec3(0.0, 1.0, 0.0)), 0.0);\r\n"; break;
+            default: text += "\r\n"; break;
+        }
+    }
+    text += "  return albedo * vec4(gSkylightColor, 1.0) * (1.0 - roughness);\r\n}\r\n";
+    return text;
+}
+
+void BM_AnalyzeStub(benchmark::State& state) {
+    const std::string text = WrittenStub(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(StubAnalyzer::FromText(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_AnalyzeStub)->Arg(20)->Arg(200)->Arg(2000);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "FuzzTargets.h"
 #include "graph/ValueNode.h"
 #include "shaders/ShaderBuilder.h"
-#include "shaders/StubAnalyzer.h"
 #include "shaders/StubNode.h"
 
 namespace {
@@ -54,8 +53,8 @@ int FuzzStub(const uint8_t* data, size_t size) {
                                ? text
                                : input.substr(mark + sizeof(EditMark) - 1));
 
-    StubAnalyzer::FromText(text);
-
+    // Evaluating a stub analyses its text: each text is analysed where the
+    // player analyses it, once per change.
     Feeds feeds;
     // The upstream stub is the edit, its own parameters fed by the first stub:
     // a cycle when they meet.

@@ -93,8 +93,28 @@ bool ShaderBuilder::Build(StubNode* stub) {
         if (IsStub(node) && !CollectStubMetadata(static_cast<StubNode*>(node))) return false;
     }
     AddNodeUniforms();
+    ReserveOutput();
     GenerateDeclarations();
     return GenerateSourceFunctions() && GenerateSourceMain();
+}
+
+void ShaderBuilder::ReserveOutput() {
+    // The lines to come, counted as the generators below write them: the
+    // declarations, then per stub its header, body, sampler defines and call,
+    // then main's frame. Bodies are most of the text; other lines are short.
+    size_t bodyBytes = 0;
+    size_t lineCount = 2 + inputIndex.size() + outputs.size() + uniforms.size() + samplers.size() +
+                       defines.size() + 3;
+    for (Node* node : dependencyOrder) {
+        if (!IsStub(node)) continue;
+        const StubMetadata& metadata = *static_cast<StubNode*>(node)->GetMetadata();
+        bodyBytes += metadata.body.size();
+        lineCount += 4 + metadata.bodyLines.size();
+        for (const StubParam& param : metadata.params) lineCount += param.type == TextureType ? 2 : 0;
+    }
+    constexpr size_t BytesPerGeneratedLine = 32;
+    text.reserve(bodyBytes + BytesPerGeneratedLine * lineCount);
+    lineMap.Reserve(lineCount);
 }
 
 bool ShaderBuilder::CollectDependencies(Node* node) {
@@ -193,33 +213,31 @@ void ShaderBuilder::AddNodeUniforms() {
 }
 
 void ShaderBuilder::GenerateDeclarations() {
-    Line("#version 430 core");
-    Line(vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER");
+    Line({"#version 430 core"});
+    Line({vertex ? "#define VERTEX_SHADER" : "#define FRAGMENT_SHADER"});
     for (const auto& entry : inputIndex) {
-        Line(std::string("in ") + GetTypeString(entry.second.type) + " " + entry.first + ";",
+        Line({"in ", GetTypeString(entry.second.type), " ", entry.first, ";"},
              inputOrigins[entry.first]);
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         const ShaderVariable& output = outputs[i];
-        std::string layout;
-        if (output.location >= 0)
-            layout = "layout (location = " + std::to_string(output.location) + ") ";
-        Line(layout + "out " + GetTypeString(output.type) + " " + output.name + ";",
+        std::string location;
+        if (output.location >= 0) location = std::to_string(output.location);
+        Line({location.empty() ? "" : "layout (location = ", location, location.empty() ? "" : ") ",
+              "out ", GetTypeString(output.type), " ", output.name, ";"},
              outputOrigins[i]);
     }
     for (size_t i = 0; i < uniforms.size(); ++i) {
         const ShaderUniform& uniform = uniforms[i];
-        Line(std::string("uniform ") + GetTypeString(uniform.type) + " " + uniform.name + ";",
-             uniformOrigins[i]);
+        Line({"uniform ", GetTypeString(uniform.type), " ", uniform.name, ";"}, uniformOrigins[i]);
     }
     for (size_t i = 0; i < samplers.size(); ++i) {
         const ShaderUniform& sampler = samplers[i];
-        Line(std::string("uniform ") +
-                 GetTypeString(sampler.type, sampler.multisample, sampler.shadow) + " " +
-                 sampler.name + ";",
+        Line({"uniform ", GetTypeString(sampler.type, sampler.multisample, sampler.shadow), " ",
+              sampler.name, ";"},
              samplerOrigins[i]);
     }
-    for (const std::string& define : defines) Line("#define " + define);
+    for (const std::string& define : defines) Line({"#define ", define});
 }
 
 const ShaderBuilder::NodeNames* ShaderBuilder::NamesOfSource(const StubNode* stub,
@@ -240,7 +258,7 @@ bool ShaderBuilder::GenerateSourceFunctions() {
         GeneratedLineOrigin header;
         header.kind = GeneratedLineKind::FunctionHeader;
         header.stub = lineMap.AddStub(stub);
-        Line("", header);
+        Line({}, header);
         std::string parameters;
         for (size_t i = 0; i < metadata.params.size(); ++i) {
             const StubParam& param = metadata.params[i];
@@ -254,10 +272,10 @@ bool ShaderBuilder::GenerateSourceFunctions() {
                 LOG_ERROR("Sampler not connected");
                 return false;
             }
-            Line("#define " + *param.name + " " + sampler->variable, header);
+            Line({"#define ", *param.name, " ", sampler->variable}, header);
         }
-        Line(std::string("#define SHADER ") + GetTypeString(record.returnType) + " " +
-                 record.function + "(" + parameters + ")",
+        Line({"#define SHADER ", GetTypeString(record.returnType), " ", record.function, "(",
+              parameters, ")"},
              header);
         text += metadata.body;  // every body line already ends with a line feed
         for (int32_t bodyLine : metadata.bodyLines) {
@@ -267,9 +285,9 @@ bool ShaderBuilder::GenerateSourceFunctions() {
             origin.position.line = bodyLine;
             lineMap.Add(origin);
         }
-        Line("#undef SHADER", header);
+        Line({"#undef SHADER"}, header);
         for (const StubParam& param : metadata.params)
-            if (param.type == TextureType) Line("#undef " + *param.name, header);
+            if (param.type == TextureType) Line({"#undef ", *param.name}, header);
     }
     return true;
 }
@@ -277,8 +295,8 @@ bool ShaderBuilder::GenerateSourceFunctions() {
 bool ShaderBuilder::GenerateSourceMain() {
     GeneratedLineOrigin mainOrigin;
     mainOrigin.kind = GeneratedLineKind::Main;
-    Line("", mainOrigin);
-    Line("void main() {", mainOrigin);
+    Line({}, mainOrigin);
+    Line({"void main() {"}, mainOrigin);
     for (Node* node : dependencyOrder) {
         if (!IsStub(node)) continue;
         auto* stub = static_cast<StubNode*>(node);
@@ -302,14 +320,14 @@ bool ShaderBuilder::GenerateSourceMain() {
         }
         GeneratedLineOrigin callOrigin = mainOrigin;
         callOrigin.stub = lineMap.AddStub(stub);
-        Line(call + ");", callOrigin);
+        Line({call, ");"}, callOrigin);
     }
-    Line("}", mainOrigin);
+    Line({"}"}, mainOrigin);
     return true;
 }
 
-void ShaderBuilder::Line(const std::string& line, GeneratedLineOrigin origin) {
-    text += line;
+void ShaderBuilder::Line(std::initializer_list<std::string_view> pieces, GeneratedLineOrigin origin) {
+    for (std::string_view piece : pieces) text += piece;
     text += '\n';
     lineMap.Add(std::move(origin));
 }

@@ -6,9 +6,11 @@
 // lives for one build; it applies no GLSL rules: a graph that does not type
 // check yields text that the driver refuses.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +51,10 @@ private:
     bool GenerateSourceMain();
     // The name of the node a parameter slot draws from, or null when it has none.
     const NodeNames* NamesOfSource(const StubNode* stub, size_t parameterIndex) const;
-    void Line(const std::string& line, GeneratedLineOrigin origin = {});
+    // Writes one line made of pieces, and its origin.
+    void Line(std::initializer_list<std::string_view> pieces, GeneratedLineOrigin origin = {});
+    // Makes room in the text and the line map for the whole stage.
+    void ReserveOutput();
     // The origin of a declaration made by a stub's metadata.
     GeneratedLineOrigin DeclaredBy(const StubNode* stub, const std::string& name,
                                    StubTextPosition position);

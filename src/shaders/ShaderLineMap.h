@@ -5,6 +5,7 @@
 // generated declarations. The shader builder fills it line by line as it
 // writes; driver messages about the stage are translated with it
 // (ShaderErrorReport). It never changes the generated text.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     int32_t AddStub(const StubNode* stub);
     // The origin of the next generated line.
     void Add(GeneratedLineOrigin origin);
+    // Makes room for lineCount origins in all.
+    void Reserve(size_t lineCount) { lines.reserve(lineCount); }
 
     // The origin of a generated line, counted from 1; null outside the text.
     const GeneratedLineOrigin* Find(int32_t generatedLine) const;

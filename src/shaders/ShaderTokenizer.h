@@ -70,6 +70,46 @@ struct ShaderLine {
 // into text, which must outlive it.
 std::vector<ShaderLine> SplitLines(std::string_view text);
 
+// A line that holds a token, found without tokenizing it: SplitLines gives
+// the same lines. No token crosses a line break, so a line is the text between
+// two runs of line breaks, and its first token starts at its first byte that
+// is not a blank.
+struct LineSpan {
+    int32_t line = 0;        // counted by carriage returns, from 1
+    int32_t editorLine = 0;  // counted as an editor counts (a line feed, a carriage return or the pair), from 1
+    std::string_view text;   // the whole line without its line break
+    size_t firstToken = 0;   // offset of the first token in text
+};
+
+// Walks text's lines that hold a token, in order, tokenizing none of them.
+class LineWalker {
+public:
+    explicit LineWalker(std::string_view text);
+
+    // Moves to the next line that holds a token; false after the last one.
+    bool Next(LineSpan& line);
+
+private:
+    // The first line break at or after scan, or end.
+    const char* NextBreak();
+
+    const char* scan;
+    const char* end;
+    const char* nextFeed;    // the first line feed not before scan, or end
+    const char* nextReturn;  // the first carriage return not before scan, or end
+    int32_t lineNumber = 1;
+    int32_t editorLine = 1;
+};
+
+// Appends the tokens of one line (text without line breaks) to tokens. Without
+// report, a quoted string left open is not reported (SkimLine has been).
+void TokenizeLine(std::string_view lineText, int32_t lineNumber, std::vector<ShaderToken>& tokens,
+                  bool report = true);
+
+// Reports what tokenizing the line would report (each quoted string left open)
+// without making its tokens: for lines that are kept as text.
+void SkimLine(std::string_view lineText, int32_t lineNumber);
+
 // The token starting at position, which must be before end.
 ShaderToken GetNextToken(const char* position, const char* end, int32_t lineNumber);
 

@@ -1,5 +1,6 @@
 #include "shaders/StubAnalyzer.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -18,48 +19,49 @@ static_assert(std::size(KeywordTypes) == VoidToken - FloatToken + 1, "one type p
 
 std::string ValueOf(const ShaderToken& token) { return std::string(token.Value()); }
 
-// Counts lines as an editor shows them: a line feed, a carriage return or the
-// pair ends a line. (The tokenizer's own numbers count carriage returns only.)
-class EditorLines {
-public:
-    explicit EditorLines(std::string_view text) : text(text) {}
-
-    // The line of the byte at offset, which must not be before the last one asked for.
-    int32_t LineAt(size_t offset) {
-        for (; scanned < offset && scanned < text.size(); ++scanned) {
-            char c = text[scanned];
-            bool pairedReturn = c == '\r' && scanned + 1 < text.size() && text[scanned + 1] == '\n';
-            if ((c == '\n' || c == '\r') && !pairedReturn) ++line;
-        }
-        return line;
-    }
-
-private:
-    std::string_view text;
-    size_t scanned = 0;
-    int32_t line = 1;
-};
-
-
 }  // namespace
 
 std::unique_ptr<StubMetadata> StubAnalyzer::FromText(std::string_view text) {
+    // The tokenizer's reports come first, for the whole text in order; then
+    // the lines are analysed. Only metadata lines are tokenized: body lines
+    // are copied as they stand.
+    size_t bodyLineCount = 0;
+    size_t bodySize = 0;
+    LineSpan span;
+    for (LineWalker walker(text); walker.Next(span);) {
+        const std::string_view tokenText = span.text.substr(span.firstToken);
+        SkimLine(tokenText, span.line);
+        if (tokenText.front() == ':') continue;
+        ++bodyLineCount;
+        bodySize += span.text.size() + 1;
+    }
+
     StubAnalyzer analyzer;
-    EditorLines editorLines(text);
-    for (const ShaderLine& line : SplitLines(text)) {
-        analyzer.lineNumber = line.line;
-        analyzer.editorLine = editorLines.LineAt(static_cast<size_t>(line.text.data() - text.data()));
-        if (line.tokens.front().kind == ColonToken) {
-            analyzer.AnalyzeMetadataLine(line);
+    analyzer.metadata.body.reserve(bodySize);
+    analyzer.metadata.bodyLines.reserve(bodyLineCount);
+    ShaderLine metadataLine;  // one at a time: its tokens keep their room
+    metadataLine.tokens.reserve(16);
+    for (LineWalker walker(text); walker.Next(span);) {
+        analyzer.lineNumber = span.line;
+        analyzer.editorLine = span.editorLine;
+        const std::string_view tokenText = span.text.substr(span.firstToken);
+        if (tokenText.front() == ':') {
+            metadataLine.line = span.line;
+            metadataLine.text = span.text;
+            metadataLine.tokens.clear();
+            TokenizeLine(tokenText, span.line, metadataLine.tokens, false);
+            analyzer.AnalyzeMetadataLine(metadataLine);
         } else {
-            analyzer.metadata.body.append(line.text);
+            analyzer.metadata.body.append(span.text);
             analyzer.metadata.body += '\n';
             analyzer.metadata.bodyLines.push_back(analyzer.editorLine);
         }
     }
     if (!analyzer.named) {
         LOG_ERROR("Shader stub has no name.");
-        LOG_WARNING("source:\n%s", std::string(text).c_str());
+        // The log keeps at most a buffer's worth, and stops at a NUL byte as %s does.
+        const int shown = static_cast<int>(std::min(text.size(), Logger::BufferSize));
+        LOG_WARNING("source:\n%.*s", shown, text.data());
         return nullptr;
     }
     return std::make_unique<StubMetadata>(std::move(analyzer.metadata));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string_view>
+
 #include "shaders/ShaderTokenizer.h"
 #include "shaders/StubTestHelpers.h"
 
@@ -207,6 +210,97 @@ TEST(ShaderTokenizer, MegabyteLinesStayInsideTheText) {
         ASSERT_EQ(lines[0].tokens.size(), 1u);
         EXPECT_EQ(lines[0].tokens[0].kind, LineCommentToken);
         EXPECT_EQ(lines[0].tokens[0].length, size + 2);
+    }
+}
+
+
+struct WalkedLine {
+    int32_t line;
+    int32_t editorLine;
+    std::string text;
+    size_t firstToken;
+
+    bool operator==(const WalkedLine& other) const {
+        return line == other.line && editorLine == other.editorLine && text == other.text &&
+               firstToken == other.firstToken;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const WalkedLine& line) {
+    return out << "{" << line.line << ", " << line.editorLine << ", \"" << line.text << "\", " << line.firstToken << "}";
+}
+
+std::vector<WalkedLine> Walk(std::string_view text) {
+    std::vector<WalkedLine> lines;
+    LineSpan span;
+    for (LineWalker walker(text); walker.Next(span);)
+        lines.push_back({span.line, span.editorLine, std::string(span.text), span.firstToken});
+    return lines;
+}
+
+TEST(ShaderTokenizer, LineWalkerFindsTheLinesSplitLinesTokenizes) {
+    struct Case {
+        const char* title;
+        std::string text;
+        std::vector<WalkedLine> lines;
+    };
+    const Case cases[] = {
+        {"CR LF", "a\r\nb\r\nc", {{1, 1, "a", 0}, {2, 2, "b", 0}, {3, 3, "c", 0}}},
+        {"bare LF", "a\nb\n\nc", {{1, 1, "a", 0}, {1, 2, "b", 0}, {1, 4, "c", 0}}},
+        {"bare CR", "a\rb\rc", {{1, 1, "a", 0}, {2, 2, "b", 0}, {3, 3, "c", 0}}},
+        {"CR CR LF", "a\r\r\nb", {{1, 1, "a", 0}, {3, 3, "b", 0}}},
+        {"LF CR", "a\n\rb", {{1, 1, "a", 0}, {2, 3, "b", 0}}},
+        {"blank lines keep counting", "a\r\n  \t\r\n\t b \r\n", {{1, 1, "a", 0}, {3, 3, "\t b ", 2}}},
+        {"leading breaks", "\r\n\n\ra", {{3, 4, "a", 0}}},
+        {"trailing carriage return", "a\r", {{1, 1, "a", 0}}},
+        {"no break at all", "  x y", {{1, 1, "  x y", 2}}},
+        {"blank text", " \t\r\n\n", {}},
+        {"empty text", "", {}},
+        {"NUL bytes are text", std::string("a\0b\n\0", 5), {{1, 1, std::string("a\0b", 3), 0}, {1, 2, std::string("\0", 1), 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ExactText text(c.text);
+        EXPECT_EQ(Walk(text.View()), c.lines);
+        // The same lines as SplitLines, numbered alike.
+        std::vector<ShaderLine> split = SplitLines(text.View());
+        ASSERT_EQ(split.size(), c.lines.size());
+        for (size_t i = 0; i < split.size(); ++i) {
+            EXPECT_EQ(split[i].line, c.lines[i].line);
+            EXPECT_EQ(split[i].text, c.lines[i].text);
+        }
+    }
+}
+
+TEST(ShaderTokenizer, SkimLineReportsWhatTokenizingReports) {
+    // Quote marks inside comments, words and other strings, escapes and slashes.
+    const std::string lines[] = {
+        "\"open", "a\"open", "\"closed\" \"open", "x // \"in a comment", "x///\"in a comment",
+        "//!\"open", "//! //!\"open", "a/\"open", "/\"open", "//\"", "\"a//b\" c \"open",
+        "\"esc\\\"aped", "\"esc\\\\\" \"open", ":name \"s", "\"", "a/", "//!", "\"/\" // \"",
+        "\"a\" \"b\" \"c\" \"d", "w\\\"open", "//!//!//\"",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        ExactText text(line);
+        std::vector<ShaderToken> tokens;
+        std::vector<LoggedMessage> expected;
+        {
+            LogCapture tokenized;
+            TokenizeLine(text.View(), 5, tokens);
+            expected = LoggedMessages(tokenized);
+        }
+        {
+            LogCapture skimmed;
+            SkimLine(text.View(), 5);
+            EXPECT_EQ(LoggedMessages(skimmed), expected);
+        }
+        // A line already skimmed is tokenized without a second report.
+        LogCapture quiet;
+        std::vector<ShaderToken> again;
+        TokenizeLine(text.View(), 5, again, false);
+        EXPECT_TRUE(quiet.Messages().empty());
+        EXPECT_EQ(again.size(), tokens.size());
     }
 }
 
