@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
+#include <vector>
 
 #include "app/ShaderFolder.h"
 #include "document/JSONDeserializer.h"
+#include "document/LoadDocument.h"
 #include "platform/SdlWindow.h"
 #include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
@@ -48,10 +49,10 @@ RenderTargets& UseOpenGL() {
 }
 
 void DeleteLoadedNodes(JSONDeserializer& loader) {
-    std::unordered_set<Node*> nodes;
-    for (const auto& entry : loader.nodesById) nodes.insert(entry.second);
+    std::vector<Node*> nodes(loader.replacedNodes);
+    for (const auto& entry : loader.nodesById) nodes.push_back(entry.second);
     loader.document = nullptr;
-    for (Node* node : nodes) delete node;
+    FreeDocumentNodes(nodes);
 }
 
 }  // namespace FuzzEngine

@@ -17,8 +17,8 @@ void UseStubLibrary();
 // later input would fail the same way.
 RenderTargets& UseOpenGL();
 
-// Deletes every node the loader made and kept; the loader is not to be used after. Nodes an element of a repeated
-// id replaced belong to nobody and are not reached (a loader limit).
+// Deletes every node the loader made, with the textures it made for them; the
+// loader is not to be used after.
 void DeleteLoadedNodes(JSONDeserializer& loader);
 
 }  // namespace FuzzEngine

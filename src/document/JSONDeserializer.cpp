@@ -228,7 +228,10 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
 
     if (node->type == DocumentType && typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
     Node*& entry = nodesById[id];
-    if (entry) repeatedIds = true;
+    if (entry) {
+        repeatedIds = true;
+        replacedNodes.push_back(entry);
+    }
     entry = node.release();
     kept = KeptElement{members.slots, entry, id, index};
     return true;

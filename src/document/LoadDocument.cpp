@@ -1,8 +1,12 @@
 #include "document/LoadDocument.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "document/JSONDeserializer.h"
+#include "graph/ValueNode.h"
+#include "render/EngineServices.h"
+#include "render/GpuResourceManager.h"
 #include "shaders/StubNode.h"
 #include "system/Logger.h"
 
@@ -52,5 +56,26 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const
         if (fileName)
             if (auto* stub = dynamic_cast<StubNode*>(entry.second)) stub->document = fileName;
     }
+    if (createdNodes)
+        createdNodes->insert(createdNodes->end(), loader.replacedNodes.begin(),
+                             loader.replacedNodes.end());
     return loader.document;
+}
+
+void FreeDocumentNodes(std::vector<Node*>& nodes) {
+    std::unordered_set<Node*> seen;
+    std::vector<Node*> unique;  // in the list's order
+    for (Node* node : nodes) {
+        if (!node || !seen.insert(node).second) continue;
+        unique.push_back(node);
+        // The loader made each "Texture" node's texture; a plain value node
+        // does not free it, so it goes here, before any node that reads it.
+        auto* texture = dynamic_cast<StaticValueNode<TextureType>*>(node);
+        if (texture && texture->value && EngineServices::gpuResources) {
+            EngineServices::gpuResources->FreeTexture(texture->value);
+            texture->value = nullptr;
+        }
+    }
+    for (Node* node : unique) delete node;
+    nodes.clear();
 }

@@ -21,3 +21,7 @@ constexpr int MaxDocumentDepth = 1000;
 // caller that replaces documents (the preview) can free one as a whole.
 Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = nullptr,
                        const char* fileName = nullptr);
+
+// Frees nodes a document loader made (each once) and the textures it made for
+// its "Texture" nodes, leaving the list empty.
+void FreeDocumentNodes(std::vector<Node*>& nodes);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 #include "animation/TimeListeners.h"
 #include "app/ProductionFiles.h"
@@ -10,9 +9,7 @@
 #include "app/StartUp.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
-#include "graph/ValueNode.h"
 #include "render/EngineServices.h"
-#include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/ClipNode.h"
@@ -46,24 +43,6 @@ OpenGLAPI& IdleOpenGL() {
 }
 
 }  // namespace
-
-void FreeDocumentNodes(std::vector<Node*>& nodes) {
-    std::unordered_set<Node*> seen;
-    std::vector<Node*> unique;  // in the list's order
-    for (Node* node : nodes) {
-        if (!node || !seen.insert(node).second) continue;
-        unique.push_back(node);
-        // The loader made each "Texture" node's texture; a plain value node
-        // does not free it, so it goes here, before any node that reads it.
-        auto* texture = dynamic_cast<StaticValueNode<TextureType>*>(node);
-        if (texture && texture->value && EngineServices::gpuResources) {
-            EngineServices::gpuResources->FreeTexture(texture->value);
-            texture->value = nullptr;
-        }
-    }
-    for (Node* node : unique) delete node;
-    nodes.clear();
-}
 
 bool PreviewSession::Start(Vec2 sizePx) {
     Stop();

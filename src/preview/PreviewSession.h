@@ -60,7 +60,3 @@ private:
     Vec2 startSize{1280.0f, 720.0f};
     bool started = false;
 };
-
-// Frees nodes a document loader made (each once) and the textures it made for
-// its "Texture" nodes, leaving the list empty.
-void FreeDocumentNodes(std::vector<Node*>& nodes);

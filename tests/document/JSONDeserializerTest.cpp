@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "LoaderTestHelpers.h"
 #include "SlotTestNode.h"
@@ -60,6 +62,24 @@ TEST(LoadDocument, LoadingTheSameTextTwiceMakesTwoNodeSets) {
     EXPECT_NE(first, second);
     EXPECT_NE(first->properties.Get(), second->properties.Get());
     EXPECT_NE(first->properties.Get(), nullptr);
+}
+
+// A caller that frees documents must be handed every node the loader made,
+// also the one a later element of the same id took the place of.
+TEST(LoadDocument, HandsOutTheNodesARepeatedIdReplaced) {
+    std::vector<Node*> created;
+    LoadDocument(Nodes(R"({"node": "Float", "id": 1, "name": "earlier", "value": 1},
+                          {"node": "Float", "id": 1, "name": "later", "value": 2},
+                          {"node": "Graph", "id": 2, "slots": {"nodes": [1]}})")
+                     .c_str(),
+                 &created);
+    ASSERT_EQ(created.size(), 3u);
+    std::vector<std::string> names;
+    for (Node* node : created) names.push_back(node->GetName());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "earlier"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "later"), 1);
+    FreeDocumentNodes(created);
+    EXPECT_TRUE(created.empty());
 }
 
 TEST(JSONDeserializer, NodePassGivesNamesFlooredPositionsAndValues) {
