@@ -42,6 +42,7 @@
 #include <string>
 
 #include "app/MovieFrameRenderer.h"
+#include "app/NumberArguments.h"
 #include "app/ProductionFiles.h"
 #include "app/StartUp.h"
 #include "platform/SdlAudio.h"
@@ -69,6 +70,7 @@ const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
 constexpr int SampleCount = 20;  // samples over a reload run, besides the first
+constexpr int MaxSidePx = 16384;  // the largest render side asked for
 
 struct Sample {
     double residentMB = 0;
@@ -135,7 +137,7 @@ void PrintProblems(void*, const LogRecord& record) {
 }
 
 bool ParseSize(const char* text, int& width, int& height) {
-    if (std::sscanf(text, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) return true;
+    if (ParseSizeArgument(text, MaxSidePx, width, height)) return true;
     std::fprintf(stderr, "cadence-soak: size is WIDTHxHEIGHT, not %s\n", text);
     return false;
 }

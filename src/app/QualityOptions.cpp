@@ -1,19 +1,8 @@
 #include "app/QualityOptions.h"
 
-#include <cstdlib>
+#include "app/NumberArguments.h"
 
 namespace {
-
-// A whole decimal number from low to high, digits only (no sign, no spaces).
-bool ParseWhole(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    long parsed = std::strtol(text.c_str(), nullptr, 10);
-    if (parsed < low || parsed > high) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
 
 struct WholeOption {
     const char* name;
@@ -67,7 +56,7 @@ QualityParse ParseQualityOption(const std::vector<std::string>& arguments, size_
         options.draft = true;
         return QualityParse::Parsed;
     }
-    if (!ParseWhole(value, whole->low, whole->high, options.*(whole->field))) {
+    if (!ParseWholeArgument(value, whole->low, whole->high, options.*(whole->field))) {
         error = std::string("Invalid ") + whole->what + " \"" + value +
                 "\": expected a whole number from " + std::to_string(whole->low) + " to " +
                 std::to_string(whole->high);

@@ -6,27 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/NumberArguments.h"
 #include "export/VideoContainer.h"
 
 namespace {
-
-// A whole decimal number from 1 to max, digits only (no sign, no spaces).
-bool ParseCount(const std::string& text, int max, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    long parsed = std::strtol(text.c_str(), nullptr, 10);
-    if (parsed < 1 || parsed > max) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-bool ParseSize(const std::string& text, int& widthPx, int& heightPx) {
-    size_t cross = text.find('x');
-    if (cross == std::string::npos) return false;
-    return ParseCount(text.substr(0, cross), ExportOptions::MaxSidePx, widthPx) &&
-           ParseCount(text.substr(cross + 1), ExportOptions::MaxSidePx, heightPx);
-}
 
 // A finite number, all of the text.
 bool ParseBeat(const std::string& text, float& value) {
@@ -75,11 +58,11 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         if (takesValue) {
             if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
             const std::string& value = arguments[++i];
-            if (argument == "--size" && !ParseSize(value, options.widthPx, options.heightPx))
+            if (argument == "--size" && !ParseSizeArgument(value, ExportOptions::MaxSidePx, options.widthPx, options.heightPx))
                 return Fail("Invalid size \"" + value + "\": expected WxH, each from 1 to " +
                             std::to_string(ExportOptions::MaxSidePx) + " pixels, e.g. 1280x720");
             if (argument == "--fps" &&
-                !ParseCount(value, ExportOptions::MaxFramesPerSecond, options.framesPerSecond))
+                !ParseWholeArgument(value, 1, ExportOptions::MaxFramesPerSecond, options.framesPerSecond))
                 return Fail("Invalid frame rate \"" + value +
                             "\": expected a whole number from 1 to " +
                             std::to_string(ExportOptions::MaxFramesPerSecond));

@@ -95,7 +95,6 @@ protected:
     std::vector<std::pair<const std::string*, Slot*>> namedSlots;
 };
 
-
 enum class CollectMode { Inputs, Listed };
 
 // Appends every node reachable from root through input (or listed) slots, each
