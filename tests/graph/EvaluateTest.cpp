@@ -91,11 +91,7 @@ TEST(Evaluate, ACycleIsReportedAndCutInsteadOfRecursing) {
 
 TEST(MessageQueue, ValueChangesForwardedRoundACycleStop) {
     // Handlers that always pass value changes on would ping-pong for ever.
-    class Forwarder : public ProbeNode {
-    public:
-        Forwarder() : in(this, TestSlotName("in"), false, true, true) {}
-        ValueSlot<FloatType> in;
-    } a, b;
+    CycleProbe a, b;
     b.in.Connect(&a);
     a.in.Connect(&b);
     LogCapture log;

@@ -161,11 +161,7 @@ INSTANTIATE_TEST_SUITE_P(MessageQueue, QueueLengths, testing::Values(3, 40, 200)
 // Two nodes passing value changes to each other: each record is delivered exactly
 // the allowed number of times, however the drain keeps count.
 TEST(MessageQueue, ARecordGoingRoundIsDeliveredTheAllowedNumberOfTimes) {
-    class Forwarder : public ProbeNode {
-    public:
-        Forwarder() : in(this, TestSlotName("in"), false, true, true) {}
-        ValueSlot<FloatType> in;
-    } a, b;
+    CycleProbe a, b;
     b.in.Connect(&a);
     a.in.Connect(&b);
     a.received.clear();

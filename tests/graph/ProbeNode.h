@@ -49,3 +49,11 @@ public:
 };
 
 inline SlotName TestSlotName(const char* text) { return InternSlotName(text); }
+
+// A probe drawing on one float input: two of them, each the other's source,
+// pass a value change round a cycle.
+class CycleProbe : public ProbeNode {
+public:
+    CycleProbe() : in(this, TestSlotName("in"), false, true, true) {}
+    ValueSlot<FloatType> in;
+};
