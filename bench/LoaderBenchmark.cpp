@@ -6,7 +6,10 @@
 // node ("new B/node"), calls per node and the bytes still held per node once
 // the loader is gone ("held B/node"). The chain documents list "Graph" nodes
 // that each hold the next in their "nodes" slot, head first or tail first:
-// their time per node must not grow with the length of the chain.
+// their time per node must not grow with the length of the chain. "LoadFloor"
+// measures, beside the same parse, what any loader making today's nodes must
+// spend: reading the text once without keeping anything, and building the same
+// graph in code with the same connections and messages.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -20,9 +23,15 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
+#include "animation/FloatsToVec3Node.h"
 #include "document/JSONDeserializer.h"
+#include "graph/Graph.h"
+#include "graph/MessageQueue.h"
 #include "graph/Node.h"
+#include "graph/NodeClass.h"
+#include "graph/ValueSlot.h"
 
 namespace {
 
@@ -182,6 +191,120 @@ void MeasureLoad(benchmark::State& state, const std::string& text, int nodeCount
     state.counters["held B/node"] = static_cast<double>(held) * perNode;
 }
 
+// Reads the whole text and keeps nothing: the least any loader of JSON text does.
+// Recursive, the quicker way: LoadDocument refuses deep nesting before reading,
+// so a loader behind it could read that way too.
+struct ScanHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanHandler> {
+    size_t events = 0;
+    bool Default() {
+        ++events;
+        return true;
+    }
+};
+
+size_t ScanText(const std::string& text) {
+    ScanHandler handler;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(text.c_str());
+    reader.Parse(stream, handler);
+    return reader.HasParseError() ? 0 : handler.events;
+}
+
+// The generated document's graph made in code, node by node and connection by
+// connection as the loader makes it, so with the same messages, but from no
+// text at all: what building the graph costs on its own.
+std::vector<Node*> BuildGeneratedGraph() {
+    NodeClassRegistry& registry = NodeClassRegistry::Instance();
+    NodeClass* floatClass = registry.Find("Float");
+    NodeClass* vec3Class = registry.Find("Vec3");
+    NodeClass* floatsToVec3Class = registry.Find("Floats To Vec3");
+    NodeClass* graphClass = registry.Find("Graph");
+    std::vector<Node*> nodes;
+    nodes.reserve(NodeCount);
+    for (int group = 0; group < NodeCount / 4; ++group) {
+        auto* f = static_cast<StaticValueNode<FloatType>*>(floatClass->Create());
+        f->SetName("value " + std::to_string(group * 4));
+        f->SetValue(static_cast<float>(group * 0.25));
+        f->SetPosition(static_cast<float>(group % 1000 * 10.5), static_cast<float>(group / 1000 * 7.25));
+        auto* v = static_cast<StaticValueNode<Vec3Type>*>(vec3Class->Create());
+        v->SetValue(Vec3(1.5f, -2.0f, 0.125f));
+        nodes.push_back(f);
+        nodes.push_back(v);
+        nodes.push_back(floatsToVec3Class->Create());
+        nodes.push_back(graphClass->Create());
+    }
+    StructureChangeHold hold;
+    for (int group = 0; group < NodeCount / 4; ++group) {
+        Node** four = &nodes[static_cast<size_t>(group) * 4];
+        auto* x = static_cast<FloatsToVec3Node*>(four[2]);
+        x->x.SetDefault(1.0f);
+        x->x.Connect(four[0]);
+        x->y.SetDefault(2.0f);
+        x->z.SetDefault(3.0f);
+        auto* g = static_cast<Graph*>(four[3]);
+        g->nodes.ReserveSources(3);
+        for (int k = 0; k < 3; ++k) g->nodes.Connect(four[k]);
+    }
+    return nodes;
+}
+
+// What no loader of today's nodes can go below, beside the parse it is measured
+// against: reading the text once, and building the graph from no text; their
+// sum over the parse is the floor of "load/parse". Each run loads the document
+// too, so the parse finds the heap as it does in BM_LoadDocument, and the load's
+// ratio comes from the same runs.
+void BM_LoadFloor(benchmark::State& state) {
+    const std::string& text = GeneratedDocument();
+    std::vector<double> loadRatios, scanRatios, buildRatios, floorRatios;
+    for (auto _ : state) {
+        auto parseStart = std::chrono::steady_clock::now();
+        {
+            rapidjson::Document json;
+            json.Parse(text.c_str());
+            benchmark::DoNotOptimize(json.HasParseError());
+        }
+        double parseSeconds = SecondsSince(parseStart);
+
+        auto loadStart = std::chrono::steady_clock::now();
+        std::vector<Node*> loaded;
+        {
+            JSONDeserializer loader(text.c_str());
+            loaded.reserve(loader.nodesById.size());
+            for (const auto& entry : loader.nodesById) loaded.push_back(entry.second);
+        }
+        double loadSeconds = SecondsSince(loadStart);
+        for (Node* node : loaded) delete node;
+
+        auto scanStart = std::chrono::steady_clock::now();
+        size_t events = ScanText(text);
+        double scanSeconds = SecondsSince(scanStart);
+        if (events == 0) {
+            state.SkipWithError("the generated text did not scan");
+            break;
+        }
+
+        auto buildStart = std::chrono::steady_clock::now();
+        std::vector<Node*> built = BuildGeneratedGraph();
+        double buildSeconds = SecondsSince(buildStart);
+        state.SetIterationTime(scanSeconds + buildSeconds);
+        bool complete = built.size() == loaded.size();
+        for (Node* node : built) delete node;
+        if (!complete) {
+            state.SkipWithError("the built graph and the loaded one differ in size");
+            break;
+        }
+
+        loadRatios.push_back(loadSeconds / parseSeconds);
+        scanRatios.push_back(scanSeconds / parseSeconds);
+        buildRatios.push_back(buildSeconds / parseSeconds);
+        floorRatios.push_back((scanSeconds + buildSeconds) / parseSeconds);
+    }
+    state.counters["load/parse"] = Median(loadRatios);
+    state.counters["scan/parse"] = Median(scanRatios);
+    state.counters["build/parse"] = Median(buildRatios);
+    state.counters["floor/parse"] = Median(floorRatios);
+}
+
 void BM_RapidJSONParseOnly(benchmark::State& state) {
     const std::string& text = GeneratedDocument();
     for (auto _ : state) {
@@ -210,6 +333,7 @@ void BM_LoadChainTailFirst(benchmark::State& state) {
 
 BENCHMARK(BM_RapidJSONParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LoadChainHeadFirst)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
