@@ -1,5 +1,5 @@
 // Loading generated documents beside RapidJSON parsing the same text alone (the
-// floor no loader can beat). Each run parses, then loads, the same text; the
+// yardstick of every ratio). Each run parses, then loads, the same text; the
 // "load/parse" counter is the median of the per-run ratios of elapsed time,
 // "cpu load/parse" the same for the thread's processor time. The heap traffic of
 // the load is counted by this program's own operator new: bytes requested per
@@ -115,6 +115,14 @@ std::string ChainDocument(int length, bool headFirst) {
     return out;
 }
 
+// The parse every ratio here divides by: RapidJSON reading the text into its
+// tree, which is freed again.
+void ParseWithRapidJSON(const std::string& text) {
+    rapidjson::Document json;
+    json.Parse(text.c_str());
+    benchmark::DoNotOptimize(json.HasParseError());
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -142,11 +150,7 @@ void MeasureLoad(benchmark::State& state, const std::string& text, int nodeCount
     for (auto _ : state) {
         auto parseStart = std::chrono::steady_clock::now();
         double parseCpuStart = ThreadSeconds();
-        {
-            rapidjson::Document json;
-            json.Parse(text.c_str());
-            benchmark::DoNotOptimize(json.HasParseError());
-        }
+        ParseWithRapidJSON(text);
         double parseCpu = ThreadSeconds() - parseCpuStart;
         double parseSeconds = SecondsSince(parseStart);
 
@@ -258,11 +262,7 @@ void BM_LoadFloor(benchmark::State& state) {
     std::vector<double> loadRatios, scanRatios, buildRatios, floorRatios;
     for (auto _ : state) {
         auto parseStart = std::chrono::steady_clock::now();
-        {
-            rapidjson::Document json;
-            json.Parse(text.c_str());
-            benchmark::DoNotOptimize(json.HasParseError());
-        }
+        ParseWithRapidJSON(text);
         double parseSeconds = SecondsSince(parseStart);
 
         auto loadStart = std::chrono::steady_clock::now();
@@ -307,11 +307,7 @@ void BM_LoadFloor(benchmark::State& state) {
 
 void BM_RapidJSONParseOnly(benchmark::State& state) {
     const std::string& text = GeneratedDocument();
-    for (auto _ : state) {
-        rapidjson::Document json;
-        json.Parse(text.c_str());
-        benchmark::DoNotOptimize(json.HasParseError());
-    }
+    for (auto _ : state) ParseWithRapidJSON(text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
