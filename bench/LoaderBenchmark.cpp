@@ -229,7 +229,8 @@ std::vector<Node*> BuildGeneratedGraph() {
         auto* f = static_cast<StaticValueNode<FloatType>*>(floatClass->Create());
         f->SetName("value " + std::to_string(group * 4));
         f->SetValue(static_cast<float>(group * 0.25));
-        f->SetPosition(static_cast<float>(group % 1000 * 10.5), static_cast<float>(group / 1000 * 7.25));
+        f->SetPosition(static_cast<float>(group % 1000 * 10.5),
+                       static_cast<float>(group / 1000 * 7.25));
         auto* v = static_cast<StaticValueNode<Vec3Type>*>(vec3Class->Create());
         v->SetValue(Vec3(1.5f, -2.0f, 0.125f));
         nodes.push_back(f);

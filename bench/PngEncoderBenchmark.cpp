@@ -30,8 +30,8 @@ static void EncodeFrame(benchmark::State& state) {
         bytes = png.size();
         benchmark::DoNotOptimize(png.data());
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["PNG bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(EncodeFrame)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond);

@@ -42,8 +42,10 @@ void BM_RebuildTracks(benchmark::State& state) {
     MovieNode movie;
     std::deque<ClipNode> clips(static_cast<size_t>(clipCount));
     for (int i = 0; i < clipCount; ++i) {
-        clips[static_cast<size_t>(i)].startTime.SetDefault(static_cast<float>((i * 7919) % clipCount));
-        clips[static_cast<size_t>(i)].track.SetDefault(static_cast<float>(i % MovieNode::TrackCount));
+        clips[static_cast<size_t>(i)].startTime.SetDefault(
+            static_cast<float>((i * 7919) % clipCount));
+        clips[static_cast<size_t>(i)].track.SetDefault(
+            static_cast<float>(i % MovieNode::TrackCount));
         movie.clips.Connect(&clips[static_cast<size_t>(i)]);
     }
     for (auto _ : state) movie.RebuildTracks();

@@ -75,9 +75,18 @@ std::string WrittenStub(int bodyLines) {
     text += "SHADER {\r\n";
     for (int i = 0; i < bodyLines; ++i) {
         switch (i % 4) {
-            case 0: text += "  // Light from the sky, softened by roughness (\"rough\" surfaces scatter).\r\n"; break;
-            case 1: text += "  vec3 n" + std::to_string(i) + " = normalize(texture(normals, uv).xyz * 2.0 - 1.0);\r\n"; break;
-            case 2: text += "\tfloat light" + std::to_string(i) + " = max(dot(n" + std::to_string(i - 1) + ", vec3(0.0, 1.0, 0.0)), 0.0);\r\n"; break;
+            case 0:
+                text +=
+                    "  // Light from the sky, softened by roughness (\"rough\" surfaces scatter).\r\n";
+                break;
+            case 1:
+                text += "  vec3 n" + std::to_string(i) +
+                        " = normalize(texture(normals, uv).xyz * 2.0 - 1.0);\r\n";
+                break;
+            case 2:
+                text += "\tfloat light" + std::to_string(i) + " = max(dot(n" +
+                        std::to_string(i - 1) + ", vec3(0.0, 1.0, 0.0)), 0.0);\r\n";
+                break;
             default: text += "\r\n"; break;
         }
     }

@@ -22,7 +22,8 @@ std::unique_ptr<FloatSplineNode> MakeSpline(bool allTerms) {
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
     const int components = allTerms ? SplineComponentCount : 1;
     for (int type = 0; type < components; ++type)
-        for (int i = 0; i < KeyCount; ++i) spline->AddSplineKey(type, static_cast<float>(i), 0.5f + value(engine));
+        for (int i = 0; i < KeyCount; ++i)
+            spline->AddSplineKey(type, static_cast<float>(i), 0.5f + value(engine));
     if (allTerms) {
         spline->noiseEnabled.SetDefault(1.0f);
         spline->beatSpikeEnabled.SetDefault(1.0f);

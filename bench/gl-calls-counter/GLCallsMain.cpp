@@ -46,7 +46,8 @@ bool ParseSettings(const std::vector<std::string>& arguments, Settings& settings
             return false;
         }
         if (i + 1 < arguments.size() && arguments[i] == "--size" &&
-            std::sscanf(arguments[i + 1].c_str(), "%dx%d", &settings.widthPx, &settings.heightPx) == 2 &&
+            std::sscanf(arguments[i + 1].c_str(), "%dx%d", &settings.widthPx, &settings.heightPx) ==
+                2 &&
             settings.widthPx > 0 && settings.heightPx > 0) {
             ++i;
             continue;
@@ -88,13 +89,15 @@ int main(int argc, char** argv) {
     GLCallLog log;  // from before start-up, to count its compiles and links
     Playback playback;
     playback.quality = settings.quality.Resolve();
-    const bool started = StartUp(Vec2(float(settings.widthPx), float(settings.heightPx)), window, playback);
+    const bool started =
+        StartUp(Vec2(float(settings.widthPx), float(settings.heightPx)), window, playback);
     int status = 1;
     if (started) {
         const ProgramCache& programs = EngineServices::openGL->Programs();
-        std::printf("start-up: %zu shader compiles, %zu program links, %zu distinct programs for %d passes\n",
-                    CountOf(log.Calls(), "glCompileShader"), CountOf(log.Calls(), "glLinkProgram"),
-                    programs.ProgramCount(), programs.UserCount());
+        std::printf(
+            "start-up: %zu shader compiles, %zu program links, %zu distinct programs for %d passes\n",
+            CountOf(log.Calls(), "glCompileShader"), CountOf(log.Calls(), "glLinkProgram"),
+            programs.ProgramCount(), programs.UserCount());
 
         OffscreenTarget screen(*EngineServices::openGL, *EngineServices::gpuResources,
                                settings.widthPx, settings.heightPx);
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
             RedundantCalls redundant = FindRedundantCalls(log.Calls(), from);
             totalCalls += log.Calls().size() - from;
             totalRedundant += redundant.total;
-            for (const auto& entry : redundant.byFunction) redundantByName[entry.first] += entry.second;
+            for (const auto& entry : redundant.byFunction)
+                redundantByName[entry.first] += entry.second;
             // With CADENCE_GL_CALLS_SHOW set, each redundant call with the calls before it.
             if (std::getenv("CADENCE_GL_CALLS_SHOW"))
                 for (size_t index : redundant.indices) {
@@ -123,9 +127,11 @@ int main(int argc, char** argv) {
         }
         const double frames = settings.frames;
         std::printf("frames: %d at %dx%d; per frame: %.1f calls, %.1f redundant\n", settings.frames,
-                    settings.widthPx, settings.heightPx, totalCalls / frames, totalRedundant / frames);
+                    settings.widthPx, settings.heightPx, totalCalls / frames,
+                    totalRedundant / frames);
         for (const auto& entry : redundantByName)
-            std::printf("  redundant %-28s %.1f per frame\n", entry.first.c_str(), entry.second / frames);
+            std::printf("  redundant %-28s %.1f per frame\n", entry.first.c_str(),
+                        entry.second / frames);
         playback.renderTargets->screenFrameBuffer = 0;
         status = 0;
     }

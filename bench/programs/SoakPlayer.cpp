@@ -69,7 +69,7 @@ const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shade
 const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
-constexpr int SampleCount = 20;  // samples over a reload run, besides the first
+constexpr int SampleCount = 20;   // samples over a reload run, besides the first
 constexpr int MaxSidePx = 16384;  // the largest render side asked for
 
 struct Sample {
@@ -112,11 +112,12 @@ Sample Take() {
 }
 
 void Print(const Sample& sample) {
-    std::printf("resident %.2f MB, heap in use %.2f MB held %.2f MB, open files %d, "
-                "GL textures %ld buffers %ld programs %ld framebuffers %ld vertex arrays %ld\n",
-                sample.residentMB, sample.heapInUseMB, sample.heapHeldMB, sample.openFiles,
-                sample.gl.textures, sample.gl.buffers, sample.gl.programs, sample.gl.frameBuffers,
-                sample.gl.vertexArrays);
+    std::printf(
+        "resident %.2f MB, heap in use %.2f MB held %.2f MB, open files %d, "
+        "GL textures %ld buffers %ld programs %ld framebuffers %ld vertex arrays %ld\n",
+        sample.residentMB, sample.heapInUseMB, sample.heapHeldMB, sample.openFiles,
+        sample.gl.textures, sample.gl.buffers, sample.gl.programs, sample.gl.frameBuffers,
+        sample.gl.vertexArrays);
     std::fflush(stdout);
 }
 
@@ -249,7 +250,8 @@ int SoakReloads(bool document, int count, int width, int height) {
                 status = 1;
                 break;
             }
-            const int builds = EngineServices::openGL ? EngineServices::openGL->Programs().BuildCount() : 0;
+            const int builds =
+                EngineServices::openGL ? EngineServices::openGL->Programs().BuildCount() : 0;
             const int applied = run.SavesApplied();
             const Clock::time_point saved = Clock::now();
             while (run.SavesApplied() == applied && secondsSince(saved) < SaveTimeoutSeconds)
@@ -265,7 +267,8 @@ int SoakReloads(bool document, int count, int width, int height) {
             if (!run.Session().Started() || !EngineServices::openGL ||
                 (!document && save % 2 == 1 &&
                  EngineServices::openGL->Programs().BuildCount() == builds)) {
-                std::fprintf(stderr, "cadence-soak: save %d of %s rebuilt no program\n", save, file);
+                std::fprintf(stderr, "cadence-soak: save %d of %s rebuilt no program\n", save,
+                             file);
                 status = 1;
                 break;
             }

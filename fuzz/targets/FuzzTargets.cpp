@@ -1,12 +1,9 @@
 #include "FuzzTargets.h"
 
 const FuzzTarget FuzzTargets[] = {
-    {"document", FuzzDocument, false},
-    {"document_gl", FuzzDocumentWithGL, true},
-    {"player", FuzzPlayer, true},
-    {"stub", FuzzStub, false},
-    {"base64", FuzzBase64, false},
-    {"export_arguments", FuzzExportArguments, false},
+    {"document", FuzzDocument, false}, {"document_gl", FuzzDocumentWithGL, true},
+    {"player", FuzzPlayer, true},      {"stub", FuzzStub, false},
+    {"base64", FuzzBase64, false},     {"export_arguments", FuzzExportArguments, false},
 };
 const size_t FuzzTargetCount = sizeof(FuzzTargets) / sizeof(FuzzTargets[0]);
 

@@ -11,7 +11,7 @@
 using FuzzEntry = int (*)(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
-    const char* name;   // scripts/fuzz TARGET, and the folder of its corpora
+    const char* name;  // scripts/fuzz TARGET, and the folder of its corpora
     FuzzEntry entry;
     bool needsDisplay;  // makes an OpenGL context (an X display, Xvfb will do)
 };
@@ -22,9 +22,9 @@ extern const size_t FuzzTargetCount;
 // The target of that name, or null.
 const FuzzTarget* FindFuzzTarget(const std::string& name);
 
-int FuzzDocument(const uint8_t* data, size_t size);         // loader, no OpenGL
-int FuzzDocumentWithGL(const uint8_t* data, size_t size);   // loader, payloads reach the driver
-int FuzzPlayer(const uint8_t* data, size_t size);           // loader, evaluation, one frame
-int FuzzStub(const uint8_t* data, size_t size);             // analysis, building, an edit
+int FuzzDocument(const uint8_t* data, size_t size);        // loader, no OpenGL
+int FuzzDocumentWithGL(const uint8_t* data, size_t size);  // loader, payloads reach the driver
+int FuzzPlayer(const uint8_t* data, size_t size);          // loader, evaluation, one frame
+int FuzzStub(const uint8_t* data, size_t size);            // analysis, building, an edit
 int FuzzBase64(const uint8_t* data, size_t size);
 int FuzzExportArguments(const uint8_t* data, size_t size);  // cadence-export's command line

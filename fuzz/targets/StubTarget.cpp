@@ -49,9 +49,8 @@ int FuzzStub(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t mark = input.find(EditMark);
     const std::string text(input.substr(0, mark));
-    const std::string edit(mark == std::string_view::npos
-                               ? text
-                               : input.substr(mark + sizeof(EditMark) - 1));
+    const std::string edit(
+        mark == std::string_view::npos ? text : input.substr(mark + sizeof(EditMark) - 1));
 
     // Evaluating a stub analyses its text: each text is analysed where the
     // player analyses it, once per change.

@@ -45,13 +45,15 @@ CameraNode::CameraNode()
 
 void CameraNode::HandleMessage(const Message& message) {
     // The scenes that use the camera must redraw.
-    if (message.code == ConnectionChanged || message.code == ValueChanged) NotifyDependents(OutputChanged);
+    if (message.code == ConnectionChanged || message.code == ValueChanged)
+        NotifyDependents(OutputChanged);
 }
 
 void CameraNode::SetUniforms(GlobalUniforms& globals) {
     const Vec2 size = globals.gRenderTargetSize;
     globals.gWorld = Mat4::Identity();
-    globals.gProjection = Mat4::Perspective(fieldOfView.Value(), farZ.Value(), nearZ.Value(), size.x / size.y);
+    globals.gProjection =
+        Mat4::Perspective(fieldOfView.Value(), farZ.Value(), nearZ.Value(), size.x / size.y);
 
     const Vec3 angles = orientation.Value();
     const Mat4 pitch = Mat4::Rotation(angles.x, XAxis);
@@ -65,11 +67,13 @@ void CameraNode::SetUniforms(GlobalUniforms& globals) {
     // Single-precision sin and cos, each sum added left to right.
     const float k = shakeSpeed.Value() * shakeTime.Value();
     const float ax = (std::cos(2.53f * k) + std::sin(k) + std::sin(3.91f * k + 0.3f)) * strength;
-    const float ay = (std::sin(0.87f * k) + std::cos(2.23f * k) + std::cos(3.71f * k + 0.8f)) * strength;
-    const float az = (std::sin(0.67f * k) + std::cos(2.43f * k) + std::cos(3.81f * k + 0.5f)) * strength;
+    const float ay =
+        (std::sin(0.87f * k) + std::cos(2.23f * k) + std::cos(3.71f * k + 0.8f)) * strength;
+    const float az =
+        (std::sin(0.67f * k) + std::cos(2.43f * k) + std::cos(3.81f * k + 0.5f)) * strength;
     // The shake turns the view about the eye, in camera space.
-    globals.gCamera = Mat4::Rotation(ax, XAxis) * Mat4::Rotation(ay, YAxis) * Mat4::Rotation(az, ZAxis) *
-                      globals.gCamera;
+    globals.gCamera = Mat4::Rotation(ax, XAxis) * Mat4::Rotation(ay, YAxis) *
+                      Mat4::Rotation(az, ZAxis) * globals.gCamera;
 }
 
 REGISTER_NODE_CLASS(CameraNode, CameraNode, "Camera");

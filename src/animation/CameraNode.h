@@ -20,10 +20,10 @@ public:
     ValueSlot<FloatType> fieldOfView;  // vertical, radians
     ValueSlot<FloatType> farZ;
     ValueSlot<FloatType> nearZ;
-    ValueSlot<FloatType> distance;     // eye to target
-    ValueSlot<Vec3Type> target;        // world point looked at
-    ValueSlot<Vec3Type> orientation;   // x pitch, y yaw, radians; z unused
-    ValueSlot<FloatType> shake;        // strength; 0 or less is off
+    ValueSlot<FloatType> distance;    // eye to target
+    ValueSlot<Vec3Type> target;       // world point looked at
+    ValueSlot<Vec3Type> orientation;  // x pitch, y yaw, radians; z unused
+    ValueSlot<FloatType> shake;       // strength; 0 or less is off
     ValueSlot<FloatType> shakeTime;
-    ValueSlot<FloatType> shakeSpeed;   // shake phase = speed × time
+    ValueSlot<FloatType> shakeSpeed;  // shake phase = speed × time
 };

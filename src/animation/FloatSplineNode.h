@@ -46,7 +46,8 @@ public:
 
 private:
     // Stores one flag of a key, then recomputes its tangents if asked.
-    void SetKeyFlag(int32_t type, int32_t index, bool SplineKey::*flag, bool on, bool updateTangents);
+    void SetKeyFlag(int32_t type, int32_t index, bool SplineKey::*flag, bool on,
+                    bool updateTangents);
     // Invalidates the output after a key edit and tells dependents and observers.
     void KeysChanged();
 };

@@ -3,4 +3,6 @@
 #include "render/RenderTargets.h"
 #include "scene/MovieNode.h"
 
-void MovieFrameRenderer::RenderFrame(float timeInBeats) { movie.Render(renderTargets, timeInBeats); }
+void MovieFrameRenderer::RenderFrame(float timeInBeats) {
+    movie.Render(renderTargets, timeInBeats);
+}

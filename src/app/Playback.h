@@ -16,12 +16,12 @@ class Node;
 class RenderTargets;
 
 struct Playback {
-    RenderQuality quality;                   // set by the caller before start-up
+    RenderQuality quality;  // set by the caller before start-up
     Vec2 renderSize;
     RenderTargets* renderTargets = nullptr;  // freed by ShutDown, before the services
     Document* loadingDocument = nullptr;     // null when there is no loading screen
     Document* production = nullptr;
-    std::vector<Node*> nodes;                // CollectNodes of the production, inputs first
+    std::vector<Node*> nodes;  // CollectNodes of the production, inputs first
     MovieNode* movie = nullptr;
     float lengthInBeats = 0.0f;
     float beatsPerMinute = PropertiesNode::DefaultBPM;

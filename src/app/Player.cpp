@@ -30,8 +30,9 @@ static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
 }
 
 std::string PlayerUsage() {
-    return std::string("Usage: cadence [quality options]\n"
-                       "Plays the production in the working folder full-screen.\n") +
+    return std::string(
+               "Usage: cadence [quality options]\n"
+               "Plays the production in the working folder full-screen.\n") +
            QualityUsage();
 }
 
@@ -45,7 +46,8 @@ int RunPlayer(const std::vector<std::string>& arguments) {
         }
         std::string error;
         QualityParse parsed = ParseQualityOption(arguments, index, quality, error);
-        if (parsed == QualityParse::NotQuality) error = "Unknown option \"" + arguments[index] + "\"";
+        if (parsed == QualityParse::NotQuality)
+            error = "Unknown option \"" + arguments[index] + "\"";
         if (parsed != QualityParse::Parsed) {
             LOG_ERROR("%s", error.c_str());
             std::fputs(PlayerUsage().c_str(), stderr);

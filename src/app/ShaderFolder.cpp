@@ -27,7 +27,8 @@ static void WalkFolder(const std::wstring& folder, size_t rootLength, int depth,
     for (const std::wstring& entry : entries) {
         if (entry.empty() || entry.back() == L'.') continue;  // ".", ".." and "name."
         if (EndsWith(entry, ShaderExtension)) {
-            std::wstring key = entry.substr(rootLength, entry.size() - rootLength - ShaderExtension.size());
+            std::wstring key =
+                entry.substr(rootLength, entry.size() - rootLength - ShaderExtension.size());
             size_t length = 0;
             std::unique_ptr<char[]> text = System::ReadFile(entry, &length);
             if (text) visit(System::ToNarrow(key), std::string(text.get(), length));

@@ -112,8 +112,9 @@ bool StartUp(Vec2 renderSize, PlatformWindow& window, Playback& playback) {
     if (!RequiredStubsPresent()) return false;
     EngineServices::builtinPasses = new BuiltinPasses();
 
-    playback.renderTargets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources,
-                                               renderSize, playback.quality.shadowMapSize);
+    playback.renderTargets =
+        new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize,
+                          playback.quality.shadowMapSize);
     ShowLoadingScreen(window, playback);
     if (!LoadProduction(playback)) return false;
     const ProgramCache& programs = EngineServices::openGL->Programs();

@@ -3,6 +3,4 @@
 #include "render/TextureFormat.h"
 
 // Pixel data in a document is laid out as the render layer uploads it.
-int32_t BytesPerTexel(int32_t format) {
-    return TexelBytes(format);
-}
+int32_t BytesPerTexel(int32_t format) { return TexelBytes(format); }

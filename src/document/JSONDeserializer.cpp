@@ -68,16 +68,11 @@ std::optional<Vec4> ReadDefault<Vec4Type>(const rapidjson::Value& description) {
 // What the "default" of a value slot of type N must be, for messages.
 const char* DefaultExpectation(int type) {
     switch (type) {
-        case FloatType:
-            return "a number";
-        case Vec2Type:
-            return "an object of numbers x, y";
-        case Vec3Type:
-            return "an object of numbers x, y, z";
-        case Vec4Type:
-            return "an object of numbers x, y, z, w";
-        default:
-            return "a string";
+        case FloatType: return "a number";
+        case Vec2Type: return "an object of numbers x, y";
+        case Vec3Type: return "an object of numbers x, y, z";
+        case Vec4Type: return "an object of numbers x, y, z, w";
+        default: return "a string";
     }
 }
 
@@ -165,8 +160,7 @@ ElementMembers FindElementMembers(const rapidjson::Value& element) {
             case 8:
                 if (KeyIs(key, "position", 8)) place = &found.position;
                 break;
-            default:
-                break;
+            default: break;
         }
         if (place && !*place) *place = value;
     }
@@ -193,8 +187,8 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
         LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where().c_str());
         return false;
     }
-    NodeClass* nodeClass = FindNodeClass(
-        std::string_view(members.node->GetString(), members.node->GetStringLength()));
+    NodeClass* nodeClass =
+        FindNodeClass(std::string_view(members.node->GetString(), members.node->GetStringLength()));
     if (!nodeClass) {
         LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where().c_str(),
                   std::string(members.node->GetString(), members.node->GetStringLength()).c_str());
@@ -205,8 +199,7 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
     if (const rapidjson::Value* name = members.name) {
         if (name->IsString())
             node->SetName(std::string(name->GetString(), name->GetStringLength()));
-        else
-            LOG_ERROR("%s: \"name\" is not a string; name ignored", where().c_str());
+        else LOG_ERROR("%s: \"name\" is not a string; name ignored", where().c_str());
     }
     if (const rapidjson::Value* positionObject = members.position) {
         if (std::optional<Vec2> position = ReadVec2(*positionObject))
@@ -226,7 +219,8 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
         LOG_ERROR("%s (\"%s\"): %s", where().c_str(), nodeClass->DisplayName().c_str(),
                   payload.problem.c_str());
 
-    if (node->type == DocumentType && typeid(*node) == typeid(Document)) document = static_cast<Document*>(node.get());
+    if (node->type == DocumentType && typeid(*node) == typeid(Document))
+        document = static_cast<Document*>(node.get());
     Node*& entry = nodesById[id];
     if (entry) {
         repeatedIds = true;
@@ -254,7 +248,8 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
     switch (node.type) {
         case FloatType:
             if (nodeClass == typeid(StaticValueNode<FloatType>))
-                return DeserializeFloatNode(element, static_cast<StaticValueNode<FloatType>&>(node));
+                return DeserializeFloatNode(element,
+                                            static_cast<StaticValueNode<FloatType>&>(node));
             if (nodeClass == typeid(FloatSplineNode))
                 return DeserializeSplineNode(element, static_cast<FloatSplineNode&>(node));
             break;
@@ -279,8 +274,7 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
             if (nodeClass == typeid(StubNode))
                 return DeserializeStubNode(element, static_cast<StubNode&>(node));
             break;
-        default:
-            break;
+        default: break;
     }
     return PayloadResult::Loaded();
 }
@@ -335,8 +329,7 @@ void JSONDeserializer::ApplySlotDescription(Slot& slot, const rapidjson::Value& 
         case Vec4Type:
             applied = ApplyValueSlotDescription<Vec4Type>(slot, description, place);
             break;
-        default:
-            break;
+        default: break;
     }
     if (!applied) ConnectReferenceSlot(slot, description, place);
 }

@@ -29,9 +29,9 @@ public:
     JSONDeserializer(const JSONDeserializer&) = delete;
     JSONDeserializer& operator=(const JSONDeserializer&) = delete;
 
-    NodeIdTable nodesById;         // a later element of an id replaces an earlier one
+    NodeIdTable nodesById;             // a later element of an id replaces an earlier one
     std::vector<Node*> replacedNodes;  // those earlier nodes: out of the table, still alive
-    Document* document = nullptr;  // the last "Document" node met, or null
+    Document* document = nullptr;      // the last "Document" node met, or null
 
     PayloadResult DeserializeTextureNode(const rapidjson::Value& element,
                                          StaticValueNode<TextureType>& node);

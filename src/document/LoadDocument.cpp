@@ -43,9 +43,10 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const
         return nullptr;
     }
     if (text && NestsTooDeep(text)) {
-        LOG_ERROR("%s nests arrays and objects deeper than %d levels, the most a document may; "
-                  "not loaded",
-                  name, MaxDocumentDepth);
+        LOG_ERROR(
+            "%s nests arrays and objects deeper than %d levels, the most a document may; "
+            "not loaded",
+            name, MaxDocumentDepth);
         return nullptr;
     }
     // The loader and its id map go; the nodes stay.

@@ -74,7 +74,8 @@ private:
     const_iterator Find(int32_t id) const {
         uint32_t number = 0;
         if (byId) {
-            if (id >= 0 && static_cast<size_t>(id) < index.size()) number = index[static_cast<size_t>(id)];
+            if (id >= 0 && static_cast<size_t>(id) < index.size())
+                number = index[static_cast<size_t>(id)];
         } else if (!index.empty()) {
             number = index[SlotOf(id)];
         }

@@ -58,11 +58,13 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         if (takesValue) {
             if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
             const std::string& value = arguments[++i];
-            if (argument == "--size" && !ParseSizeArgument(value, ExportOptions::MaxSidePx, options.widthPx, options.heightPx))
+            if (argument == "--size" && !ParseSizeArgument(value, ExportOptions::MaxSidePx,
+                                                           options.widthPx, options.heightPx))
                 return Fail("Invalid size \"" + value + "\": expected WxH, each from 1 to " +
                             std::to_string(ExportOptions::MaxSidePx) + " pixels, e.g. 1280x720");
             if (argument == "--fps" &&
-                !ParseWholeArgument(value, 1, ExportOptions::MaxFramesPerSecond, options.framesPerSecond))
+                !ParseWholeArgument(value, 1, ExportOptions::MaxFramesPerSecond,
+                                    options.framesPerSecond))
                 return Fail("Invalid frame rate \"" + value +
                             "\": expected a whole number from 1 to " +
                             std::to_string(ExportOptions::MaxFramesPerSecond));

@@ -36,7 +36,7 @@ struct ExportOptions {
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
     bool keepGoing = false;  // --keep-going: export even when passes have no program
-    bool showHelp = false;  // --help: print the usage and stop
+    bool showHelp = false;   // --help: print the usage and stop
     QualityOptions quality;  // --anisotropy, --shadow-size, --samples, --quality
 };
 

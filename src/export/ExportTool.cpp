@@ -48,17 +48,16 @@ bool CanCreateFile(const std::string& path) {
 // Checks what can be checked before the production loads, so a typo costs no loading time.
 bool PrepareOutput(const ExportOptions& options) {
     switch (options.kind) {
-    case OutputKind::SinglePng:
-        return CanCreateFile(options.output);
-    case OutputKind::FrameFolder:
-        return PngFolderWriter::Prepare(options.output);
-    case OutputKind::Video:
-        if (!FfmpegPipe::IsInstalled()) {
-            LOG_ERROR("Cannot make a video: %s is not in PATH (install Debian's ffmpeg package)",
-                      FfmpegPipe::Program);
-            return false;
-        }
-        return CanCreateFile(options.output);
+        case OutputKind::SinglePng: return CanCreateFile(options.output);
+        case OutputKind::FrameFolder: return PngFolderWriter::Prepare(options.output);
+        case OutputKind::Video:
+            if (!FfmpegPipe::IsInstalled()) {
+                LOG_ERROR(
+                    "Cannot make a video: %s is not in PATH (install Debian's ffmpeg package)",
+                    FfmpegPipe::Program);
+                return false;
+            }
+            return CanCreateFile(options.output);
     }
     return false;
 }
@@ -88,16 +87,16 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         return 1;
     }
     if (fromBeat || toBeat)
-        LOG_INFO("Exporting frames %lld to %lld (%lld of %lld) of %d x %d at %d frames per "
-                 "second to %s",
-                 static_cast<long long>(range.first), static_cast<long long>(range.end - 1),
-                 static_cast<long long>(range.Count()),
-                 static_cast<long long>(schedule.FrameCount()), options.widthPx,
-                 options.heightPx, options.framesPerSecond, options.output.c_str());
+        LOG_INFO(
+            "Exporting frames %lld to %lld (%lld of %lld) of %d x %d at %d frames per "
+            "second to %s",
+            static_cast<long long>(range.first), static_cast<long long>(range.end - 1),
+            static_cast<long long>(range.Count()), static_cast<long long>(schedule.FrameCount()),
+            options.widthPx, options.heightPx, options.framesPerSecond, options.output.c_str());
     else
         LOG_INFO("Exporting %lld frames of %d x %d at %d frames per second to %s",
-                 static_cast<long long>(schedule.FrameCount()), options.widthPx,
-                 options.heightPx, options.framesPerSecond, options.output.c_str());
+                 static_cast<long long>(schedule.FrameCount()), options.widthPx, options.heightPx,
+                 options.framesPerSecond, options.output.c_str());
 
     std::unique_ptr<FrameWriter> writer;
     if (options.kind == OutputKind::Video) {
@@ -108,16 +107,14 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         settings.framesPerSecond = options.framesPerSecond;
         // The music of the range: from its first frame's time, as long as its frames last.
         settings.audioStartSeconds = schedule.TimeInSeconds(range.first);
-        settings.durationSeconds =
-            static_cast<double>(range.Count()) / options.framesPerSecond;
+        settings.durationSeconds = static_cast<double>(range.Count()) / options.framesPerSecond;
         std::string reason;
         if (access(ProductionFiles::Music, R_OK) != 0)
             LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
         else if (!MusicCheck::Decodes(ProductionFiles::Music, reason))
             LOG_WARNING("Cannot decode %s: %s; going on without music", ProductionFiles::Music,
                         reason.c_str());
-        else
-            settings.audioPath = ProductionFiles::Music;
+        else settings.audioPath = ProductionFiles::Music;
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return 1;
         writer = std::move(pipe);
@@ -133,16 +130,16 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         int signal = InterruptSignals::Received();
         long long done = static_cast<long long>(stepped.framesDone);
         if (!stepped.finished) {
-            LOG_ERROR("Interrupted after %lld of %lld frames, and %s could not be completed",
-                      done, static_cast<long long>(range.Count()), options.output.c_str());
+            LOG_ERROR("Interrupted after %lld of %lld frames, and %s could not be completed", done,
+                      static_cast<long long>(range.Count()), options.output.c_str());
         } else if (done == 0) {
             // An encoder given no frame makes no video worth keeping.
             if (options.kind == OutputKind::Video) std::remove(options.output.c_str());
             LOG_WARNING("Interrupted after 0 of %lld frames: nothing was written to %s",
                         static_cast<long long>(range.Count()), options.output.c_str());
         } else {
-            LOG_WARNING("Interrupted after %lld of %lld frames: %s holds frames %lld to %lld",
-                        done, static_cast<long long>(range.Count()), options.output.c_str(),
+            LOG_WARNING("Interrupted after %lld of %lld frames: %s holds frames %lld to %lld", done,
+                        static_cast<long long>(range.Count()), options.output.c_str(),
                         static_cast<long long>(range.first),
                         static_cast<long long>(range.first) + done - 1);
         }
@@ -215,8 +212,7 @@ int RunExport(const std::vector<std::string>& arguments) {
     if (!StartUp(renderSize, window, playback)) {
         LOG_ERROR("Cannot export: the production in this folder could not be loaded");
     } else if (int signal = InterruptSignals::Received()) {
-        LOG_WARNING("Interrupted while loading: nothing was written to %s",
-                    options.output.c_str());
+        LOG_WARNING("Interrupted while loading: nothing was written to %s", options.output.c_str());
         status = InterruptSignals::ExitStatus(signal);
     } else if (ReportPassesWithoutProgram() && !options.keepGoing) {
         LOG_INFO("Nothing exported: mend the shaders above, or export anyway with --keep-going");

@@ -202,10 +202,8 @@ bool FfmpegPipe::EndEncoder() {
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFSIGNALED(status))
-        LOG_ERROR("ffmpeg was ended by signal %d", WTERMSIG(status));
-    else
-        LOG_ERROR("ffmpeg failed with exit status %d", WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) LOG_ERROR("ffmpeg was ended by signal %d", WTERMSIG(status));
+    else LOG_ERROR("ffmpeg failed with exit status %d", WEXITSTATUS(status));
     return false;
 }
 

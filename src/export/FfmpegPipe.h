@@ -21,8 +21,8 @@ struct VideoSettings {
     int widthPx = 0;
     int heightPx = 0;
     int framesPerSecond = 0;
-    std::string audioPath;         // empty: a silent video
-    double durationSeconds = 0.0;  // the audio is cut to this
+    std::string audioPath;           // empty: a silent video
+    double durationSeconds = 0.0;    // the audio is cut to this
     double audioStartSeconds = 0.0;  // where in the music the video's first frame is
 };
 

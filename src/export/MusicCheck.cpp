@@ -43,9 +43,9 @@ bool Decodes(const std::string& path, std::string& reason) {
         reason = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> arguments = {FfmpegPipe::Program, "-hide_banner", "-nostdin",
-                                          "-loglevel", "error", "-xerror", "-i", "file:" + path,
-                                          "-vn", "-f", "null", "-"};
+    std::vector<std::string> arguments = {
+        FfmpegPipe::Program, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-i",
+        "file:" + path,      "-vn",          "-f",       "null",      "-"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -37,8 +37,7 @@ void OnFlush(png_structp) {}
 
 // No object with a destructor lives in this frame: libpng's errors longjmp out.
 bool EncodeRows(const RgbImage& image, EncodeState& state) {
-    png_structp writer =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (!writer) {
         std::snprintf(state.error, sizeof(state.error), "libpng could not start");
         return false;
@@ -72,8 +71,8 @@ bool EncodeInto(const RgbImage& image, std::vector<uint8_t>& png, std::string& f
     png.clear();
     if (!image.IsWellFormed()) {
         failure = "Cannot encode an image of " + std::to_string(image.widthPx) + " x " +
-                  std::to_string(image.heightPx) + " with " +
-                  std::to_string(image.pixels.size()) + " bytes";
+                  std::to_string(image.heightPx) + " with " + std::to_string(image.pixels.size()) +
+                  " bytes";
         return false;
     }
     EncodeState state{&png, ""};

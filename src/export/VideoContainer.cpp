@@ -11,14 +11,17 @@ struct ContainerRow {
 
 // High quality by default; a capture is usually re-encoded by whoever hosts it.
 const ContainerRow Containers[] = {
-    {".mp4", "mp4",
+    {".mp4",
+     "mp4",
      {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-movflags",
       "+faststart"},
      {"-c:a", "aac", "-b:a", "192k"}},
-    {".mkv", "matroska",
+    {".mkv",
+     "matroska",
      {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"},
      {"-c:a", "copy"}},
-    {".webm", "webm",
+    {".webm",
+     "webm",
      {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
       "-row-mt", "1", "-pix_fmt", "yuv420p"},
      {"-c:a", "libopus", "-b:a", "160k"}},

@@ -104,10 +104,8 @@ void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
         if (holds > 0 || (coalescing && walking)) {
             if (target->structureQueued) return;  // the waiting one stands for both
             target->structureQueued = true;
-            if (holds > 0)
-                held.push_back(message);
-            else
-                queue.push_back({message, true});
+            if (holds > 0) held.push_back(message);
+            else queue.push_back({message, true});
             return;
         }
     }
@@ -159,7 +157,8 @@ void MessageQueue::RemoveMessagesFor(Node* target) {
         if (item.message.target != target) {
             queue[kept++] = item;
         } else if (!item.merged && tabling) {
-            if (RecordTable::Entry* entry = records.FindExisting(item.message)) entry->pending = false;
+            if (RecordTable::Entry* entry = records.FindExisting(item.message))
+                entry->pending = false;
         }
     }
     queue.resize(kept);
@@ -236,10 +235,8 @@ void MessageQueue::EndDrain() {
             node->structureWalkIndex = 0;
             node->structureSearch = 0;
         }
-        if (walkedNodes.capacity() > LargeTableSize)
-            walkedNodes = std::vector<Node*>();
-        else
-            walkedNodes.clear();
+        if (walkedNodes.capacity() > LargeTableSize) walkedNodes = std::vector<Node*>();
+        else walkedNodes.clear();
         coalescing = false;
     }
     draining = false;
@@ -252,9 +249,10 @@ bool MessageQueue::IsCircling(const Message& message, int deliveries) {
 }
 
 void MessageQueue::ReportCircling(Node* target) {
-    LOG_ERROR("Messages circle through node \"%s\" (type %d): its inputs form a cycle; "
-              "delivery stops here.",
-              target->GetName().c_str(), target->type);
+    LOG_ERROR(
+        "Messages circle through node \"%s\" (type %d): its inputs form a cycle; "
+        "delivery stops here.",
+        target->GetName().c_str(), target->type);
 }
 
 void MessageQueue::PassStructureChangeOn(Node* target) {
@@ -322,9 +320,7 @@ void MessageQueue::Deliver(const Message& message) {
                 [&](NodeObserver& observer) { observer.OnConnectionChanged(message.slot); });
             break;
         }
-        case StructureChanged:
-            PassStructureChangeOn(target);
-            break;
+        case StructureChanged: PassStructureChangeOn(target); break;
         case OutputChanged:
             target->NotifyDependents(OutputChanged);
             target->ForEachObserver([](NodeObserver& observer) { observer.OnOutputChanged(); });
@@ -332,8 +328,7 @@ void MessageQueue::Deliver(const Message& message) {
         case NameChanged:
             target->ForEachObserver([](NodeObserver& observer) { observer.OnNameChanged(); });
             break;
-        default:
-            break;
+        default: break;
     }
     target->HandleMessage(message);
 }

@@ -81,20 +81,20 @@ private:
         bool merged;
     };
 
-    RecordTable records;          // this drain's records
-    std::vector<Queued> queue;    // records from head on are still to deliver
+    RecordTable records;        // this drain's records
+    std::vector<Queued> queue;  // records from head on are still to deliver
     size_t head = 0;
     bool draining = false;
-    Message outermost{};           // the record that started the running drain
-    bool outermostTabled = false;  // whether it has its entry in records
-    bool tabling = false;          // records (not the queue and the log) track this drain
+    Message outermost{};             // the record that started the running drain
+    bool outermostTabled = false;    // whether it has its entry in records
+    bool tabling = false;            // records (not the queue and the log) track this drain
     std::vector<Message> delivered;  // this drain's deliveries of unmerged records, until tabling
 
     int holds = 0;
-    std::vector<Message> held;    // StructureChanged records waiting for the release, one per target
-    bool coalescing = false;      // the drain started by a release is running
-    bool walking = false;         // a node passes a StructureChanged on
-    uint64_t structureEpoch = 1;  // advanced by every StructureChanged not from a walk
+    std::vector<Message> held;  // StructureChanged records waiting for the release, one per target
+    bool coalescing = false;    // the drain started by a release is running
+    bool walking = false;       // a node passes a StructureChanged on
+    uint64_t structureEpoch = 1;     // advanced by every StructureChanged not from a walk
     std::vector<Node*> walkedNodes;  // during a coalescing drain; null once destroyed
 };
 

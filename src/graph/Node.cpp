@@ -154,8 +154,9 @@ Node* NextSource(EvaluationFrame& frame, bool& exhausted) {
 void Node::Evaluate() {
     if (operated || !ready) return;
     if (evaluating) {
-        LOG_ERROR("Node \"%s\" (type %d) draws from itself through its inputs; the cycle is cut here.",
-                  name.c_str(), type);
+        LOG_ERROR(
+            "Node \"%s\" (type %d) draws from itself through its inputs; the cycle is cut here.",
+            name.c_str(), type);
         return;
     }
     // An explicit stack: documents come from outside and may nest deeper than the call stack.
@@ -175,8 +176,9 @@ void Node::Evaluate() {
         }
         if (!next || next->operated || !next->ready) continue;
         if (next->evaluating) {
-            LOG_ERROR("Node \"%s\" (type %d) draws from itself through its inputs; the cycle is cut here.",
-                      next->name.c_str(), next->type);
+            LOG_ERROR(
+                "Node \"%s\" (type %d) draws from itself through its inputs; the cycle is cut here.",
+                next->name.c_str(), next->type);
             continue;
         }
         next->evaluating = true;

@@ -68,22 +68,22 @@ public:
 
     // The small fields first and side by side: every value slot embeds a whole
     // node, so padding is paid many times over.
-    const int32_t type;                // NodeType code
-    bool ready = true;                 // every single input has a source that resolves
-    bool operated = false;             // Operate ran since the last invalidation
+    const int32_t type;     // NodeType code
+    bool ready = true;      // every single input has a source that resolves
+    bool operated = false;  // Operate ran since the last invalidation
     // Kept by the message queue while structure changes are held or coalesced.
-    uint8_t structureSearch = 0;       // cycle search: 0 not met, 1 on the path, 2 done
-    bool structureQueued = false;      // a merged StructureChanged waits for it
-    uint32_t structureWalkIndex = 0;   // 1 + its place among the nodes walked in this drain, or 0
+    uint8_t structureSearch = 0;      // cycle search: 0 not met, 1 on the path, 2 done
+    bool structureQueued = false;     // a merged StructureChanged waits for it
+    uint32_t structureWalkIndex = 0;  // 1 + its place among the nodes walked in this drain, or 0
 
 private:
     bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle
 
 public:
-    uint64_t structureWalk = 0;        // the structure epoch when it last told its dependents
-    SlotList dependents;               // slots on other nodes that draw from this one
-    std::vector<Slot*> inputs;         // input slots, in registration order
-    std::vector<Slot*> listed;         // listed slots, in registration order
+    uint64_t structureWalk = 0;  // the structure epoch when it last told its dependents
+    SlotList dependents;         // slots on other nodes that draw from this one
+    std::vector<Slot*> inputs;   // input slots, in registration order
+    std::vector<Slot*> listed;   // listed slots, in registration order
     // Made with the first observer: most nodes never have one.
     std::unique_ptr<std::set<std::shared_ptr<NodeObserver>>> observers;
 

@@ -30,8 +30,7 @@ size_t RoundUp(size_t size) {
 }  // namespace
 
 NodePool::Lock::Lock(std::atomic_flag& flag) : flag(flag) {
-    while (flag.test_and_set(std::memory_order_acquire)) {
-    }
+    while (flag.test_and_set(std::memory_order_acquire)) {}
 }
 
 NodePool::Lock::~Lock() { flag.clear(std::memory_order_release); }

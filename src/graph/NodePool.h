@@ -52,7 +52,7 @@ private:
 
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
     FreeBlock* freeLists[ClassCount] = {};  // by (size / Granule) - 1
-    char* fresh = nullptr;                 // the unused rest of the newest chunk
+    char* fresh = nullptr;                  // the unused rest of the newest chunk
     size_t freshBytes = 0;
     std::vector<void*> chunks;
 };

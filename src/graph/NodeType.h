@@ -8,14 +8,14 @@ enum NodeType : int32_t {
     Vec2Type = 1,
     Vec3Type = 2,
     Vec4Type = 3,
-    UintType = 4,        // shader type only
-    Mat4Type = 5,        // shader type only
+    UintType = 4,  // shader type only
+    Mat4Type = 5,  // shader type only
     StringType = 6,
     TextureType = 7,
     StubType = 8,
     PassType = 9,
-    MaterialType = 10,   // Material and SolidMaterial
-    MeshType = 11,       // MeshNode and StaticMeshNode
+    MaterialType = 10,  // Material and SolidMaterial
+    MeshType = 11,      // MeshNode and StaticMeshNode
     DrawableType = 12,
     CameraType = 14,
     SceneType = 15,
@@ -24,6 +24,6 @@ enum NodeType : int32_t {
     MovieType = 18,
     ClipType = 19,
     PropertiesType = 20,
-    VoidType = 21,       // shader return type only
+    VoidType = 21,  // shader return type only
     AnyType = 24,
 };

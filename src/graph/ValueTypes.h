@@ -10,12 +10,30 @@ struct GpuTexture;  // owned by whoever made it (the GPU resource manager's reco
 
 template <int N>
 struct ValueTypeOf;
-template <> struct ValueTypeOf<FloatType> { using Type = float; };
-template <> struct ValueTypeOf<Vec2Type> { using Type = Vec2; };
-template <> struct ValueTypeOf<Vec3Type> { using Type = Vec3; };
-template <> struct ValueTypeOf<Vec4Type> { using Type = Vec4; };
-template <> struct ValueTypeOf<StringType> { using Type = std::string; };
-template <> struct ValueTypeOf<TextureType> { using Type = GpuTexture*; };
+template <>
+struct ValueTypeOf<FloatType> {
+    using Type = float;
+};
+template <>
+struct ValueTypeOf<Vec2Type> {
+    using Type = Vec2;
+};
+template <>
+struct ValueTypeOf<Vec3Type> {
+    using Type = Vec3;
+};
+template <>
+struct ValueTypeOf<Vec4Type> {
+    using Type = Vec4;
+};
+template <>
+struct ValueTypeOf<StringType> {
+    using Type = std::string;
+};
+template <>
+struct ValueTypeOf<TextureType> {
+    using Type = GpuTexture*;
+};
 
 template <int N>
 using ValueOf = typename ValueTypeOf<N>::Type;

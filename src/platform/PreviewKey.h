@@ -3,18 +3,18 @@
 // the preview window maps key presses to these, and the playback control and
 // the preview loop act on them.
 enum class PreviewKey {
-    PauseResume,     // Space
-    BeatBack,        // Left
-    BeatForward,     // Right
-    FourBeatsBack,   // Shift+Left
-    FourBeatsForward,// Shift+Right
-    PreviousClip,    // PageUp
-    NextClip,        // PageDown
-    Home,            // Home
-    LoopStart,       // I
-    LoopEnd,         // O
-    LoopToggle,      // L
-    ToggleOverlay,   // Tab
-    Reload,          // F5
-    Quit,            // Escape
+    PauseResume,       // Space
+    BeatBack,          // Left
+    BeatForward,       // Right
+    FourBeatsBack,     // Shift+Left
+    FourBeatsForward,  // Shift+Right
+    PreviousClip,      // PageUp
+    NextClip,          // PageDown
+    Home,              // Home
+    LoopStart,         // I
+    LoopEnd,           // O
+    LoopToggle,        // L
+    ToggleOverlay,     // Tab
+    Reload,            // F5
+    Quit,              // Escape
 };

@@ -86,7 +86,8 @@ void SdlAudio::LoadMusic(const std::wstring& path) {
         QuietStandardError quiet;
         music = Mix_LoadMUS(file.c_str());
     }
-    if (!music) LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(), Mix_GetError());
+    if (!music)
+        LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(), Mix_GetError());
 }
 
 void SdlAudio::PlayFromStart() {

@@ -16,20 +16,13 @@ struct KeyRow {
 
 // Shift rows come first: the first row that matches wins.
 const KeyRow KeyTable[] = {
-    {SDLK_LEFT, true, PreviewKey::FourBeatsBack},
-    {SDLK_RIGHT, true, PreviewKey::FourBeatsForward},
-    {SDLK_SPACE, false, PreviewKey::PauseResume},
-    {SDLK_LEFT, false, PreviewKey::BeatBack},
-    {SDLK_RIGHT, false, PreviewKey::BeatForward},
-    {SDLK_PAGEUP, false, PreviewKey::PreviousClip},
-    {SDLK_PAGEDOWN, false, PreviewKey::NextClip},
-    {SDLK_HOME, false, PreviewKey::Home},
-    {SDLK_i, false, PreviewKey::LoopStart},
-    {SDLK_o, false, PreviewKey::LoopEnd},
-    {SDLK_l, false, PreviewKey::LoopToggle},
-    {SDLK_TAB, false, PreviewKey::ToggleOverlay},
-    {SDLK_F5, false, PreviewKey::Reload},
-    {SDLK_ESCAPE, false, PreviewKey::Quit},
+    {SDLK_LEFT, true, PreviewKey::FourBeatsBack}, {SDLK_RIGHT, true, PreviewKey::FourBeatsForward},
+    {SDLK_SPACE, false, PreviewKey::PauseResume}, {SDLK_LEFT, false, PreviewKey::BeatBack},
+    {SDLK_RIGHT, false, PreviewKey::BeatForward}, {SDLK_PAGEUP, false, PreviewKey::PreviousClip},
+    {SDLK_PAGEDOWN, false, PreviewKey::NextClip}, {SDLK_HOME, false, PreviewKey::Home},
+    {SDLK_i, false, PreviewKey::LoopStart},       {SDLK_o, false, PreviewKey::LoopEnd},
+    {SDLK_l, false, PreviewKey::LoopToggle},      {SDLK_TAB, false, PreviewKey::ToggleOverlay},
+    {SDLK_F5, false, PreviewKey::Reload},         {SDLK_ESCAPE, false, PreviewKey::Quit},
 };
 
 }  // namespace
@@ -95,6 +88,7 @@ void SdlPreviewWindow::SetTitle(const std::string& text) {
     Atom name = XInternAtom(display, "_NET_WM_NAME", False);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
     XFlush(display);
 }

@@ -71,9 +71,9 @@ bool SdlWindow::Open(WindowMode windowMode) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | (windowMode == WindowMode::FullScreen
-                                            ? SDL_WINDOW_FULLSCREEN_DESKTOP
-                                            : SDL_WINDOW_HIDDEN);
+    Uint32 flags =
+        SDL_WINDOW_OPENGL |
+        (windowMode == WindowMode::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_HIDDEN);
     if (windowMode == WindowMode::Windowed) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, widthPx,
                               heightPx, flags);
@@ -102,8 +102,7 @@ bool SdlWindow::Open(WindowMode windowMode) {
     if (windowMode == WindowMode::Headless)
         LOG_INFO("Window open: %d x %d, hidden, on the %s video driver", widthPx, heightPx,
                  driver ? driver : "default");
-    else
-        LOG_INFO("Window open: %d x %d", widthPx, heightPx);
+    else LOG_INFO("Window open: %d x %d", widthPx, heightPx);
     return true;
 }
 

@@ -104,7 +104,8 @@ void PlaybackControl::LogLoop() const {
 void PlaybackControl::Handle(PreviewKey key) {
     switch (key) {
         case PreviewKey::PauseResume:
-            if (paused) Resume(); else Pause();
+            if (paused) Resume();
+            else Pause();
             break;
         case PreviewKey::BeatBack: SeekTo(timeInBeats - 1.0f); break;
         case PreviewKey::BeatForward: SeekTo(timeInBeats + 1.0f); break;
@@ -140,8 +141,7 @@ void PlaybackControl::Handle(PreviewKey key) {
             break;
         case PreviewKey::ToggleOverlay:
         case PreviewKey::Reload:
-        case PreviewKey::Quit:
-            break;  // the preview loop's own keys
+        case PreviewKey::Quit: break;  // the preview loop's own keys
     }
 }
 
@@ -165,8 +165,9 @@ void PlaybackControl::RestartMusic() {
 
 std::string PlaybackControl::Title() const {
     char text[160];
-    int length = std::snprintf(text, sizeof(text), "Cadence preview \u00b7 beat %.2f / %.2f \u00b7 %s",
-                               timeInBeats, lengthInBeats, paused ? "paused" : "playing");
+    int length =
+        std::snprintf(text, sizeof(text), "Cadence preview \u00b7 beat %.2f / %.2f \u00b7 %s",
+                      timeInBeats, lengthInBeats, paused ? "paused" : "playing");
     if (loop.Active() && length > 0 && static_cast<size_t>(length) < sizeof(text))
         std::snprintf(text + length, sizeof(text) - length, " \u00b7 loop %.2f\u2013%.2f",
                       loop.startInBeats, loop.endInBeats);

@@ -67,7 +67,7 @@ private:
     float lengthInBeats;
     std::vector<float> clipStarts;  // ascending
     float timeInBeats = 0.0f;
-    float anchorInBeats = 0.0f;     // the time at anchorMs
+    float anchorInBeats = 0.0f;  // the time at anchorMs
     uint32_t anchorMs = 0;
     uint32_t lastNowMs = 0;
     bool paused = true;

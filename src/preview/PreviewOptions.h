@@ -8,7 +8,7 @@
 #include "app/QualityOptions.h"
 
 struct PreviewOptions {
-    int widthPx = 1280;       // --size WxH: the window's first size
+    int widthPx = 1280;  // --size WxH: the window's first size
     int heightPx = 720;
     float startInBeats = 0.0f;  // --beat B
     QualityOptions quality;     // --anisotropy, --shadow-size, --samples, --quality

@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr float TrackHeight = 10.0f;   // pixels per track row
+constexpr float TrackHeight = 10.0f;  // pixels per track row
 constexpr float TrackGap = 2.0f;
 constexpr float TimelinePadding = 8.0f;
 constexpr int BeatsPerBar = 4;
-constexpr ImGuiWindowFlags PanelFlags =
-    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize;
+constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize;
 
 const ImU32 ClipColor = IM_COL32(90, 150, 220, 220);
 const ImU32 TrackColor = IM_COL32(40, 40, 40, 200);
@@ -32,7 +32,8 @@ void BuildStatus(const OverlayState& state) {
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("Status", nullptr, PanelFlags);
     float beat = control.TimeInBeats();
-    float seconds = control.BeatsPerMinute() > 0.0f ? beat * 60.0f / control.BeatsPerMinute() : 0.0f;
+    float seconds =
+        control.BeatsPerMinute() > 0.0f ? beat * 60.0f / control.BeatsPerMinute() : 0.0f;
     ImGui::Text("beat %.2f / %.2f", beat, control.LengthInBeats());
     ImGui::Text("bar %d", static_cast<int>(std::floor(beat / BeatsPerBar)) + 1);
     ImGui::Text("%.2f s", seconds);
@@ -53,7 +54,8 @@ void BuildProblems(const OverlayState& state, const ImVec2& display) {
     ImGui::Begin("Problems", nullptr, PanelFlags);
     ImGui::PushTextWrapPos(0.0f);
     for (const ProblemLine& line : state.problems->Lines())
-        ImGui::TextColored(line.level == Error ? ErrorColor : WarningColor, "%s", line.text.c_str());
+        ImGui::TextColored(line.level == Error ? ErrorColor : WarningColor, "%s",
+                           line.text.c_str());
     ImGui::PopTextWrapPos();
     ImGui::End();
 }
@@ -78,17 +80,21 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = std::max(display.x - 2.0f * TimelinePadding, 1.0f);
     ImGui::InvisibleButton("timeline", ImVec2(width, tracksHeight));
-    auto xOf = [&](float beat) { return origin.x + (length > 0.0f ? beat / length : 0.0f) * width; };
+    auto xOf = [&](float beat) {
+        return origin.x + (length > 0.0f ? beat / length : 0.0f) * width;
+    };
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (int track = 0; track < MovieNode::TrackCount; ++track) {
         float top = origin.y + track * (TrackHeight + TrackGap);
-        draw->AddRectFilled(ImVec2(origin.x, top), ImVec2(origin.x + width, top + TrackHeight), TrackColor);
+        draw->AddRectFilled(ImVec2(origin.x, top), ImVec2(origin.x + width, top + TrackHeight),
+                            TrackColor);
         if (!state.movie) continue;
         for (const ClipNode* clip : state.movie->tracks[track]) {
             float start = clip->startTime.Value();
             float end = start + clip->clipLength.Value();
-            draw->AddRectFilled(ImVec2(xOf(start), top), ImVec2(std::max(xOf(end), xOf(start) + 1.0f), top + TrackHeight),
+            draw->AddRectFilled(ImVec2(xOf(start), top),
+                                ImVec2(std::max(xOf(end), xOf(start) + 1.0f), top + TrackHeight),
                                 ClipColor, 2.0f);
         }
     }
@@ -97,11 +103,12 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
         draw->AddRectFilled(ImVec2(xOf(loop.startInBeats), origin.y),
                             ImVec2(xOf(loop.endInBeats), origin.y + tracksHeight), LoopColor);
     float playhead = xOf(control.TimeInBeats());
-    draw->AddLine(ImVec2(playhead, origin.y - 2.0f), ImVec2(playhead, origin.y + tracksHeight + 2.0f),
-                  PlayheadColor, 2.0f);
+    draw->AddLine(ImVec2(playhead, origin.y - 2.0f),
+                  ImVec2(playhead, origin.y + tracksHeight + 2.0f), PlayheadColor, 2.0f);
 
     if (ImGui::IsItemActive() && length > 0.0f) {
-        float beat = std::clamp((ImGui::GetIO().MousePos.x - origin.x) / width, 0.0f, 1.0f) * length;
+        float beat =
+            std::clamp((ImGui::GetIO().MousePos.x - origin.x) / width, 0.0f, 1.0f) * length;
         // Holding the button still is not a new seek each frame.
         if (std::fabs(beat - lastDragBeat) > 0.001f) {
             seek = beat;

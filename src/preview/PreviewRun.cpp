@@ -19,7 +19,11 @@ void AudioTransport::PlayFrom(double seconds) { audio.PlayFrom(seconds); }
 void AudioTransport::Pause() { audio.Pause(); }
 
 PreviewRun::PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPreviewWindow& window)
-    : options(options), audio(audio), window(window), music(audio), session(window),
+    : options(options),
+      audio(audio),
+      window(window),
+      music(audio),
+      session(window),
       control(music, 0.0f, 0.0f, {}) {
     session.SetQuality(options.quality.Resolve());
     Pass::keepLastProgram = true;
@@ -83,7 +87,8 @@ void PreviewRun::DrawOverlay(float frameMs) {
 void PreviewRun::Begin() {
     if (imgui.Start(window.Window())) window.SetOverlay(&imgui);
     watcher.Start(".");
-    if (session.Start(Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx()))))
+    if (session.Start(
+            Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx()))))
         StartPlayback();
     lastFrameMs = clock.NowMs();
 }
@@ -115,7 +120,6 @@ bool PreviewRun::Frame() {
 
 void PreviewRun::Run() {
     Begin();
-    while (window.IsRunning() && Frame()) {
-    }
+    while (window.IsRunning() && Frame()) {}
     LOG_INFO("Preview closed at beat %.2f", control.TimeInBeats());
 }

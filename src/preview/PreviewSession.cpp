@@ -125,9 +125,8 @@ ReloadResult PreviewSession::Apply(const std::vector<std::string>& changedPaths)
         if (path == MusicFile) result.music = true;
     if (!started) {
         // Any save may be the fix: try the whole start-up again.
-        bool relevant = std::any_of(changedPaths.begin(), changedPaths.end(), [](const std::string& path) {
-            return path != MusicFile;
-        });
+        bool relevant = std::any_of(changedPaths.begin(), changedPaths.end(),
+                                    [](const std::string& path) { return path != MusicFile; });
         if (relevant) {
             result.production = Start(startSize);
             result.failed = !result.production;
@@ -153,7 +152,8 @@ ReloadResult PreviewSession::ReloadAll() {
         result.failed = !result.production;
         return result;
     }
-    LoadShaderFolder(System::ToWide(ProductionFiles::ShaderFolder));  // unchanged texts change nothing
+    LoadShaderFolder(
+        System::ToWide(ProductionFiles::ShaderFolder));  // unchanged texts change nothing
     LOG_INFO("Reloaded %s", ShaderFolder.c_str());
     result.production = ReloadProduction();
     result.failed = !result.production;
@@ -171,7 +171,8 @@ void PreviewSession::Render(float timeInBeats, int widthPx, int heightPx) {
     // A minimised window reports no size: keep the targets as they are.
     Vec2 size(static_cast<float>(widthPx), static_cast<float>(heightPx));
     if (widthPx > 0 && heightPx > 0 &&
-        (size.x != playback.renderTargets->GetSize().x || size.y != playback.renderTargets->GetSize().y)) {
+        (size.x != playback.renderTargets->GetSize().x ||
+         size.y != playback.renderTargets->GetSize().y)) {
         playback.renderTargets->SetSize(size);
         playback.renderSize = size;
         startSize = size;

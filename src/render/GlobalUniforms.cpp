@@ -5,7 +5,8 @@
 
 namespace {
 
-#define CADENCE_GLOBAL(type, field) {#field, type, offsetof(GlobalUniforms, field)}
+#define CADENCE_GLOBAL(type, field) \
+    { #field, type, offsetof(GlobalUniforms, field) }
 
 // The global uniform table: row i is named like field i of the record.
 static const GlobalUniformRow rows[] = {

@@ -14,37 +14,37 @@
 struct GpuTexture;
 
 struct GlobalUniforms {
-    float gTime = 0;                      // 0: no engine value
-    Mat4 gCamera;                         // 1: view matrix of the current pass
-    Mat4 gWorld;                          // 2: object-to-world matrix
-    Mat4 gView;                           // 3: gCamera · gWorld
-    Mat4 gProjection;                     // 4: projection of the current pass
-    Mat4 gTransformation;                 // 5: gProjection · gCamera · gWorld
-    Mat4 gSkylightCamera;                 // 6: sky-light view
-    Mat4 gSkylightProjection;             // 7: sky-light projection
-    Mat4 gSkylightTransformation;         // 8: gSkylightProjection · gSkylightCamera · gWorld
-    GpuTexture* gSkylightTexture = nullptr;       // 9: shadow map depth
+    float gTime = 0;                         // 0: no engine value
+    Mat4 gCamera;                            // 1: view matrix of the current pass
+    Mat4 gWorld;                             // 2: object-to-world matrix
+    Mat4 gView;                              // 3: gCamera · gWorld
+    Mat4 gProjection;                        // 4: projection of the current pass
+    Mat4 gTransformation;                    // 5: gProjection · gCamera · gWorld
+    Mat4 gSkylightCamera;                    // 6: sky-light view
+    Mat4 gSkylightProjection;                // 7: sky-light projection
+    Mat4 gSkylightTransformation;            // 8: gSkylightProjection · gSkylightCamera · gWorld
+    GpuTexture* gSkylightTexture = nullptr;  // 9: shadow map depth
     GpuTexture* gSkylightColorTexture = nullptr;  // 10: shadow map colour
-    float gSkylightTextureSizeRecip = 0;  // 11: 1 / shadow map size
-    Vec3 gSkylightDirection;              // 12
-    Vec3 gSkylightColor;                  // 13
-    float gSkylightAmbient = 0;           // 14
-    float gSkylightSpread = 0;            // 15
-    float gSkylightSampleSpread = 0;      // 16
-    Vec2 gRenderTargetSize;               // 17: pixels of the bound off-screen target
-    Vec2 gRenderTargetSizeRecip;          // 18
-    Vec2 gViewportSize;                   // 19: no engine value
-    Vec2 gPixelSize;                      // 20: no engine value
-    Vec4 gDiffuseColor;                   // 21: no engine value
-    Vec4 gAmbientColor;                   // 22: no engine value
-    float gDepthBias = 0;                 // 23: no engine value
-    GpuTexture* gDepthBufferSource = nullptr;  // 24: G-buffer depth after BindScreen
-    GpuTexture* gGBufferSourceA = nullptr;     // 25: G-buffer colour after BindScreen
-    float gGBufferSampleCount = 0;        // 26: samples of the bound target
-    GpuTexture* gSecondaryTexture = nullptr;   // 27
-    GpuTexture* gPPGauss = nullptr;       // 28: post texture the blur step reads
-    Vec2 gPPGaussPixelSize;               // 29
-    Vec2 gPPGaussRelativeSize;            // 30: fraction of a post texture the blur uses
+    float gSkylightTextureSizeRecip = 0;          // 11: 1 / shadow map size
+    Vec3 gSkylightDirection;                      // 12
+    Vec3 gSkylightColor;                          // 13
+    float gSkylightAmbient = 0;                   // 14
+    float gSkylightSpread = 0;                    // 15
+    float gSkylightSampleSpread = 0;              // 16
+    Vec2 gRenderTargetSize;                       // 17: pixels of the bound off-screen target
+    Vec2 gRenderTargetSizeRecip;                  // 18
+    Vec2 gViewportSize;                           // 19: no engine value
+    Vec2 gPixelSize;                              // 20: no engine value
+    Vec4 gDiffuseColor;                           // 21: no engine value
+    Vec4 gAmbientColor;                           // 22: no engine value
+    float gDepthBias = 0;                         // 23: no engine value
+    GpuTexture* gDepthBufferSource = nullptr;     // 24: G-buffer depth after BindScreen
+    GpuTexture* gGBufferSourceA = nullptr;        // 25: G-buffer colour after BindScreen
+    float gGBufferSampleCount = 0;                // 26: samples of the bound target
+    GpuTexture* gSecondaryTexture = nullptr;      // 27
+    GpuTexture* gPPGauss = nullptr;               // 28: post texture the blur step reads
+    Vec2 gPPGaussPixelSize;                       // 29
+    Vec2 gPPGaussRelativeSize;                    // 30: fraction of a post texture the blur uses
 };
 
 // One row of the record seen from outside: its value type code (FloatType,

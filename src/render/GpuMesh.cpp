@@ -59,10 +59,8 @@ void GpuMesh::Draw(const std::vector<AttributeInfo>& attributes, int instanceCou
     // Without a vertex buffer the attribute offsets would be read as client pointers.
     if (!vertexBuffer) return;
     gl.BindVertexArray(VertexArrayFor(attributes));
-    if (indexBuffer)
-        gl.Draw(indexBuffer, indexCount, primitiveType, instanceCount);
-    else
-        gl.Draw(0, vertexCount, primitiveType, instanceCount);
+    if (indexBuffer) gl.Draw(indexBuffer, indexCount, primitiveType, instanceCount);
+    else gl.Draw(0, vertexCount, primitiveType, instanceCount);
 }
 
 unsigned GpuMesh::VertexArrayFor(const std::vector<AttributeInfo>& attributes) {
@@ -83,7 +81,7 @@ unsigned GpuMesh::VertexArrayFor(const std::vector<AttributeInfo>& attributes) {
         const VertexFormatAttribute* layout = format ? format->Find(input.attribute) : nullptr;
         if (layout)
             gl.EnableVertexAttribute(input.location, GetVertexAttributeInfo(layout->attribute).type,
-                                      layout->offset, format->stride);
+                                     layout->offset, format->stride);
     }
     vertexArrays.push_back(std::move(made));
     return vertexArrays.back().name;

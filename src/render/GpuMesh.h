@@ -32,17 +32,16 @@ public:
     // list) and draws, through the indices when there are any. The inputs are set
     // up once per layout of inputs, in a vertex array object that later draws
     // with the same layout bind again; it stays bound after the draw.
-    void Draw(const std::vector<AttributeInfo>& attributes, int instanceCount,
-              int primitiveType);
+    void Draw(const std::vector<AttributeInfo>& attributes, int instanceCount, int primitiveType);
     // Deletes both buffers, the vertex array objects and the CPU copies.
     void Release();
     size_t VertexArrayCount() const { return vertexArrays.size(); }
 
     int vertexCount = 0;
-    int vertexBytes = 0;              // vertexCount × stride, the vertex buffer's size
-    unsigned vertexBuffer = 0;        // 0 while none exists
-    int indexCount = 0;               // 0 for a mesh without indices
-    unsigned indexBuffer = 0;         // 0 while none exists
+    int vertexBytes = 0;        // vertexCount × stride, the vertex buffer's size
+    unsigned vertexBuffer = 0;  // 0 while none exists
+    int indexCount = 0;         // 0 for a mesh without indices
+    unsigned indexBuffer = 0;   // 0 while none exists
     const VertexFormat* format = nullptr;
     std::vector<uint8_t> vertexData;  // equal to the vertex buffer's content
     std::vector<uint32_t> indexData;  // equal to the index buffer's content

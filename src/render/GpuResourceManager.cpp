@@ -27,8 +27,7 @@ bool UploadPixels(OpenGLAPI& gl, const GpuTexture& texture, const std::vector<ui
                   pixels.size(), texture.width, texture.height, texture.format);
         return false;
     }
-    gl.UploadTexture(texture.texture, texture.width, texture.height, texture.format,
-                     pixels.data());
+    gl.UploadTexture(texture.texture, texture.width, texture.height, texture.format, pixels.data());
     return true;
 }
 
@@ -52,8 +51,8 @@ GpuResourceManager::~GpuResourceManager() {
     for (const VertexFormat** standard :
          {&positionFormat, &positionNormalFormat, &positionTexCoordNormalFormat,
           &positionTexCoordNormalTangentFormat, &positionTexCoordFormat}) {
-        auto found = *standard ? formats.find(static_cast<unsigned>((*standard)->mask))
-                               : formats.end();
+        auto found =
+            *standard ? formats.find(static_cast<unsigned>((*standard)->mask)) : formats.end();
         // Only pointers into this manager's formats go stale.
         if (found != formats.end() && found->second.get() == *standard) *standard = nullptr;
     }
@@ -67,15 +66,14 @@ const VertexFormat* GpuResourceManager::GetVertexFormat(unsigned mask) {
 }
 
 GpuTexture* GpuResourceManager::CreateTexture(int width, int height, int format,
-                                              const std::vector<uint8_t>& pixels,
-                                              bool multisample, bool repeat) {
+                                              const std::vector<uint8_t>& pixels, bool multisample,
+                                              bool repeat) {
     GpuTexture* texture = new GpuTexture();
     texture->format = format;
     texture->width = width;
     texture->height = height;
     texture->multisample = multisample;
-    texture->texture =
-        gl.CreateTexture(width, height, format, multisample, repeat, false);
+    texture->texture = gl.CreateTexture(width, height, format, multisample, repeat, false);
     if (!pixels.empty()) UploadPixels(gl, *texture, pixels);
     return texture;
 }
@@ -86,8 +84,7 @@ GpuTexture* GpuResourceManager::CreateTextureFromData(int width, int height, int
     texture->format = format;
     texture->width = width;
     texture->height = height;
-    texture->texture =
-        gl.CreateTexture(width, height, format, false, true, true);
+    texture->texture = gl.CreateTexture(width, height, format, false, true, true);
     if (pixels.empty() || !UploadPixels(gl, *texture, pixels)) return texture;
     texture->dataBytes = static_cast<int>(ImageBytes(width, height, format));
     texture->data = std::move(pixels);

@@ -6,11 +6,11 @@
 #include <vector>
 
 struct GpuTexture {
-    int format = -1;             // TextureFormat code
-    int width = 0;               // pixels
+    int format = -1;  // TextureFormat code
+    int width = 0;    // pixels
     int height = 0;
-    std::vector<uint8_t> data;   // the pixels it was made from; empty for none
-    int dataBytes = 0;           // width × height × texel bytes while data is held, else 0
-    unsigned texture = 0;        // OpenGL name
-    bool multisample = false;    // a GL_TEXTURE_2D_MULTISAMPLE texture
+    std::vector<uint8_t> data;  // the pixels it was made from; empty for none
+    int dataBytes = 0;          // width × height × texel bytes while data is held, else 0
+    unsigned texture = 0;       // OpenGL name
+    bool multisample = false;   // a GL_TEXTURE_2D_MULTISAMPLE texture
 };

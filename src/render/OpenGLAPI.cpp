@@ -23,8 +23,8 @@ struct KnownVersion {
 // Oldest first: the last one the driver reaches is the version it offers.
 static const KnownVersion knownVersions[] = {
     {L"1.1", 11}, {L"1.2", 12}, {L"1.2.1", 12}, {L"1.3", 13}, {L"1.4", 14}, {L"1.5", 15},
-    {L"2.0", 20}, {L"2.1", 21}, {L"3.0", 30}, {L"3.1", 31}, {L"3.2", 32}, {L"3.3", 33},
-    {L"4.0", 40}, {L"4.1", 41}, {L"4.2", 42}, {L"4.3", 43}, {L"4.4", 44}, {L"4.5", 45},
+    {L"2.0", 20}, {L"2.1", 21}, {L"3.0", 30},   {L"3.1", 31}, {L"3.2", 32}, {L"3.3", 33},
+    {L"4.0", 40}, {L"4.1", 41}, {L"4.2", 42},   {L"4.3", 43}, {L"4.4", 44}, {L"4.5", 45},
 };
 
 static const GLenum primitiveModes[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP};
@@ -78,10 +78,8 @@ OpenGLAPI::OpenGLAPI() : programs(std::make_unique<ProgramCache>(*this)) {
         const wchar_t* version = nullptr;
         for (const KnownVersion& known : knownVersions)
             if (driverVersion >= known.number) version = known.text;
-        if (version)
-            LOG_WIDE(Info, L"OpenGL version %ls found.", version);
-        else
-            LOG_WIDE(Error, L"OpenGL not found at all.");
+        if (version) LOG_WIDE(Info, L"OpenGL version %ls found.", version);
+        else LOG_WIDE(Error, L"OpenGL not found at all.");
         if (driverVersion < 43) LOG_WIDE(Error, L"Sorry, OpenGL 4.3 needed at least.");
         QuerySampleCount();
     }
@@ -102,8 +100,8 @@ void OpenGLAPI::QuerySampleCount() {
 }
 
 void OpenGLAPI::SetQuality(const RenderQuality& quality) {
-    anisotropy = std::clamp(quality.anisotropy, RenderQuality::MinAnisotropy,
-                            RenderQuality::MaxAnisotropy);
+    anisotropy =
+        std::clamp(quality.anisotropy, RenderQuality::MinAnisotropy, RenderQuality::MaxAnisotropy);
     requestedSampleCount = std::clamp(quality.sampleCount, RenderQuality::MinSampleCount,
                                       RenderQuality::MaxSampleCount);
     const int previous = sampleCount;
@@ -156,16 +154,17 @@ void OpenGLAPI::UseProgram(unsigned program) {
 }
 
 OpenGLAPI::UniformShadow* OpenGLAPI::ShadowOf(int location) {
-    if (!currentShadow || location < 0 ||
-        location >= static_cast<int>(currentShadow->types.size()))
+    if (!currentShadow || location < 0 || location >= static_cast<int>(currentShadow->types.size()))
         return nullptr;
     return currentShadow;
 }
 
 void OpenGLAPI::AssignSamplerUnits(ShaderProgram& linked) {
     int highest = -1;
-    for (const UniformInfo& uniform : linked.uniforms) highest = std::max(highest, uniform.location);
-    for (const SamplerInfo& sampler : linked.samplers) highest = std::max(highest, sampler.location);
+    for (const UniformInfo& uniform : linked.uniforms)
+        highest = std::max(highest, uniform.location);
+    for (const SamplerInfo& sampler : linked.samplers)
+        highest = std::max(highest, sampler.location);
     UniformShadow* shadow = nullptr;
     if (highest <= MaxShadowedLocation) {
         shadow = &uniformShadows[linked.program];
@@ -311,8 +310,8 @@ void OpenGLAPI::BindTexture2D(unsigned texture) {
     entry = static_cast<int>(texture);
 }
 
-unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multisample,
-                                  bool repeat, bool mipmap) {
+unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multisample, bool repeat,
+                                  bool mipmap) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     ++LiveGLObjects().textures;
@@ -442,7 +441,8 @@ unsigned OpenGLAPI::CreateVertexArray() {
 
 void OpenGLAPI::BindVertexArray(unsigned vertexArray) {
     if (cache.vertexArray == static_cast<int>(vertexArray)) return;
-    if (cache.vertexArray >= 0) vertexArrayIndexBuffers[unsigned(cache.vertexArray)] = cache.indexBuffer;
+    if (cache.vertexArray >= 0)
+        vertexArrayIndexBuffers[unsigned(cache.vertexArray)] = cache.indexBuffer;
     glBindVertexArray(vertexArray);
     cache.vertexArray = static_cast<int>(vertexArray);
     auto known = vertexArrayIndexBuffers.find(vertexArray);
@@ -461,8 +461,7 @@ void OpenGLAPI::DeleteVertexArray(unsigned vertexArray) {
     }
 }
 
-void OpenGLAPI::EnableVertexAttribute(int location, int type, int byteOffset,
-                                      int strideInBytes) {
+void OpenGLAPI::EnableVertexAttribute(int location, int type, int byteOffset, int strideInBytes) {
     glEnableVertexAttribArray(location);
     if (type < FloatType || type > Vec4Type) {
         LOG_WIDE(Error, L"Unhandled vertex attribute type");
@@ -476,8 +475,7 @@ void OpenGLAPI::DisableVertexAttribute(int location) { glDisableVertexAttribArra
 
 // Drawing and render state --------------------------------------------------
 
-void OpenGLAPI::Draw(unsigned indexBuffer, int elementCount, int primitiveType,
-                     int instanceCount) {
+void OpenGLAPI::Draw(unsigned indexBuffer, int elementCount, int primitiveType, int instanceCount) {
     GLenum mode = primitiveType >= 0 && primitiveType < PrimitiveTypeCount
                       ? primitiveModes[primitiveType]
                       : GL_POINTS;
@@ -497,10 +495,8 @@ void OpenGLAPI::SetRenderState(const RenderState& state) {
 
 void OpenGLAPI::SetDepthTest(bool enabled) {
     if (cache.depthTest == enabled) return;
-    if (enabled)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
+    if (enabled) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
     cache.depthTest = enabled;
 }
 
@@ -547,10 +543,8 @@ void OpenGLAPI::SetBlendMode(int mode) {
             }
             // The function outlives switching blending off and on.
             if (cache.blendFunction == mode) break;
-            if (mode == BlendAdditive)
-                glBlendFunc(GL_ONE, GL_ONE);
-            else
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (mode == BlendAdditive) glBlendFunc(GL_ONE, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             cache.blendFunction = mode;
             break;
         default: break;
@@ -572,8 +566,7 @@ void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
     glClear(mask);
 }
 
-void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth,
-                            float farDepth) {
+void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth) {
     SetViewportRect(x, y, width, height);
     if (cache.depthRange[0] == nearDepth && cache.depthRange[1] == farDepth) return;
     glDepthRange(nearDepth, farDepth);

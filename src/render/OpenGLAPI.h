@@ -22,26 +22,26 @@ class ProgramCache;
 struct OpenGLStateCache {
     static constexpr int TextureUnitCount = 48;
 
-    int readFrameBuffer = -1;   // GL_READ_FRAMEBUFFER binding
-    int drawFrameBuffer = -1;   // GL_DRAW_FRAMEBUFFER binding
-    int frameBuffer = -1;       // GL_FRAMEBUFFER, known only while read and draw agree
-    int vertexBuffer = -1;      // GL_ARRAY_BUFFER binding
-    int indexBuffer = -1;       // GL_ELEMENT_ARRAY_BUFFER binding
-    int textures2D[TextureUnitCount];           // GL_TEXTURE_2D per unit
+    int readFrameBuffer = -1;          // GL_READ_FRAMEBUFFER binding
+    int drawFrameBuffer = -1;          // GL_DRAW_FRAMEBUFFER binding
+    int frameBuffer = -1;              // GL_FRAMEBUFFER, known only while read and draw agree
+    int vertexBuffer = -1;             // GL_ARRAY_BUFFER binding
+    int indexBuffer = -1;              // GL_ELEMENT_ARRAY_BUFFER binding
+    int textures2D[TextureUnitCount];  // GL_TEXTURE_2D per unit
     int texturesMultisample[TextureUnitCount];  // GL_TEXTURE_2D_MULTISAMPLE per unit
-    int activeUnit = -1;        // 0 for GL_TEXTURE0
-    int program = -1;           // the program in use
-    int vertexArray = -1;       // GL_VERTEX_ARRAY_BINDING; the index buffer entry belongs to it
-    int viewport[4] = {-1, -1, -1, -1};  // x, y, width, height
+    int activeUnit = -1;                        // 0 for GL_TEXTURE0
+    int program = -1;                           // the program in use
+    int vertexArray = -1;  // GL_VERTEX_ARRAY_BINDING; the index buffer entry belongs to it
+    int viewport[4] = {-1, -1, -1, -1};    // x, y, width, height
     float depthRange[2] = {-1.0f, -1.0f};  // near, far; -1 is no valid range
     bool depthTest = false;
     int faceMode = CullNone;
     int blendMode = BlendNone;
     bool blendEnabled = false;
-    int blendFunction = -1;     // the BlendMode whose function glBlendFunc last set
-    bool cullEnabled = false;   // GL_CULL_FACE enabled
-    int culledFace = -1;        // the FaceMode whose face glCullFace last set
-    int clearColor = 0;         // 0xRRGGBB as last requested
+    int blendFunction = -1;    // the BlendMode whose function glBlendFunc last set
+    bool cullEnabled = false;  // GL_CULL_FACE enabled
+    int culledFace = -1;       // the FaceMode whose face glCullFace last set
+    int clearColor = 0;        // 0xRRGGBB as last requested
 
     OpenGLStateCache();
     OpenGLStateCache(const OpenGLStateCache&) = delete;
@@ -172,7 +172,7 @@ public:
 private:
     void SetDepthTest(bool enabled);
     void ActivateUnit(int unit);
-    void BindTexture2D(unsigned texture);           // on the active unit
+    void BindTexture2D(unsigned texture);  // on the active unit
     // Cached binds of one target whose cache entry is entry.
     void BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer);
     void BindBuffer(unsigned target, int& entry, unsigned buffer);

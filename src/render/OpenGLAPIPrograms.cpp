@@ -20,7 +20,7 @@ struct TypeCode {
 
 // Mat4 is last: vertex inputs stop before it.
 static const TypeCode typeCodes[] = {
-    {GL_FLOAT, FloatType}, {GL_FLOAT_VEC2, Vec2Type}, {GL_FLOAT_VEC3, Vec3Type},
+    {GL_FLOAT, FloatType},     {GL_FLOAT_VEC2, Vec2Type}, {GL_FLOAT_VEC3, Vec3Type},
     {GL_FLOAT_VEC4, Vec4Type}, {GL_FLOAT_MAT4, Mat4Type},
 };
 constexpr int UniformTypeRows = sizeof(typeCodes) / sizeof(typeCodes[0]);
@@ -59,15 +59,13 @@ void ForEachActive(GLuint program, GLenum countName, GLenum maxLengthName, Activ
 }
 
 void ListUniforms(GLuint program, ShaderProgram& result) {
-    ForEachActive(program, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
-                  [&](const std::string& name, GLenum type) {
-                      GLint location = glGetUniformLocation(program, name.c_str());
-                      if (IsSamplerType(type))
-                          result.samplers.push_back({location, name});
-                      else
-                          result.uniforms.push_back(
-                              {ToTypeCode(type, UniformTypeRows), location, name});
-                  });
+    ForEachActive(
+        program, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform,
+        [&](const std::string& name, GLenum type) {
+            GLint location = glGetUniformLocation(program, name.c_str());
+            if (IsSamplerType(type)) result.samplers.push_back({location, name});
+            else result.uniforms.push_back({ToTypeCode(type, UniformTypeRows), location, name});
+        });
 }
 
 // Appends the vertex inputs that have a location; returns the names that no
@@ -108,10 +106,8 @@ bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source
     GLsizei written = 0;
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &written, &log[0]);
     log.resize(static_cast<size_t>(written > 0 ? written : 0));
-    if (driverLog)
-        *driverLog = log;
-    else
-        LOG(Error, "%s", log.c_str());
+    if (driverLog) *driverLog = log;
+    else LOG(Error, "%s", log.c_str());
     glDeleteShader(shader);
     return false;
 }
@@ -143,12 +139,9 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
         GLsizei written = 0;
         glGetProgramInfoLog(program, logLength, &written, &log[0]);
         log.resize(static_cast<size_t>(written > 0 ? written : 0));
-        if (linked)
-            LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
-        else if (failure)
-            failure->driverLog = log;
-        else
-            LOG_ERROR("Can't link shader: %s", log.c_str());
+        if (linked) LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
+        else if (failure) failure->driverLog = log;
+        else LOG_ERROR("Can't link shader: %s", log.c_str());
     }
     if (!linked) {
         if (failure) failure->step = ShaderProgramFailure::Link;

@@ -14,8 +14,7 @@ const ShaderProgram* ProgramCache::Acquire(const std::string& vertexText,
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<ShaderProgram> linked =
         gl.CreateShaderFromSource(vertexText.c_str(), fragmentText.c_str(), failure);
-    buildSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    buildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++builds;
     if (!linked) return nullptr;
     const unsigned name = linked->program;

@@ -36,17 +36,17 @@ public:
     void BindShadowMap(GlobalUniforms& globals);
     void BindScreen(GlobalUniforms& globals);  // the viewport is left as it is
 
-    GpuTexture* postTextures[PostBufferCount] = {};    // RGBA16F, screen size
+    GpuTexture* postTextures[PostBufferCount] = {};  // RGBA16F, screen size
     unsigned postFrameBuffers[PostBufferCount] = {};
     unsigned gBufferFrameBuffer = 0;
-    GpuTexture* gBufferDepth = nullptr;                // Depth32F, multisampled
-    GpuTexture* gBufferColor = nullptr;                // RGBA16F, multisampled
+    GpuTexture* gBufferDepth = nullptr;  // Depth32F, multisampled
+    GpuTexture* gBufferColor = nullptr;  // RGBA16F, multisampled
     unsigned secondaryFrameBuffer = 0;
-    GpuTexture* secondaryTexture = nullptr;            // RGBA16F, screen size
-    unsigned screenFrameBuffer = 0;                    // the window, or the export's off-screen one
+    GpuTexture* secondaryTexture = nullptr;  // RGBA16F, screen size
+    unsigned screenFrameBuffer = 0;          // the window, or the export's off-screen one
     unsigned shadowFrameBuffer = 0;
-    GpuTexture* shadowDepth = nullptr;                 // Depth32F, ShadowMapSize()
-    GpuTexture* shadowColor = nullptr;                 // RGBA16F, ShadowMapSize()
+    GpuTexture* shadowDepth = nullptr;  // Depth32F, ShadowMapSize()
+    GpuTexture* shadowColor = nullptr;  // RGBA16F, ShadowMapSize()
 
 private:
     void ReleaseScreenTargets();

@@ -35,19 +35,14 @@ ClipNode::ClipNode()
 
 void ClipNode::HandleMessage(const Message& message) {
     switch (message.code) {
-    case ConnectionChanged:
-        // Connecting a value node changes the value as much as writing it does:
-        // the movie must re-sort its tracks either way.
-        if (message.slot != &scene) NotifyDependents(ValueChanged);
-        break;
-    case ValueChanged:
-        NotifyDependents(ValueChanged);
-        break;
-    case SceneTimeChanged:
-        NotifyDependents(SceneTimeChanged);
-        break;
-    default:
-        break;
+        case ConnectionChanged:
+            // Connecting a value node changes the value as much as writing it does:
+            // the movie must re-sort its tracks either way.
+            if (message.slot != &scene) NotifyDependents(ValueChanged);
+            break;
+        case ValueChanged: NotifyDependents(ValueChanged); break;
+        case SceneTimeChanged: NotifyDependents(SceneTimeChanged); break;
+        default: break;
     }
 }
 
@@ -70,8 +65,8 @@ void ClipNode::Render(RenderTargets& targets, GlobalUniforms& globals, float loc
         // The screen size once any clip has rendered, 0 before.
         const int width = static_cast<int>(globals.gRenderTargetSize.x);
         const int height = static_cast<int>(globals.gRenderTargetSize.y);
-        openGL->BlitFrameBuffer(targets.gBufferFrameBuffer, targets.secondaryFrameBuffer, 0, 0, width,
-                                height, 0, 0, width, height);
+        openGL->BlitFrameBuffer(targets.gBufferFrameBuffer, targets.secondaryFrameBuffer, 0, 0,
+                                width, height, 0, 0, width, height);
         // The cache follows the blit's separate read and draw bindings, so the
         // G-buffer bind below would reach OpenGL by itself; the secondary buffer
         // is bound first only to keep the clip's established order of calls.

@@ -24,10 +24,10 @@ public:
     void Render(RenderTargets& targets, GlobalUniforms& globals, float localTimeInBeats);
 
     TypedSlot<SceneType, SceneNode> scene;
-    ValueSlot<FloatType> startTime;    // movie time of the start, beats
-    ValueSlot<FloatType> clipLength;   // beats
+    ValueSlot<FloatType> startTime;   // movie time of the start, beats
+    ValueSlot<FloatType> clipLength;  // beats
     ValueSlot<FloatType> track;
-    ValueSlot<FloatType> clearColorBuffer;        // flags: on from 0.5
+    ValueSlot<FloatType> clearColorBuffer;  // flags: on from 0.5
     ValueSlot<FloatType> clearDepthBuffer;
     ValueSlot<FloatType> copyToSecondaryBuffer;
 };

@@ -61,7 +61,8 @@ void Drawable::ComposeWorld(GlobalUniforms& local) const {
     const Vec3 offset = move.Value();
     if (!IsZero(offset)) local.gWorld = local.gWorld * Mat4::Translation(offset);
     const Vec3 angles = rotate.Value();
-    if (!IsZero(angles)) local.gWorld = local.gWorld * Mat4::FromQuat(Quat::FromEuler(angles.x, angles.y, angles.z));
+    if (!IsZero(angles))
+        local.gWorld = local.gWorld * Mat4::FromQuat(Quat::FromEuler(angles.x, angles.y, angles.z));
     const float logScale = scale.Value();
     if (logScale != 0.0f) {
         const float factor = std::exp2(logScale);
@@ -93,7 +94,8 @@ void Drawable::Render(const GlobalUniforms& globals, int passIndex, int primitiv
             if (descend && drawable.rendering) {
                 // Once: the same cycle comes round every frame.
                 if (!drawable.cycleReported)
-                    LOG_ERROR("Drawable \"%s\" is its own child; the cycle is cut here.", drawable.name.c_str());
+                    LOG_ERROR("Drawable \"%s\" is its own child; the cycle is cut here.",
+                              drawable.name.c_str());
                 drawable.cycleReported = true;
                 descend = false;
             }

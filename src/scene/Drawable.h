@@ -26,14 +26,14 @@ public:
     TypedSlot<MaterialType, Material> material;
     TypedSlot<DrawableType, Drawable> children;
     ValueSlot<Vec3Type> move;
-    ValueSlot<Vec3Type> rotate;     // Euler angles, radians
-    ValueSlot<FloatType> scale;     // base-2 logarithm of a uniform scale
+    ValueSlot<Vec3Type> rotate;      // Euler angles, radians
+    ValueSlot<FloatType> scale;      // base-2 logarithm of a uniform scale
     ValueSlot<FloatType> instances;  // truncated toward zero
 
 private:
     // Multiplies Move, Rotate and Scale into world, skipping the zero ones.
     void ComposeWorld(GlobalUniforms& local) const;
 
-    bool rendering = false;       // on the current path of a Render walk: meeting it again means a cycle
+    bool rendering = false;  // on the current path of a Render walk: meeting it again means a cycle
     bool cycleReported = false;
 };

@@ -22,24 +22,24 @@ MovieNode::MovieNode() : Node(MovieType), clips(this, ClipsName, true, true, tru
 
 void MovieNode::HandleMessage(const Message& message) {
     switch (message.code) {
-    case ConnectionChanged:
-    case ValueChanged:
-        if (message.slot != &clips) break;
-        RebuildTracks();
-        ForEachObserver([](NodeObserver& observer) { observer.OnOutputChanged(); });
-        break;
-    case SceneTimeChanged: {
-        if (!message.sender || message.sender->type != ClipType) break;
-        auto* clip = static_cast<ClipNode*>(message.sender);
-        SceneNode* scene = clip->scene.Get();
-        if (!scene) break;
-        // The scene's time converted to movie time.
-        const float movieTime = scene->GetSceneTime() + clip->startTime.Value();
-        ForEachObserver([movieTime](NodeObserver& observer) { observer.OnTimeChanged(movieTime); });
-        break;
-    }
-    default:
-        break;
+        case ConnectionChanged:
+        case ValueChanged:
+            if (message.slot != &clips) break;
+            RebuildTracks();
+            ForEachObserver([](NodeObserver& observer) { observer.OnOutputChanged(); });
+            break;
+        case SceneTimeChanged: {
+            if (!message.sender || message.sender->type != ClipType) break;
+            auto* clip = static_cast<ClipNode*>(message.sender);
+            SceneNode* scene = clip->scene.Get();
+            if (!scene) break;
+            // The scene's time converted to movie time.
+            const float movieTime = scene->GetSceneTime() + clip->startTime.Value();
+            ForEachObserver(
+                [movieTime](NodeObserver& observer) { observer.OnTimeChanged(movieTime); });
+            break;
+        }
+        default: break;
     }
 }
 
@@ -89,7 +89,8 @@ void MovieNode::Render(RenderTargets& targets, float timeInBeats) {
 
     if (rendered) {
         // Without the service (a program that makes none) the G-buffer is left as drawn.
-        if (EngineServices::builtinPasses) EngineServices::builtinPasses->PostProcess(targets, globals);
+        if (EngineServices::builtinPasses)
+            EngineServices::builtinPasses->PostProcess(targets, globals);
         return;
     }
     targets.BindScreen(globals);

@@ -31,7 +31,7 @@ public:
 
     // Before the slot: it posts while the movie is being built.
     std::array<std::vector<ClipNode*>, TrackCount> tracks;  // made once, never resized
-    GlobalUniforms globals;  // kept from frame to frame
+    GlobalUniforms globals;                                 // kept from frame to frame
 
     TypedSlot<ClipType, ClipNode> clips;
 };

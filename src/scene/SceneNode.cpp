@@ -58,25 +58,22 @@ void SceneNode::Operate() {
 
 void SceneNode::HandleMessage(const Message& message) {
     switch (message.code) {
-    case ConnectionChanged:
-    case ValueChanged:
-        Post(this, this, OutputChanged, nullptr);
-        break;
-    case StructureChanged:
-        // Our own Operate connecting timeSlot changes nothing upstream.
-        if (message.slot != &timeSlot) operated = false;
-        break;
-    case SceneTimeChanged: {
-        auto* sender = dynamic_cast<ValueNode<FloatType>*>(message.sender);
-        if (!sender) break;
-        sceneTime = *sender->GetValue();
-        for (Node* node : timeSlot.RawSources())
-            if (node != message.sender) static_cast<SceneTimeNode*>(node)->SetValue(sceneTime);
-        NotifyDependents(SceneTimeChanged);
-        break;
-    }
-    default:
-        break;
+        case ConnectionChanged:
+        case ValueChanged: Post(this, this, OutputChanged, nullptr); break;
+        case StructureChanged:
+            // Our own Operate connecting timeSlot changes nothing upstream.
+            if (message.slot != &timeSlot) operated = false;
+            break;
+        case SceneTimeChanged: {
+            auto* sender = dynamic_cast<ValueNode<FloatType>*>(message.sender);
+            if (!sender) break;
+            sceneTime = *sender->GetValue();
+            for (Node* node : timeSlot.RawSources())
+                if (node != message.sender) static_cast<SceneTimeNode*>(node)->SetValue(sceneTime);
+            NotifyDependents(SceneTimeChanged);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -126,7 +123,8 @@ void SceneNode::Render(RenderTargets& targets, GlobalUniforms& globals) {
 
 void SceneNode::RenderDrawables(const GlobalUniforms& globals, int passIndex) {
     for (size_t i = 0; i < drawables.Count(); ++i)
-        if (Drawable* drawable = drawables.GetAt(i)) drawable->Render(globals, passIndex, PrimitiveTriangles);
+        if (Drawable* drawable = drawables.GetAt(i))
+            drawable->Render(globals, passIndex, PrimitiveTriangles);
 }
 
 REGISTER_NODE_CLASS(SceneNode, SceneNode, "Scene");

@@ -24,10 +24,8 @@ constexpr float BlendingAlpha = 0.0f;
 
 // Position (x, y, z) and texture coordinates (u, v) of the full-screen quad.
 static const float quadVertices[] = {
-    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f,
-    1.0f,  -1.0f, 0.0f, 1.0f, 0.0f,
-    -1.0f, 1.0f,  0.0f, 0.0f, 1.0f,
-    1.0f,  1.0f,  0.0f, 1.0f, 1.0f,
+    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.0f,
+    -1.0f, 1.0f,  0.0f, 0.0f, 1.0f, 1.0f, 1.0f,  0.0f, 1.0f, 1.0f,
 };
 constexpr int QuadVertexCount = 4;
 static_assert(sizeof(quadVertices) / sizeof(quadVertices[0]) == QuadVertexCount * 5,
@@ -42,8 +40,8 @@ StubNode* FindStub(const char* name) {
     return library ? library->Get(name) : nullptr;
 }
 
-void SetUp(Pass& pass, StubNode* vertexStub, StubNode* fragmentStub, bool depthTest,
-           float blending, float faceMode) {
+void SetUp(Pass& pass, StubNode* vertexStub, StubNode* fragmentStub, bool depthTest, float blending,
+           float faceMode) {
     if (vertexStub) pass.vertexShader.Connect(vertexStub);
     if (fragmentStub) pass.fragmentShader.Connect(fragmentStub);
     pass.renderState.depthTest = depthTest;
@@ -124,8 +122,9 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
     const int smallHeight = sourceHeight;
 
     globals.gGBufferSourceA = targets.gBufferColor;
-    globals.gPPGaussRelativeSize = Vec2(static_cast<float>(smallWidth) / static_cast<float>(width),
-                                        static_cast<float>(smallHeight) / static_cast<float>(height));
+    globals.gPPGaussRelativeSize =
+        Vec2(static_cast<float>(smallWidth) / static_cast<float>(width),
+             static_cast<float>(smallHeight) / static_cast<float>(height));
     globals.gPPGaussPixelSize = Vec2(1.0f / size.x, 1.0f / size.y);
 
     // Ping-pong between the two post buffers, starting with the one the smallest level is not in.

@@ -17,9 +17,16 @@ constexpr const char* BlurBlend = "postprocess/gaussianblur-blend";
 
 // Every stub above, in the order start-up checks them.
 constexpr const char* Required[] = {
-    Uber,           SolidPassVertex,     SolidPassFragment, ShadowPassVertex,
-    ShadowPassFragment, FullscreenVertex, BlurHorizontalFirst, BlurHorizontal,
-    BlurVertical,   BlurBlend,
+    Uber,
+    SolidPassVertex,
+    SolidPassFragment,
+    ShadowPassVertex,
+    ShadowPassFragment,
+    FullscreenVertex,
+    BlurHorizontalFirst,
+    BlurHorizontal,
+    BlurVertical,
+    BlurBlend,
 };
 constexpr int RequiredCount = sizeof(Required) / sizeof(Required[0]);
 

@@ -40,7 +40,7 @@ enum GlobalUniformIndex : int32_t {
     GlobalPPGauss,
     GlobalPPGaussPixelSize,
     GlobalPPGaussRelativeSize,
-    GlobalUniformRowCount,                    // 31 rows
+    GlobalUniformRowCount,                         // 31 rows
     NodeBoundUniformIndex = GlobalUniformRowCount  // a uniform fed by a value node, not by a row
 };
 

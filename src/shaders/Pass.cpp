@@ -135,7 +135,8 @@ Pass::Pass()
       faceMode(this, FaceModeName, false, true, true, 0.0f, 1.0f),
       blending(this, BlendingName, false, true, true, 0.0f, 1.0f) {
     StubLibrary* library = EngineServices::stubLibrary;
-    if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr) uberShader.Connect(uber);
+    if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr)
+        uberShader.Connect(uber);
 }
 
 Pass::~Pass() {
@@ -248,7 +249,8 @@ void Pass::Operate() {
         }
         // Unknown to the builder: it still gets a unit of its own, with nothing bound,
         // so that it never shares one with a sampler of another kind.
-        samplerBindings.push_back({info.location, nullptr, NodeBoundUniformIndex, TextureType, nullptr});
+        samplerBindings.push_back(
+            {info.location, nullptr, NodeBoundUniformIndex, TextureType, nullptr});
     }
     attributes = linked->attributes;
 }
@@ -276,7 +278,8 @@ void Pass::Apply(const GlobalUniforms& globals) {
     for (const UniformBinding& binding : samplerBindings) {
         // The layer caches a fixed number of units; a program rarely has this many samplers.
         if (unit >= OpenGLStateCache::TextureUnitCount) {
-            LOG_ERROR("Too many samplers: %d units are available.", OpenGLStateCache::TextureUnitCount);
+            LOG_ERROR("Too many samplers: %d units are available.",
+                      OpenGLStateCache::TextureUnitCount);
             break;
         }
         GpuTexture* texture = nullptr;

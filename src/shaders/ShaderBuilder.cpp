@@ -15,7 +15,7 @@ struct TypeName {
 };
 
 static const TypeName typeNames[] = {
-    {FloatType, "float"}, {Vec2Type, "vec2"}, {Vec3Type, "vec3"},       {Vec4Type, "vec4"},
+    {FloatType, "float"}, {Vec2Type, "vec2"}, {Vec3Type, "vec3"},         {Vec4Type, "vec4"},
     {UintType, "uint"},   {Mat4Type, "mat4"}, {TextureType, "sampler2D"}, {VoidType, "void"},
 };
 static_assert(sizeof(typeNames) / sizeof(typeNames[0]) == 8,
@@ -23,7 +23,7 @@ static_assert(sizeof(typeNames) / sizeof(typeNames[0]) == 8,
 
 // Fragment outputs that land in the G-buffer, at the location of their row.
 static const char* const gBufferTargets[] = {"GBufferTargetA", "GBufferTargetB", "GBufferTargetC",
-                                              "GBufferTargetD"};
+                                             "GBufferTargetD"};
 constexpr int GBufferTargetCount = 4;
 static_assert(sizeof(gBufferTargets) / sizeof(gBufferTargets[0]) == GBufferTargetCount,
               "one row per G-buffer target");
@@ -110,7 +110,8 @@ void ShaderBuilder::ReserveOutput() {
         const StubMetadata& metadata = *static_cast<StubNode*>(node)->GetMetadata();
         bodyBytes += metadata.body.size();
         lineCount += 4 + metadata.bodyLines.size();
-        for (const StubParam& param : metadata.params) lineCount += param.type == TextureType ? 2 : 0;
+        for (const StubParam& param : metadata.params)
+            lineCount += param.type == TextureType ? 2 : 0;
     }
     constexpr size_t BytesPerGeneratedLine = 32;
     text.reserve(bodyBytes + BytesPerGeneratedLine * lineCount);
@@ -181,8 +182,8 @@ bool ShaderBuilder::CollectStubMetadata(StubNode* stub) {
     }
     names[stub].returnType = metadata->returnType;
     for (const StubGlobal& global : metadata->globals) {
-        ShaderUniform uniform{global.type, global.name, nullptr, global.index, global.multisample,
-                              global.shadow};
+        ShaderUniform uniform{global.type,  global.name,        nullptr,
+                              global.index, global.multisample, global.shadow};
         bool sampler = global.type == TextureType;
         (sampler ? samplers : uniforms).push_back(uniform);
         (sampler ? samplerOrigins : uniformOrigins)
@@ -202,8 +203,8 @@ bool ShaderBuilder::CollectStubMetadata(StubNode* stub) {
 void ShaderBuilder::AddNodeUniforms() {
     for (Node* node : dependencyOrder) {
         if (IsStub(node)) continue;
-        ShaderUniform uniform{node->type, names[node].variable, node, NodeBoundUniformIndex,
-                              false, false};
+        ShaderUniform uniform{node->type, names[node].variable, node, NodeBoundUniformIndex, false,
+                              false};
         bool sampler = node->type == TextureType;
         (sampler ? samplers : uniforms).push_back(uniform);
         GeneratedLineOrigin origin;
@@ -326,7 +327,8 @@ bool ShaderBuilder::GenerateSourceMain() {
     return true;
 }
 
-void ShaderBuilder::Line(std::initializer_list<std::string_view> pieces, GeneratedLineOrigin origin) {
+void ShaderBuilder::Line(std::initializer_list<std::string_view> pieces,
+                         GeneratedLineOrigin origin) {
     for (std::string_view piece : pieces) text += piece;
     text += '\n';
     lineMap.Add(std::move(origin));

@@ -60,7 +60,7 @@ private:
                                    StubTextPosition position);
 
     const bool vertex;
-    std::vector<Node*> dependencyOrder;  // every node after the nodes it depends on
+    std::vector<Node*> dependencyOrder;                // every node after the nodes it depends on
     std::unordered_map<const Node*, NodeNames> names;  // also marks a node collected
     std::map<std::string, ShaderVariable> inputIndex;  // byte-wise by name
     std::vector<ShaderVariable> outputs;

@@ -74,18 +74,21 @@ std::string Where(const ShaderLineMap& map, const char* stageName, int32_t line,
     const StubPlace* stub = origin ? map.Stub(origin->stub) : nullptr;
     if (!origin) return "generated " + generated;
     switch (origin->kind) {
-    case GeneratedLineKind::StubBody:
-        if (stub) return stub->Describe(origin->position.line, column);
-        break;
-    case GeneratedLineKind::Declaration:
-        if (stub) return stub->Describe(origin->position.line, origin->position.column);
-        return "generated declarations, " + generated;
-    case GeneratedLineKind::FunctionHeader:
-        if (stub) return stub->Describe(0, 0) + ", generated function header (" + generated + ")";
-        break;
-    case GeneratedLineKind::Main:
-        if (stub) return "generated main, " + generated + " (the call of " + stub->Describe(0, 0) + ")";
-        return "generated main, " + generated;
+        case GeneratedLineKind::StubBody:
+            if (stub) return stub->Describe(origin->position.line, column);
+            break;
+        case GeneratedLineKind::Declaration:
+            if (stub) return stub->Describe(origin->position.line, origin->position.column);
+            return "generated declarations, " + generated;
+        case GeneratedLineKind::FunctionHeader:
+            if (stub)
+                return stub->Describe(0, 0) + ", generated function header (" + generated + ")";
+            break;
+        case GeneratedLineKind::Main:
+            if (stub)
+                return "generated main, " + generated + " (the call of " + stub->Describe(0, 0) +
+                       ")";
+            return "generated main, " + generated;
     }
     return "generated " + generated;
 }
@@ -152,16 +155,15 @@ std::vector<std::string> Translate(const std::string& driverLog, const ShaderSou
     for (const std::string& line : SplitLines(driverLog)) {
         DriverLine parsed;
         if (ParseDriverLine(line, parsed)) {
-            translated.push_back(Where(stage.lineMap, stageName, parsed.line, parsed.column) + ": " +
-                                 parsed.message);
+            translated.push_back(Where(stage.lineMap, stageName, parsed.line, parsed.column) +
+                                 ": " + parsed.message);
             continue;
         }
         std::string where;
         if (FindDeclaration(stage.lineMap, line, where) ||
             (other && FindDeclaration(other->lineMap, line, where)))
             translated.push_back(where + ": " + line);
-        else
-            translated.push_back(line);
+        else translated.push_back(line);
     }
     return translated;
 }
@@ -181,9 +183,9 @@ namespace {
 std::string FailureKey(ShaderProgramFailure::Step step, const ShaderSource& vertex,
                        const ShaderSource& fragment) {
     switch (step) {
-    case ShaderProgramFailure::VertexStage: return "vertex\n" + vertex.text;
-    case ShaderProgramFailure::FragmentStage: return "fragment\n" + fragment.text;
-    default: return "link\n" + vertex.text + '\0' + fragment.text;
+        case ShaderProgramFailure::VertexStage: return "vertex\n" + vertex.text;
+        case ShaderProgramFailure::FragmentStage: return "fragment\n" + fragment.text;
+        default: return "link\n" + vertex.text + '\0' + fragment.text;
     }
 }
 
@@ -215,9 +217,9 @@ ShaderErrorReport& ShaderErrorReport::Instance() {
 bool ShaderErrorReport::ReportAgain(const Pass& pass, const ShaderSource& vertex,
                                     const ShaderSource& fragment) {
     auto found = failures.end();
-    for (ShaderProgramFailure::Step step : {ShaderProgramFailure::VertexStage,
-                                            ShaderProgramFailure::FragmentStage,
-                                            ShaderProgramFailure::Link}) {
+    for (ShaderProgramFailure::Step step :
+         {ShaderProgramFailure::VertexStage, ShaderProgramFailure::FragmentStage,
+          ShaderProgramFailure::Link}) {
         found = failures.find(FailureKey(step, vertex, fragment));
         if (found != failures.end()) break;
     }
@@ -238,8 +240,8 @@ void ShaderErrorReport::Report(const Pass& pass, const ShaderSource& vertex,
     const char* stageName = vertexAtFault ? "vertex" : "fragment";
     if (link) {
         LOG_ERROR("%s has no program: its shaders do not link", passName.c_str());
-        for (const std::string& line : ShaderErrors::Translate(failure.driverLog, fragment,
-                                                               "fragment", &vertex))
+        for (const std::string& line :
+             ShaderErrors::Translate(failure.driverLog, fragment, "fragment", &vertex))
             LOG_ERROR("Can't link shader: %s", line.c_str());
     } else {
         LOG_ERROR("%s has no program: its %s shader does not compile", passName.c_str(), stageName);
@@ -271,10 +273,8 @@ std::string ShaderErrorReport::Summary() const {
         std::string name = ShaderErrors::DescribePass(*pass);
         auto same = std::find_if(kinds.begin(), kinds.end(),
                                  [&](const auto& kind) { return kind.first == name; });
-        if (same != kinds.end())
-            ++same->second;
-        else
-            kinds.emplace_back(name, 1);
+        if (same != kinds.end()) ++same->second;
+        else kinds.emplace_back(name, 1);
     }
     std::string summary = std::to_string(withoutProgram.size()) +
                           (withoutProgram.size() == 1 ? " pass has" : " passes have") +

@@ -17,8 +17,8 @@ class StubNode;
 // How an author finds a stub: the file of a library stub, or the document and
 // the stub's name for a stub written inside a document.
 struct StubPlace {
-    std::string file;   // "engine/main/<key>.shader", or the document's file ("demo.vtr"), or empty
-    std::string name;   // the node's name, or else the stub's ":name"
+    std::string file;  // "engine/main/<key>.shader", or the document's file ("demo.vtr"), or empty
+    std::string name;  // the node's name, or else the stub's ":name"
     bool library = false;
 
     // "engine/main/uber.shader:3:7" or "demo.vtr: stub \"glow\" line 3:7"; the
@@ -27,7 +27,7 @@ struct StubPlace {
 };
 
 enum class GeneratedLineKind {
-    Declaration,     // "#version", defines, "in", "out", "uniform": from a stub's metadata when stub >= 0
+    Declaration,  // "#version", defines, "in", "out", "uniform": from a stub's metadata when stub >= 0
     FunctionHeader,  // the "#define SHADER ..." and sampler "#define"/"#undef" lines of a stub
     StubBody,        // a line of a stub's body, copied unchanged
     Main,            // a line of the generated main; stub >= 0 for the call of that stub
@@ -35,9 +35,10 @@ enum class GeneratedLineKind {
 
 struct GeneratedLineOrigin {
     GeneratedLineKind kind = GeneratedLineKind::Declaration;
-    int32_t stub = -1;          // index into ShaderLineMap::Stubs(), -1 for none
-    StubTextPosition position;  // body: the line (column 0); declaration: the name's line and column
-    std::string declared;       // the name a declaration line declares, else empty
+    int32_t stub = -1;  // index into ShaderLineMap::Stubs(), -1 for none
+    StubTextPosition
+        position;          // body: the line (column 0); declaration: the name's line and column
+    std::string declared;  // the name a declaration line declares, else empty
 };
 
 class ShaderLineMap {

@@ -10,10 +10,10 @@
 #include "shaders/ShaderVariable.h"
 
 struct ShaderSource {
-    std::vector<ShaderVariable> inputs;    // sorted by name, as the "in" lines
-    std::vector<ShaderVariable> outputs;   // in declaration order
-    std::vector<ShaderUniform> uniforms;   // every type but texture; globals first
-    std::vector<ShaderUniform> samplers;   // textures; globals first
+    std::vector<ShaderVariable> inputs;   // sorted by name, as the "in" lines
+    std::vector<ShaderVariable> outputs;  // in declaration order
+    std::vector<ShaderUniform> uniforms;  // every type but texture; globals first
+    std::vector<ShaderUniform> samplers;  // textures; globals first
     std::string text;
     ShaderLineMap lineMap;  // one origin per line of text
 };

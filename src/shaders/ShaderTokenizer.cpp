@@ -12,10 +12,14 @@ namespace {
 // The text of each kind a word can be matched against; null where a kind is
 // found by its shape instead.
 static const char* const TokenTexts[] = {
-    nullptr, nullptr, "//!", ";", ":", "=", nullptr,
-    "float", "vec2", "vec3", "vec4", "mat4", "sampler2D", "sampler2DMS", "sampler2DShadow", "void",
-    "name", "returns", "section", "min", "max", "def", "scale", "linear", "logarithmic", "uniform",
-    "input", "output", "param", "global", "using", "auto", "option", "ui", "macro", "choice",
+    nullptr,   nullptr, "//!",       ";",           ":",
+    "=",       nullptr, "float",     "vec2",        "vec3",
+    "vec4",    "mat4",  "sampler2D", "sampler2DMS", "sampler2DShadow",
+    "void",    "name",  "returns",   "section",     "min",
+    "max",     "def",   "scale",     "linear",      "logarithmic",
+    "uniform", "input", "output",    "param",       "global",
+    "using",   "auto",  "option",    "ui",          "macro",
+    "choice",
 };
 static_assert(std::size(TokenTexts) == TokenKindCount, "one text per TokenKind");
 
@@ -35,7 +39,8 @@ public:
             if (!TokenTexts[kind]) continue;
             texts[kind] = TokenTexts[kind];
             auto first = static_cast<unsigned char>(texts[kind][0]);
-            if (counts[first] < MaxPerByte) candidates[first][counts[first]++] = static_cast<uint8_t>(kind);
+            if (counts[first] < MaxPerByte)
+                candidates[first][counts[first]++] = static_cast<uint8_t>(kind);
         }
     }
 
@@ -63,7 +68,8 @@ int32_t LookUpKind(std::string_view word) {
 
 bool StartsWith(const char* position, const char* end, const char* prefix) {
     size_t length = std::strlen(prefix);
-    return static_cast<size_t>(end - position) >= length && std::memcmp(position, prefix, length) == 0;
+    return static_cast<size_t>(end - position) >= length &&
+           std::memcmp(position, prefix, length) == 0;
 }
 
 }  // namespace
@@ -82,10 +88,8 @@ ShaderToken ScanQuote(const char* position, const char* end) {
     const char* scan = position + 1;
     while (scan < end && *scan != '"' && !IsLineBreak(*scan)) {
         // An escaped character cannot close the string, but a line break still ends it.
-        if (*scan == '\\' && scan + 1 < end && !IsLineBreak(scan[1]))
-            scan += 2;
-        else
-            ++scan;
+        if (*scan == '\\' && scan + 1 < end && !IsLineBreak(scan[1])) scan += 2;
+        else ++scan;
     }
     ShaderToken token;
     token.kind = QuoteToken;
@@ -101,7 +105,8 @@ ShaderToken ScanQuote(const char* position, const char* end) {
 
 // The token at position; an open quoted string is reported when report is set.
 ShaderToken ScanToken(const char* position, const char* end, int32_t lineNumber, bool report) {
-    if (*position == '"') return report ? GetNextQuote(position, end, lineNumber) : ScanQuote(position, end);
+    if (*position == '"')
+        return report ? GetNextQuote(position, end, lineNumber) : ScanQuote(position, end);
 
     ShaderToken token;
     token.start = position;

@@ -10,14 +10,14 @@
 namespace Shaders {
 
 enum TokenKind : int32_t {
-    WordToken = 0,         // any word that is not in the table
-    LineCommentToken,      // "//" up to the end of the line
-    DocCommentToken,       // "//!"
-    SemicolonToken,        // ";"
-    ColonToken,            // ":" opens a metadata line
-    EqualsToken,           // "="
-    QuoteToken,            // text in double quotes
-    FloatToken,            // types
+    WordToken = 0,     // any word that is not in the table
+    LineCommentToken,  // "//" up to the end of the line
+    DocCommentToken,   // "//!"
+    SemicolonToken,    // ";"
+    ColonToken,        // ":" opens a metadata line
+    EqualsToken,       // "="
+    QuoteToken,        // text in double quotes
+    FloatToken,        // types
     Vec2Token,
     Vec3Token,
     Vec4Token,
@@ -26,7 +26,7 @@ enum TokenKind : int32_t {
     Sampler2DMSToken,
     Sampler2DShadowToken,
     VoidToken,
-    NameToken,             // directives and reserved words
+    NameToken,  // directives and reserved words
     ReturnsToken,
     SectionToken,
     MinToken,
@@ -50,7 +50,7 @@ enum TokenKind : int32_t {
 };
 
 struct ShaderToken {
-    int32_t kind = WordToken;  // a TokenKind
+    int32_t kind = WordToken;     // a TokenKind
     const char* start = nullptr;  // first character, inside the scanned text
     size_t length = 0;            // in bytes; a quoted string's includes its quote marks
     bool closed = true;           // false for a quoted string that ran into the line's end
@@ -75,10 +75,11 @@ std::vector<ShaderLine> SplitLines(std::string_view text);
 // two runs of line breaks, and its first token starts at its first byte that
 // is not a blank.
 struct LineSpan {
-    int32_t line = 0;        // counted by carriage returns, from 1
-    int32_t editorLine = 0;  // counted as an editor counts (a line feed, a carriage return or the pair), from 1
-    std::string_view text;   // the whole line without its line break
-    size_t firstToken = 0;   // offset of the first token in text
+    int32_t line = 0;  // counted by carriage returns, from 1
+    int32_t editorLine =
+        0;  // counted as an editor counts (a line feed, a carriage return or the pair), from 1
+    std::string_view text;  // the whole line without its line break
+    size_t firstToken = 0;  // offset of the first token in text
 };
 
 // Walks text's lines that hold a token, in order, tokenizing none of them.

@@ -9,10 +9,10 @@
 class Node;
 
 struct ShaderUniform {
-    int32_t type = 0;  // NodeType code: float, vec2, vec3, vec4, mat4 or texture
-    std::string name;  // the GLSL name
+    int32_t type = 0;      // NodeType code: float, vec2, vec3, vec4, mat4 or texture
+    std::string name;      // the GLSL name
     Node* node = nullptr;  // the value node that supplies the value; null for a global
     int32_t index = NodeBoundUniformIndex;  // global uniform row, or NodeBoundUniformIndex
-    bool multisample = false;  // declared "sampler2DMS" (globals only)
-    bool shadow = false;       // declared "sampler2DShadow" (globals only)
+    bool multisample = false;               // declared "sampler2DMS" (globals only)
+    bool shadow = false;                    // declared "sampler2DShadow" (globals only)
 };

@@ -25,8 +25,7 @@ SolidMaterial::SolidMaterial()
     // Every solid material shares the one built-in shadow pass.
     if (BuiltinPasses* builtin = EngineServices::builtinPasses)
         material.shadowPass.Connect(&builtin->shadowPass);
-    else
-        LOG_WARNING("No built-in passes: the material casts no shadow.");
+    else LOG_WARNING("No built-in passes: the material casts no shadow.");
 
     // The embedded stubs read the library's text, so an edit there reaches every solid material.
     if (Node* text = LibraryText(EngineStubs::SolidPassVertex)) vertexStub.source.Connect(text);

@@ -13,7 +13,8 @@ namespace {
 
 // Type codes of the type keywords, from FloatToken to VoidToken.
 static const int32_t KeywordTypes[] = {
-    FloatType, Vec2Type, Vec3Type, Vec4Type, Mat4Type, TextureType, TextureType, TextureType, VoidType,
+    FloatType,   Vec2Type,    Vec3Type,    Vec4Type, Mat4Type,
+    TextureType, TextureType, TextureType, VoidType,
 };
 static_assert(std::size(KeywordTypes) == VoidToken - FloatToken + 1, "one type per type keyword");
 
@@ -81,7 +82,8 @@ void StubAnalyzer::AnalyzeMetadataLine(const ShaderLine& line) {
         case OutputToken: AnalyzeVariable(line, metadata.stageOutputs); break;
         case GlobalToken: AnalyzeGlobal(line); break;
         default:
-            LOG_ERROR("line %d: unknown metadata type '%s'.", lineNumber, ValueOf(directive).c_str());
+            LOG_ERROR("line %d: unknown metadata type '%s'.", lineNumber,
+                      ValueOf(directive).c_str());
             break;
     }
 }
@@ -158,7 +160,8 @@ StubTextPosition StubAnalyzer::PositionOf(const ShaderLine& line, const ShaderTo
 }
 
 int32_t StubAnalyzer::TokenToType(const ShaderToken& token) {
-    if (token.kind >= FloatToken && token.kind <= VoidToken) return KeywordTypes[token.kind - FloatToken];
+    if (token.kind >= FloatToken && token.kind <= VoidToken)
+        return KeywordTypes[token.kind - FloatToken];
     LOG_ERROR("line %d: Wrong type '%s'", lineNumber, ValueOf(token).c_str());
     return VoidType;
 }

@@ -28,7 +28,8 @@ private:
     // The type code of a type keyword; VoidType, reported, for anything else.
     int32_t TokenToType(const Shaders::ShaderToken& token);
     // Where token, a token of line, stands in the stub's text.
-    StubTextPosition PositionOf(const Shaders::ShaderLine& line, const Shaders::ShaderToken& token) const;
+    StubTextPosition PositionOf(const Shaders::ShaderLine& line,
+                                const Shaders::ShaderToken& token) const;
 
     StubMetadata metadata;
     bool named = false;      // a ":name" line was accepted

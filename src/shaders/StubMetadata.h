@@ -33,16 +33,16 @@ struct StubVariable {
 struct StubGlobal {
     int32_t type = VoidType;
     std::string name;
-    int32_t index = 0;         // row of the GlobalUniformTable
-    bool multisample = false;  // declared as "sampler2DMS"
-    bool shadow = false;       // declared as "sampler2DShadow"
+    int32_t index = 0;          // row of the GlobalUniformTable
+    bool multisample = false;   // declared as "sampler2DMS"
+    bool shadow = false;        // declared as "sampler2DShadow"
     StubTextPosition position;  // of the name
 };
 
 struct StubMetadata {
     std::string name;
     int32_t returnType = VoidType;
-    std::string body;  // the lines that are not metadata, each ended by one line feed
+    std::string body;                // the lines that are not metadata, each ended by one line feed
     std::vector<int32_t> bodyLines;  // the text line each body line came from, in order
     std::vector<StubParam> params;
     std::vector<StubGlobal> globals;

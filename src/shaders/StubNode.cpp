@@ -14,11 +14,16 @@ const SlotName SourceName = InternSlotName("Source");
 // The slot a parameter of this type gets; none for mat4 and void.
 std::unique_ptr<Slot> CreateParameterSlot(Node* owner, const StubParam& param) {
     switch (param.type) {
-        case FloatType: return std::make_unique<ValueStubSlot<FloatType>>(owner, param.name, false, true, true);
-        case Vec2Type: return std::make_unique<ValueStubSlot<Vec2Type>>(owner, param.name, false, true, true);
-        case Vec3Type: return std::make_unique<ValueStubSlot<Vec3Type>>(owner, param.name, false, true, true);
-        case Vec4Type: return std::make_unique<ValueStubSlot<Vec4Type>>(owner, param.name, false, true, true);
-        case TextureType: return std::make_unique<ValueSlot<TextureType>>(owner, param.name, false, true, true);
+        case FloatType:
+            return std::make_unique<ValueStubSlot<FloatType>>(owner, param.name, false, true, true);
+        case Vec2Type:
+            return std::make_unique<ValueStubSlot<Vec2Type>>(owner, param.name, false, true, true);
+        case Vec3Type:
+            return std::make_unique<ValueStubSlot<Vec3Type>>(owner, param.name, false, true, true);
+        case Vec4Type:
+            return std::make_unique<ValueStubSlot<Vec4Type>>(owner, param.name, false, true, true);
+        case TextureType:
+            return std::make_unique<ValueSlot<TextureType>>(owner, param.name, false, true, true);
         default: return nullptr;
     }
 }
@@ -72,8 +77,9 @@ void StubNode::RebuildParameterSlots() {
         if (found != reusable.end() && found->second->Accepts(param.type)) {
             Slot* slot = found->second;
             reusable.erase(found);
-            auto owned = std::find_if(oldSlots.begin(), oldSlots.end(),
-                                      [slot](const std::unique_ptr<Slot>& s) { return s.get() == slot; });
+            auto owned =
+                std::find_if(oldSlots.begin(), oldSlots.end(),
+                             [slot](const std::unique_ptr<Slot>& s) { return s.get() == slot; });
             parameterSlots.push_back(std::move(*owned));
             RegisterSlot(slot, true, true, true);
             param.name = slot->NameDescriptor();

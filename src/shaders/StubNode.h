@@ -40,8 +40,8 @@ private:
     bool IsParameterSlot(const Slot* slot) const;
 
     std::unique_ptr<StubMetadata> metadata;
-    std::vector<Slot*> parameterMap;                      // one entry per metadata->params, null for none
+    std::vector<Slot*> parameterMap;  // one entry per metadata->params, null for none
     std::unordered_map<std::string, Slot*> parameterIndex;  // name to slot, first of a name wins
-    std::vector<std::unique_ptr<Slot>> parameterSlots;    // owned, in the order they were made
+    std::vector<std::unique_ptr<Slot>> parameterSlots;      // owned, in the order they were made
     bool rebuilding = false;  // slot creation may lead back here: one analysis at a time
 };

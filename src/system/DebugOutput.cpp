@@ -23,7 +23,9 @@ bool WantsColour(int fd, const char* noColor) { return noColor == nullptr && isa
 
 std::string FormatLine(const LogRecord& record, bool colour) {
     std::string text = System::ToNarrow(record.text);
-    const char* code = record.level == Error ? RedCode : record.level == Warning ? YellowCode : nullptr;
+    const char* code = record.level == Error     ? RedCode
+                       : record.level == Warning ? YellowCode
+                                                 : nullptr;
     if (colour && code) text = code + text + ResetCode;
     return text + '\n';
 }

@@ -45,7 +45,8 @@ bool FolderWatcher::Start(const std::string& folder) {
 }
 
 void FolderWatcher::WatchTree(const std::string& relative) {
-    int watch = inotify_add_watch(descriptor, (root + relative).c_str(), FileEvents | IN_DONT_FOLLOW);
+    int watch =
+        inotify_add_watch(descriptor, (root + relative).c_str(), FileEvents | IN_DONT_FOLLOW);
     if (watch < 0) {
         LOG_WARNING("Cannot watch %s%s: %s", root.c_str(), relative.c_str(), std::strerror(errno));
         return;

@@ -25,6 +25,6 @@ private:
     void WatchTree(const std::string& relative);
 
     int descriptor = -1;
-    std::string root;                        // ends in "/"
+    std::string root;                          // ends in "/"
     std::map<int, std::string> folderByWatch;  // watch -> folder relative to root, "" or "a/b/"
 };

@@ -49,14 +49,15 @@ private:
 std::wstring MakeLogPrefix(const char* prettyFunction, int line);
 
 // Each call site builds its prefix once.
-#define CADENCE_LOG_PREFIX()                                                        \
-    ([](const char* pretty, int line) -> const wchar_t* {                           \
-        static const std::wstring cadencePrefix = MakeLogPrefix(pretty, line);      \
-        return cadencePrefix.c_str();                                               \
+#define CADENCE_LOG_PREFIX()                                                   \
+    ([](const char* pretty, int line) -> const wchar_t* {                      \
+        static const std::wstring cadencePrefix = MakeLogPrefix(pretty, line); \
+        return cadencePrefix.c_str();                                          \
     }(__PRETTY_FUNCTION__, __LINE__))
 
 #define LOG(level, ...) Logger::Instance().Print((level), CADENCE_LOG_PREFIX(), __VA_ARGS__)
-#define LOG_WIDE(level, ...) Logger::Instance().PrintWide((level), CADENCE_LOG_PREFIX(), __VA_ARGS__)
+#define LOG_WIDE(level, ...) \
+    Logger::Instance().PrintWide((level), CADENCE_LOG_PREFIX(), __VA_ARGS__)
 #define LOG_INFO(...) LOG(Info, __VA_ARGS__)
 #define LOG_WARNING(...) LOG(Warning, __VA_ARGS__)
 #define LOG_ERROR(...) LOG(Error, __VA_ARGS__)

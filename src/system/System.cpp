@@ -105,7 +105,10 @@ std::wstring ToWide(const std::string& text) {
         uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
         bool valid = extra > 0;
         for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= text.size()) { valid = false; break; }
+            if (i + k >= text.size()) {
+                valid = false;
+                break;
+            }
             unsigned char next = static_cast<unsigned char>(text[i + k]);
             if ((next & 0xC0) != 0x80) valid = false;
             else code = (code << 6) | (next & 0x3F);

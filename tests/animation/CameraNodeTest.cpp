@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(CameraFixture, BuildsNineInputSlotsWithTheirDefaults) {
-    const char* names[] = {"Field of view", "Far Z", "Near Z", "Distance", "Target",
-                           "Orientation", "Shake", "ShakeTime", "ShakeSpeed"};
+    const char* names[] = {"Field of view", "Far Z", "Near Z",    "Distance",  "Target",
+                           "Orientation",   "Shake", "ShakeTime", "ShakeSpeed"};
     ASSERT_EQ(camera.inputs.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(camera.inputs[i]->Name(), names[i]);
@@ -159,7 +159,9 @@ class SceneStandIn : public Node {
 public:
     SceneStandIn() : Node(SceneType), camera(this, InternSlotName("Camera"), false, true, true) {}
     void HandleMessage(const Message& message) override { received.push_back(message.code); }
-    size_t CountOf(int32_t code) const { return std::count(received.begin(), received.end(), code); }
+    size_t CountOf(int32_t code) const {
+        return std::count(received.begin(), received.end(), code);
+    }
 
     std::vector<int32_t> received;  // only written after construction: the typed slot posts nothing
     TypedSlot<CameraType, CameraNode> camera;

@@ -35,13 +35,15 @@ TEST_F(SplineFixture, BuildsItsSlotsWithTheirDefaults) {
         const char* name;
         float defaultValue;
     };
-    const Expected expected[] = {{"Noise enabled", 0},     {"Noise velocity", 20},   {"Beat spike enabled", 0},
-                                 {"Beat spike length", 0.5f}, {"Beat spike easing", 1}, {"Quantizer freq", 0}};
+    const Expected expected[] = {{"Noise enabled", 0},      {"Noise velocity", 20},
+                                 {"Beat spike enabled", 0}, {"Beat spike length", 0.5f},
+                                 {"Beat spike easing", 1},  {"Quantizer freq", 0}};
     ASSERT_EQ(spline.inputs.size(), 6u);
     ASSERT_EQ(spline.listed.size(), 7u);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(spline.inputs[i]->Name(), expected[i].name);
-        EXPECT_EQ(static_cast<ValueSlot<FloatType>*>(spline.inputs[i])->Value(), expected[i].defaultValue)
+        EXPECT_EQ(static_cast<ValueSlot<FloatType>*>(spline.inputs[i])->Value(),
+                  expected[i].defaultValue)
             << expected[i].name;
         EXPECT_EQ(spline.FindNamedSlot(InternSlotName(expected[i].name)), spline.inputs[i]);
     }
@@ -185,7 +187,8 @@ TEST_F(SplineFixture, UnknownComponentTypesAreRefusedWithAnError) {
     EXPECT_EQ(log.CountAt(Error), 6u);
     EXPECT_TRUE(log.Contains("[FloatSplineNode::AddSplineKey():"));
     EXPECT_TRUE(log.Contains("Unknown spline component: 5."));
-    for (const SplineFloatComponent& component : spline.components) EXPECT_EQ(component.KeyCount(), 0);
+    for (const SplineFloatComponent& component : spline.components)
+        EXPECT_EQ(component.KeyCount(), 0);
     EXPECT_EQ(spline.Component(SplineBeatQuantizer), &spline.components[4]);
 }
 
@@ -228,31 +231,54 @@ const float NoiseAtZero = 0.33f * (1.0f + std::cos(0.5f));
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedValues, SplineTerms,
-    ::testing::Values(
-        TermCase{"spike at the start of a period", BeatSpike, 3.0f, 2.0f},
-        TermCase{"spike half way down", BeatSpike, 3.25f, 1.0f},
-        TermCase{"spike over after its length", BeatSpike, 3.6f, 0.0f},
-        TermCase{"spike eased", [](FloatSplineNode& s) { BeatSpike(s); s.beatSpikeEasing.SetDefault(2); }, 3.25f, 0.5f},
-        TermCase{"spike of zero length", [](FloatSplineNode& s) { BeatSpike(s); s.beatSpikeLength.SetDefault(0); }, 3.0f, 0.0f},
-        TermCase{"spike without a period", [](FloatSplineNode& s) { s.beatSpikeEnabled.SetDefault(1); s.AddSplineKey(SplineBeatSpikeIntensity, 0, 2); }, 3.0f, 0.0f},
-        TermCase{"spike disabled", [](FloatSplineNode& s) { BeatSpike(s); s.beatSpikeEnabled.SetDefault(0.49f); }, 3.0f, 0.0f},
-        TermCase{"quantizer holds the step's start", [](FloatSplineNode& s) { RampQuantizer(s, 0.5f); }, 1.3f, 1.0f},
-        TermCase{"quantizer off", [](FloatSplineNode& s) { RampQuantizer(s, 0.00005f); }, 1.3f, 0.0f},
-        TermCase{"noise at t = 0", [](FloatSplineNode& s) { Noise(s, 1); }, 0.0f, NoiseAtZero},
-        TermCase{"noise switch at 0.5 is on", [](FloatSplineNode& s) { Noise(s, 0.5f); }, 0.0f, NoiseAtZero},
-        TermCase{"noise switch at 0.49 is off", [](FloatSplineNode& s) { Noise(s, 0.49f); }, 0.0f, 0.0f},
-        TermCase{"noise at t = 0.1",
-                 [](FloatSplineNode& s) { Noise(s, 1); },
-                 0.1f,
-                 0.33f * (std::sin(0.67f * 2.0f) + std::cos(2.43f * 2.0f) + std::cos(3.81f * 2.0f + 0.5f))},
-        TermCase{"all four terms add up",
-                 [](FloatSplineNode& s) {
-                     s.AddSplineKey(SplineBase, 0, 10);
-                     Noise(s, 1);
-                     BeatSpike(s);
-                     RampQuantizer(s, 0.5f);
-                 },
-                 0.0f, 10.0f + NoiseAtZero + 2.0f + 0.0f}),
+    ::testing::Values(TermCase{"spike at the start of a period", BeatSpike, 3.0f, 2.0f},
+                      TermCase{"spike half way down", BeatSpike, 3.25f, 1.0f},
+                      TermCase{"spike over after its length", BeatSpike, 3.6f, 0.0f},
+                      TermCase{"spike eased",
+                               [](FloatSplineNode& s) {
+                                   BeatSpike(s);
+                                   s.beatSpikeEasing.SetDefault(2);
+                               },
+                               3.25f, 0.5f},
+                      TermCase{"spike of zero length",
+                               [](FloatSplineNode& s) {
+                                   BeatSpike(s);
+                                   s.beatSpikeLength.SetDefault(0);
+                               },
+                               3.0f, 0.0f},
+                      TermCase{"spike without a period",
+                               [](FloatSplineNode& s) {
+                                   s.beatSpikeEnabled.SetDefault(1);
+                                   s.AddSplineKey(SplineBeatSpikeIntensity, 0, 2);
+                               },
+                               3.0f, 0.0f},
+                      TermCase{"spike disabled",
+                               [](FloatSplineNode& s) {
+                                   BeatSpike(s);
+                                   s.beatSpikeEnabled.SetDefault(0.49f);
+                               },
+                               3.0f, 0.0f},
+                      TermCase{"quantizer holds the step's start",
+                               [](FloatSplineNode& s) { RampQuantizer(s, 0.5f); }, 1.3f, 1.0f},
+                      TermCase{"quantizer off",
+                               [](FloatSplineNode& s) { RampQuantizer(s, 0.00005f); }, 1.3f, 0.0f},
+                      TermCase{"noise at t = 0", [](FloatSplineNode& s) { Noise(s, 1); }, 0.0f,
+                               NoiseAtZero},
+                      TermCase{"noise switch at 0.5 is on",
+                               [](FloatSplineNode& s) { Noise(s, 0.5f); }, 0.0f, NoiseAtZero},
+                      TermCase{"noise switch at 0.49 is off",
+                               [](FloatSplineNode& s) { Noise(s, 0.49f); }, 0.0f, 0.0f},
+                      TermCase{"noise at t = 0.1", [](FloatSplineNode& s) { Noise(s, 1); }, 0.1f,
+                               0.33f * (std::sin(0.67f * 2.0f) + std::cos(2.43f * 2.0f) +
+                                        std::cos(3.81f * 2.0f + 0.5f))},
+                      TermCase{"all four terms add up",
+                               [](FloatSplineNode& s) {
+                                   s.AddSplineKey(SplineBase, 0, 10);
+                                   Noise(s, 1);
+                                   BeatSpike(s);
+                                   RampQuantizer(s, 0.5f);
+                               },
+                               0.0f, 10.0f + NoiseAtZero + 2.0f + 0.0f}),
     [](const ::testing::TestParamInfo<TermCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)

@@ -22,16 +22,28 @@ struct ClassCase {
 
 TEST(AnimationNodeClasses, CreateByDisplayName) {
     const ClassCase cases[] = {
-        {"Global Time", FloatType, [](Node* n) { return dynamic_cast<GlobalTimeNode*>(n) != nullptr; }, {}},
-        {"Scene Time", FloatType, [](Node* n) { return dynamic_cast<SceneTimeNode*>(n) != nullptr; }, {}},
-        {"Floats To Vec3", Vec3Type, [](Node* n) { return dynamic_cast<FloatsToVec3Node*>(n) != nullptr; },
+        {"Global Time",
+         FloatType,
+         [](Node* n) { return dynamic_cast<GlobalTimeNode*>(n) != nullptr; },
+         {}},
+        {"Scene Time",
+         FloatType,
+         [](Node* n) { return dynamic_cast<SceneTimeNode*>(n) != nullptr; },
+         {}},
+        {"Floats To Vec3",
+         Vec3Type,
+         [](Node* n) { return dynamic_cast<FloatsToVec3Node*>(n) != nullptr; },
          {"X", "Y", "Z"}},
-        {"Float Spline", FloatType, [](Node* n) { return dynamic_cast<FloatSplineNode*>(n) != nullptr; },
-         {"Noise enabled", "Noise velocity", "Beat spike enabled", "Beat spike length", "Beat spike easing",
-          "Quantizer freq"}},
-        {"Camera", CameraType, [](Node* n) { return dynamic_cast<CameraNode*>(n) != nullptr; },
-         {"Field of view", "Far Z", "Near Z", "Distance", "Target", "Orientation", "Shake", "ShakeTime",
-          "ShakeSpeed"}},
+        {"Float Spline",
+         FloatType,
+         [](Node* n) { return dynamic_cast<FloatSplineNode*>(n) != nullptr; },
+         {"Noise enabled", "Noise velocity", "Beat spike enabled", "Beat spike length",
+          "Beat spike easing", "Quantizer freq"}},
+        {"Camera",
+         CameraType,
+         [](Node* n) { return dynamic_cast<CameraNode*>(n) != nullptr; },
+         {"Field of view", "Far Z", "Near Z", "Distance", "Target", "Orientation", "Shake",
+          "ShakeTime", "ShakeSpeed"}},
     };
     for (const ClassCase& c : cases) {
         NodeClass* nodeClass = NodeClassRegistry::Instance().Find(c.displayName);

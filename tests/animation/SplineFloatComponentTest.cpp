@@ -19,9 +19,11 @@ SplineFloatComponent WithKeys(std::initializer_list<std::pair<float, float>> key
     return component;
 }
 
-void ExpectSamples(SplineFloatComponent& component, std::initializer_list<Sample> samples, const char* what) {
+void ExpectSamples(SplineFloatComponent& component, std::initializer_list<Sample> samples,
+                   const char* what) {
     for (const Sample& sample : samples)
-        EXPECT_FLOAT_EQ(component.Interpolate(sample.time), sample.expected) << what << " at t = " << sample.time;
+        EXPECT_FLOAT_EQ(component.Interpolate(sample.time), sample.expected)
+            << what << " at t = " << sample.time;
 }
 
 TEST(SplineFloatComponent, HoldsEndValuesAndIsZeroWithoutKeys) {
@@ -35,7 +37,8 @@ TEST(SplineFloatComponent, TwoAutomaticKeysMakeASmoothstep) {
     SplineFloatComponent curve = WithKeys({{0, 0}, {4, 1}});
     EXPECT_EQ(curve.keys[0].outTangent, 0.0f);
     EXPECT_EQ(curve.keys[1].inTangent, 0.0f);
-    ExpectSamples(curve, {{-1, 0}, {0, 0}, {1, 0.15625f}, {2, 0.5f}, {3, 0.84375f}, {4, 1}, {9, 1}}, "smoothstep");
+    ExpectSamples(curve, {{-1, 0}, {0, 0}, {1, 0.15625f}, {2, 0.5f}, {3, 0.84375f}, {4, 1}, {9, 1}},
+                  "smoothstep");
 }
 
 TEST(SplineFloatComponent, InteriorAutomaticKeysTakeTheCatmullRomSlope) {
@@ -62,8 +65,9 @@ TEST(SplineFloatComponent, InteriorAutomaticKeysTakeTheCatmullRomSlope) {
     }
     // With slopes 0 and 1 over one beat the segment is 2s² - s³.
     SplineFloatComponent line = WithKeys({{0, 0}, {1, 1}, {2, 2}});
-    ExpectSamples(line, {{0.25f, 2 * 0.0625f - 0.015625f}, {0.5f, 0.375f}, {0.75f, 2 * 0.5625f - 0.421875f}},
-                  "first segment");
+    ExpectSamples(
+        line, {{0.25f, 2 * 0.0625f - 0.015625f}, {0.5f, 0.375f}, {0.75f, 2 * 0.5625f - 0.421875f}},
+        "first segment");
 }
 
 TEST(SplineFloatComponent, InsertionUpdatesTheNeighboursTangents) {

@@ -35,7 +35,8 @@ TEST(GlobalTimeNode, TellsDependentsOnlyWhenTheTimeChanges) {
         size_t expectedNotifications;
     };
     const float NaN = std::numeric_limits<float>::quiet_NaN();
-    const Frame frames[] = {{0.0f, 0}, {1.5f, 1}, {1.5f, 0}, {2.0f, 1}, {NaN, 1}, {NaN, 1}, {2.0f, 1}};
+    const Frame frames[] = {{0.0f, 0}, {1.5f, 1}, {1.5f, 0}, {2.0f, 1},
+                            {NaN, 1},  {NaN, 1},  {2.0f, 1}};
     for (const Frame& frame : frames) {
         reader.received.clear();
         TimeListeners::CallAll(frame.timeInBeats);

@@ -121,7 +121,8 @@ TEST_F(PlayerEndToEndTest, TakesQualityOptionsOnly) {
     PlayerRun invalid = Play({}, {"--samples", "9"});
     EXPECT_EQ(invalid.result.exitStatus, 1) << invalid.log;
     EXPECT_NE(Find(invalid.log, "Invalid sample count \"9\""), std::string::npos) << invalid.log;
-    EXPECT_NE(Find(invalid.log, "Usage: cadence [quality options]"), std::string::npos) << invalid.log;
+    EXPECT_NE(Find(invalid.log, "Usage: cadence [quality options]"), std::string::npos)
+        << invalid.log;
     EXPECT_EQ(Find(invalid.log, "Window open"), std::string::npos) << invalid.log;
 
     PlayerRun unknown = Play({}, {"--size", "320x200"});
@@ -140,8 +141,8 @@ TEST_F(PlayerEndToEndTest, ReportsTheAudioDevices) {
 
 TEST_F(PlayerEndToEndTest, PlaysTheMusicFromTheFile) {
     fs::path audioOut = temp.path / "audio.raw";
-    PlayerRun run = Play({{"SDL_AUDIODRIVER", std::string("disk")},
-                          {"SDL_DISKAUDIOFILE", audioOut.string()}});
+    PlayerRun run =
+        Play({{"SDL_AUDIODRIVER", std::string("disk")}, {"SDL_DISKAUDIOFILE", audioOut.string()}});
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
     std::string samples = TempFolder::Read(audioOut);
     bool heard = false;
@@ -192,11 +193,13 @@ TEST_F(PlayerEndToEndTest, AShaderFaultIsReportedOnceAtItsStubLine) {
               "  gl_Position = vec4(aPosition 1.0);\n}\n");
     PlayerRun run = Play();
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
-    EXPECT_NE(Find(run.log, "]: engine/main/postprocess/fullscreen-vertex.shader:8:"), std::string::npos)
+    EXPECT_NE(Find(run.log, "]: engine/main/postprocess/fullscreen-vertex.shader:8:"),
+              std::string::npos)
         << run.log;
     auto count = [&](const std::string& fragment) {
         size_t found = 0;
-        for (size_t at = run.log.find(fragment); at != std::string::npos; at = run.log.find(fragment, at + 1))
+        for (size_t at = run.log.find(fragment); at != std::string::npos;
+             at = run.log.find(fragment, at + 1))
             ++found;
         return found;
     };
@@ -236,8 +239,7 @@ TEST_F(PlayerEndToEndTest, SymbolicLinkLoopInStubFolderIsNotFollowed) {
 // A failure the player cannot go past, or one it recovers from.
 struct FailureCase {
     const char* name;
-    std::function<void(PlayerEndToEndTest&, std::vector<ChildProcess::EnvironmentChange>&)>
-        arrange;
+    std::function<void(PlayerEndToEndTest&, std::vector<ChildProcess::EnvironmentChange>&)> arrange;
     int exitStatus;
     std::vector<std::string> messages;
 };
@@ -251,30 +253,36 @@ using Env = std::vector<ChildProcess::EnvironmentChange>;
 
 const FailureCase FailureCases[] = {
     {"ProductionMissing",
-     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "demo.vtr"); }, 1,
+     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "demo.vtr"); },
+     1,
      {"Cannot open file for read: demo.vtr", "Cannot play: demo.vtr is missing or unreadable"}},
     {"ProductionUnreadable",
      [](PlayerEndToEndTest& t, Env&) {
          fs::remove(t.Production() / "demo.vtr");
          fs::create_directory(t.Production() / "demo.vtr");
      },
-     1, {"Cannot play: demo.vtr is missing or unreadable"}},
-    {"ProductionNotADocument", [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", "{ no"); },
-     1, {"Cannot play: demo.vtr holds no document"}},
+     1,
+     {"Cannot play: demo.vtr is missing or unreadable"}},
+    {"ProductionNotADocument",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", "{ no"); },
+     1,
+     {"Cannot play: demo.vtr holds no document"}},
     {"ProductionWithoutMovie",
      [](PlayerEndToEndTest& t, Env&) {
          t.WriteFile("demo.vtr", R"({"nodes": [
   {"node": "Document", "id": 1, "slots": {"properties": 3}},
   {"node": "Properties", "id": 3}]})");
      },
-     1, {"Cannot play: demo.vtr has no movie"}},
+     1,
+     {"Cannot play: demo.vtr has no movie"}},
     {"ProductionWithoutProperties",
      [](PlayerEndToEndTest& t, Env&) {
          t.WriteFile("demo.vtr", R"({"nodes": [
   {"node": "Document", "id": 1, "slots": {"movie": 2}},
   {"node": "Movie", "id": 2}]})");
      },
-     1, {"Cannot play: demo.vtr has no properties"}},
+     1,
+     {"Cannot play: demo.vtr has no properties"}},
     {"RequiredStubsMissing",
      [](PlayerEndToEndTest& t, Env&) {
          fs::remove(t.Production() / "engine/main/uber.shader");
@@ -285,8 +293,12 @@ const FailureCase FailureCases[] = {
       "Required shader stub missing: postprocess/gaussianblur-blend",
       "Cannot play: 2 required shader stubs are missing in engine/main/: uber, "
       "postprocess/gaussianblur-blend"}},
-    {"NoDisplay", [](PlayerEndToEndTest&, Env& env) { env.push_back({"DISPLAY", std::nullopt}); },
-     1, {"No X display", "Cannot play: no full-screen window with an OpenGL 4.3 context"}},
+    {"NoDisplay",
+     [](PlayerEndToEndTest&, Env& env) {
+         env.push_back({"DISPLAY", std::nullopt});
+     },
+     1,
+     {"No X display", "Cannot play: no full-screen window with an OpenGL 4.3 context"}},
     {"NoOpenGL43",
      [](PlayerEndToEndTest&, Env& env) {
          env.push_back({"MESA_GL_VERSION_OVERRIDE", std::string("3.3COMPAT")});
@@ -295,35 +307,44 @@ const FailureCase FailureCases[] = {
      {"Cannot create an OpenGL 4.3 context",
       "Cannot play: no full-screen window with an OpenGL 4.3 context"}},
     {"MusicNotDecodable",
-     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", "this is not music\n"); }, 0,
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", "this is not music\n"); },
+     0,
      {"Cannot decode demo.mp3: ", "; going on without music", "Playback ended by end of movie"}},
-    {"MusicEmpty", [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", ""); }, 0,
+    {"MusicEmpty",
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.mp3", ""); },
+     0,
      {"Cannot decode demo.mp3: the file is empty; going on without music",
       "Playback ended by end of movie"}},
     {"LoadingScreenMissing",
-     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "loading.vtr"); }, 0,
+     [](PlayerEndToEndTest& t, Env&) { fs::remove(t.Production() / "loading.vtr"); },
+     0,
      {"No loading screen: loading.vtr is missing or unreadable", "Playback ended by end of movie"}},
     {"LoadingScreenWithoutMovie",
      [](PlayerEndToEndTest& t, Env&) {
          t.WriteFile("loading.vtr", R"({"nodes": [{"node": "Document", "id": 1}]})");
      },
-     0, {"No loading screen: loading.vtr has no movie", "Playback ended by end of movie"}},
+     0,
+     {"No loading screen: loading.vtr has no movie", "Playback ended by end of movie"}},
     {"LoadingScreenNotADocument",
-     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", "[]"); }, 0,
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", "[]"); },
+     0,
      {"No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
     {"ProductionNestedTooDeep",
-     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", std::string(150000, '[')); }, 1,
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("demo.vtr", std::string(150000, '[')); },
+     1,
      {"demo.vtr nests arrays and objects deeper than 1000 levels",
       "Cannot play: demo.vtr holds no document"}},
     {"LoadingScreenNestedTooDeep",
-     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", std::string(150000, '[')); }, 0,
+     [](PlayerEndToEndTest& t, Env&) { t.WriteFile("loading.vtr", std::string(150000, '[')); },
+     0,
      {"loading.vtr nests arrays and objects deeper than 1000 levels",
       "No loading screen: loading.vtr holds no document", "Playback ended by end of movie"}},
     {"DeepDrawableChainPlays",
      [](PlayerEndToEndTest& t, Env&) {
          t.WriteFile("demo.vtr", TestProduction::DrawableChainDocument(10000, 240.0f, 1.0f));
      },
-     0, {"Production loaded: 10006 nodes", "Playback ended by end of movie"}},
+     0,
+     {"Production loaded: 10006 nodes", "Playback ended by end of movie"}},
 };
 
 TEST_P(PlayerFailureTest, GivesItsMessageAndStatus) {

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(QualityOptions, RefusedQuality, ::testing::ValuesIn(Ref
 
 TEST(QualityOptions, UsageNamesEveryOption) {
     const std::string usage = QualityUsage();
-    for (const char* option : {"--anisotropy N", "--shadow-size N", "--samples N", "--quality draft"})
+    for (const char* option :
+         {"--anisotropy N", "--shadow-size N", "--samples N", "--quality draft"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -54,8 +54,9 @@ TEST_F(ShaderFolderTest, SubfolderShaderAndTextFileInRoot) {
     Write("postprocess/fullscreen-vertex.shader", "// fullscreen");
     Write("readme.txt", "not a stub");
     std::map<std::string, std::string> found = Walk();
-    EXPECT_EQ(found, (std::map<std::string, std::string>{
-                         {"postprocess/fullscreen-vertex", "// fullscreen"}}));
+    EXPECT_EQ(
+        found,
+        (std::map<std::string, std::string>{{"postprocess/fullscreen-vertex", "// fullscreen"}}));
     std::vector<std::string> errors = FolderErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find((root / "readme.txt").string() + "/"), std::string::npos) << errors[0];
@@ -65,10 +66,10 @@ TEST_F(ShaderFolderTest, KeysJoinFolderLevelsWithSlash) {
     Write("uber.shader", "u");
     Write("material/solid/solidPass-vertex.shader", "v");
     Write("material/solid/solidPass-fragment.shader", "f");
-    EXPECT_EQ(Walk(), (std::map<std::string, std::string>{
-                          {"uber", "u"},
-                          {"material/solid/solidPass-vertex", "v"},
-                          {"material/solid/solidPass-fragment", "f"}}));
+    EXPECT_EQ(Walk(),
+              (std::map<std::string, std::string>{{"uber", "u"},
+                                                  {"material/solid/solidPass-vertex", "v"},
+                                                  {"material/solid/solidPass-fragment", "f"}}));
     EXPECT_TRUE(FolderErrors().empty());
 }
 

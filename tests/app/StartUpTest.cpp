@@ -126,16 +126,18 @@ TEST_F(StartUpTest, ShutDownWithSolidMaterialsLogsNothingWrong) {
 }
 
 TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
-    std::filesystem::remove(temp.path / "production/engine/main/postprocess/gaussianblur-vertical.shader");
+    std::filesystem::remove(temp.path /
+                            "production/engine/main/postprocess/gaussianblur-vertical.shader");
     EXPECT_FALSE(Start());
     EXPECT_EQ(EngineServices::builtinPasses, nullptr);
     EXPECT_EQ(playback.production, nullptr);
     EXPECT_TRUE(log.Contains("Required shader stub missing: postprocess/gaussianblur-vertical"));
     // One line per missing stub, then the one that says the player cannot go on.
     ASSERT_EQ(log.CountAt(Error), 2u);
-    EXPECT_NE(log.At(Error)[1].find("]: Cannot play: 1 required shader stub is missing in engine/main/: "
-                                    "postprocess/gaussianblur-vertical"),
-              std::string::npos)
+    EXPECT_NE(
+        log.At(Error)[1].find("]: Cannot play: 1 required shader stub is missing in engine/main/: "
+                              "postprocess/gaussianblur-vertical"),
+        std::string::npos)
         << log.At(Error)[1];
     ShutDown(playback);
     ExpectNoServices();

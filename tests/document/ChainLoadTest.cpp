@@ -17,7 +17,8 @@ namespace {
 // many nodes it reaches through its list.
 class ReachProbe : public Node {
 public:
-    ReachProbe() : Node(GraphType), nodes(AnyType, this, InternSlotName("nodes"), true, true, true, true) {}
+    ReachProbe()
+        : Node(GraphType), nodes(AnyType, this, InternSlotName("nodes"), true, true, true, true) {}
     void HandleMessage(const Message& message) override {
         if (message.code != StructureChanged) return;
         std::vector<Node*> reached;
@@ -37,8 +38,8 @@ std::string ChainDocument(int length, bool headFirst, const char* headClass = "G
     for (int k = 0; k < length; ++k) {
         int id = headFirst ? k : length - 1 - k;
         if (k) out += ",\n";
-        out += R"({"node": ")" + std::string(id == 0 ? headClass : "Graph") +
-               R"(", "id": )" + std::to_string(id);
+        out += R"({"node": ")" + std::string(id == 0 ? headClass : "Graph") + R"(", "id": )" +
+               std::to_string(id);
         if (id + 1 < length) out += R"(, "slots": {"nodes": [)" + std::to_string(id + 1) + "]}";
         out += "}";
     }
@@ -65,12 +66,14 @@ TEST_P(ChainLoad, AHundredThousandGraphsAreLinkedInOrder) {
         auto* graph = dynamic_cast<Graph*>(loader.nodesById.at(id));
         ASSERT_NE(graph, nullptr) << id;
         const std::vector<Node*>& listed = graph->nodes.RawSources();
-        bool right = id + 1 < length ? listed.size() == 1 && listed[0] == loader.nodesById.at(id + 1)
-                                     : listed.empty();
+        bool right = id + 1 < length
+                         ? listed.size() == 1 && listed[0] == loader.nodesById.at(id + 1)
+                         : listed.empty();
         // The one slot that lists it, and no other, depends on it.
-        right = right && (id == 0 ? graph->dependents.empty()
-                                  : graph->dependents.size() == 1 &&
-                                        graph->dependents[0]->Owner() == loader.nodesById.at(id - 1));
+        right =
+            right && (id == 0 ? graph->dependents.empty()
+                              : graph->dependents.size() == 1 &&
+                                    graph->dependents[0]->Owner() == loader.nodesById.at(id - 1));
         right = right && graph->ready;
         wrong += !right;
     }

@@ -29,7 +29,8 @@ TEST(HostileDocuments, OpenBracketsPastTheLimitAreRefusedNamingFileAndLimit) {
     for (int count : {1001, 150000}) {
         LogCapture log;
         EXPECT_EQ(LoadDocument(std::string(count, '[').c_str(), nullptr, "demo.vtr"), nullptr);
-        EXPECT_TRUE(OnlyErrorContains(log, "demo.vtr nests arrays and objects deeper than 1000 levels"))
+        EXPECT_TRUE(
+            OnlyErrorContains(log, "demo.vtr nests arrays and objects deeper than 1000 levels"))
             << count << ": " << (log.Messages().empty() ? "" : log.Messages()[0].text);
     }
 }
@@ -38,11 +39,13 @@ TEST(HostileDocuments, NestingUpToTheLimitLoadsAndOneMoreLevelDoesNot) {
     // The nodes array and the root object take two levels.
     {
         LogCapture log;
-        EXPECT_NE(LoadDocument(WithNestedMember(MaxDocumentDepth - 1).c_str(), nullptr, "deep.vtr"), nullptr);
+        EXPECT_NE(LoadDocument(WithNestedMember(MaxDocumentDepth - 1).c_str(), nullptr, "deep.vtr"),
+                  nullptr);
         EXPECT_EQ(log.CountAt(Error), 0u);
     }
     LogCapture log;
-    EXPECT_EQ(LoadDocument(WithNestedMember(MaxDocumentDepth).c_str(), nullptr, "deep.vtr"), nullptr);
+    EXPECT_EQ(LoadDocument(WithNestedMember(MaxDocumentDepth).c_str(), nullptr, "deep.vtr"),
+              nullptr);
     EXPECT_TRUE(OnlyErrorContains(log, "deep.vtr nests arrays and objects deeper than"));
 }
 

@@ -22,9 +22,7 @@ namespace {
 class FloatSubclassNode : public StaticValueNode<FloatType> {};
 REGISTER_NODE_CLASS(FloatSubclassNode, FloatSubclassNode, "Float Subclass");
 
-std::string Nodes(const std::string& elements) {
-    return R"({"nodes": [)" + elements + "]}";
-}
+std::string Nodes(const std::string& elements) { return R"({"nodes": [)" + elements + "]}"; }
 
 template <class Class>
 Class* NodeWithId(const JSONDeserializer& loader, int32_t id) {
@@ -150,8 +148,7 @@ TEST(ValuePayloads, PostValueChangedOnlyWhenTheValueDiffers) {
         json.Parse(step.element);
         if (json["value"].IsNumber())
             EXPECT_EQ(DeserializeFloatNode(json, number).status, PayloadStatus::Loaded);
-        else
-            EXPECT_EQ(DeserializeVec3Node(json, triple).status, PayloadStatus::Loaded);
+        else EXPECT_EQ(DeserializeVec3Node(json, triple).status, PayloadStatus::Loaded);
         EXPECT_EQ(watcher.CountReceived(ValueChanged, &watcher.number), step.numberChanges)
             << step.element;
         EXPECT_EQ(watcher.CountReceived(ValueChanged, &watcher.triple), step.tripleChanges)
@@ -181,8 +178,7 @@ void LoadSlotTest(const char* slots, const char* error, const SlotCheck& check) 
     ASSERT_NE(node, nullptr);
     if (error)
         EXPECT_TRUE(OneErrorContaining(log, {std::string("nodes[0] (id 1), slot ") + error}));
-    else
-        EXPECT_EQ(log.CountAt(Error), 0u);
+    else EXPECT_EQ(log.CountAt(Error), 0u);
     check(*node, loader);
 }
 
@@ -489,11 +485,14 @@ TEST(JSONDeserializer, RepeatedClassNamesResolveEveryTime) {
     const std::vector<std::string> errors = log.At(Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_NE(errors[0].find("nodes[1] (id 2): \"node\" names no node class: \"Flaot\""),
-              std::string::npos) << errors[0];
+              std::string::npos)
+        << errors[0];
     EXPECT_NE(errors[1].find("nodes[5] (id 6): \"node\" names no node class: \"Flaot\""),
-              std::string::npos) << errors[1];
+              std::string::npos)
+        << errors[1];
     EXPECT_NE(errors[2].find("nodes[6] (id 7): \"node\" names no node class: \"Floa\""),
-              std::string::npos) << errors[2];
+              std::string::npos)
+        << errors[2];
 }
 
 TEST(JSONDeserializer, SkippedElementLeavesAnEarlierNodeOfItsIdInPlace) {

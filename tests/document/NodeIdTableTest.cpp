@@ -58,8 +58,12 @@ TEST_P(IdPatterns, AnswerLikeAMapInFirstComeOrder) {
         EXPECT_EQ(table.count(id), 1u);
         ASSERT_NE(table.find(id), table.end());
     }
-    const int32_t absent[] = {-7, -1, 1 << 20, std::numeric_limits<int32_t>::max(),
-                              std::numeric_limits<int32_t>::min(), 999999};
+    const int32_t absent[] = {-7,
+                              -1,
+                              1 << 20,
+                              std::numeric_limits<int32_t>::max(),
+                              std::numeric_limits<int32_t>::min(),
+                              999999};
     for (int32_t id : absent) {
         if (expected.count(id)) continue;
         EXPECT_EQ(table.count(id), 0u) << id;
@@ -76,10 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                     IdPattern{"Negative", Range(-500, 1000, 1), 1000},
                     IdPattern{"Sparse", Range(0, 500, 1 << 20), 500},
                     IdPattern{"DenseThenFar", Joined(Range(0, 2000, 1), {2000000000, 5}), 0},
-                    IdPattern{"DenseThenFarThenDense",
-                              Joined(Joined(Range(0, 100, 1), {std::numeric_limits<int32_t>::min()}),
-                                     Range(100, 2000, 1)),
-                              2101},
+                    IdPattern{
+                        "DenseThenFarThenDense",
+                        Joined(Joined(Range(0, 100, 1), {std::numeric_limits<int32_t>::min()}),
+                               Range(100, 2000, 1)),
+                        2101},
                     IdPattern{"Empty", {}, 10}),
     [](const testing::TestParamInfo<IdPattern>& info) { return std::string(info.param.name); });
 

@@ -75,11 +75,13 @@ struct OutputCase {
 };
 
 const OutputCase OutputCases[] = {
-    {"StillInAMissingFolder", {"--beat", "1", "missing/still.png"},
+    {"StillInAMissingFolder",
+     {"--beat", "1", "missing/still.png"},
      "Cannot write missing/still.png: the folder missing does not exist"},
     {"FramesWhereAFileIs", {"file"}, "Cannot make the output folder file"},
     {"FramesBelowAFile", {"file/frames"}, "Cannot make the output folder file/frames"},
-    {"VideoInAMissingFolder", {"missing/capture.mp4"},
+    {"VideoInAMissingFolder",
+     {"missing/capture.mp4"},
      "Cannot write missing/capture.mp4: the folder missing does not exist"},
 };
 
@@ -252,18 +254,20 @@ TEST(ExportEndToEnd, PassesWithoutAProgramStopTheExportUnlessToldToKeepGoing) {
         arguments.push_back((temp.path / output).string());
         ExportRun run = Export(arguments, production);
         EXPECT_EQ(run.result.exitStatus, 1) << run.log;
-        EXPECT_EQ(Count(run.log, "]: 1 pass has no program: pass of postprocess/fullscreen-vertex "
-                                 "and postprocess/gaussianblur-blend\n"),
+        EXPECT_EQ(Count(run.log,
+                        "]: 1 pass has no program: pass of postprocess/fullscreen-vertex "
+                        "and postprocess/gaussianblur-blend\n"),
                   1u)
             << run.log;
-        EXPECT_NE(run.log.find("engine/main/postprocess/gaussianblur-blend.shader:"), std::string::npos)
+        EXPECT_NE(run.log.find("engine/main/postprocess/gaussianblur-blend.shader:"),
+                  std::string::npos)
             << run.log;
         EXPECT_NE(run.log.find("--keep-going"), std::string::npos) << run.log;
         EXPECT_FALSE(fs::exists(temp.path / output)) << output << " is not written";
     }
-    ExportRun kept = Export({"--size", "64x36", "--beat", "8", "--keep-going",
-                             (temp.path / "still.png").string()},
-                            production);
+    ExportRun kept = Export(
+        {"--size", "64x36", "--beat", "8", "--keep-going", (temp.path / "still.png").string()},
+        production);
     EXPECT_EQ(kept.result.exitStatus, 0) << kept.log;
     EXPECT_NE(kept.log.find("1 pass has no program: "), std::string::npos) << kept.log;
     EXPECT_TRUE(fs::exists(temp.path / "still.png"));
@@ -272,8 +276,9 @@ TEST(ExportEndToEnd, PassesWithoutAProgramStopTheExportUnlessToldToKeepGoing) {
 TEST(ExportEndToEnd, ABeatOutsideTheMovieWarnsOfABlackFrame) {
     TempFolder temp;
     for (const char* beat : {"-1", "100000"}) {
-        ExportRun run = Export({"--size", "64x36", "--beat", beat, (temp.path / "far.png").string()},
-                               ProductionFolder());
+        ExportRun run =
+            Export({"--size", "64x36", "--beat", beat, (temp.path / "far.png").string()},
+                   ProductionFolder());
         EXPECT_EQ(run.result.exitStatus, 0) << run.log;
         EXPECT_NE(run.log.find(std::string("Beat ") + beat + " is outside the movie (0 to "),
                   std::string::npos)
@@ -290,7 +295,8 @@ TEST(ExportEndToEnd, ABeatOutsideTheMovieWarnsOfABlackFrame) {
 TEST(ExportEndToEnd, ExitsCleanlyWithTheLeakCheckOn) {
     TempFolder temp;
     ExportRun run = Export({"--size", "64x36", "--beat", "8", (temp.path / "still.png").string()},
-                           ProductionFolder(), {{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
+                           ProductionFolder(),
+                           {{"ASAN_OPTIONS", std::nullopt}, {"LSAN_OPTIONS", std::nullopt}});
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
     EXPECT_EQ(run.log.find("LeakSanitizer"), std::string::npos) << run.log;
 }
@@ -323,9 +329,10 @@ TEST_P(MusicThatCannotBePlayed, GivesOneWarningAndASilentVideo) {
     ASSERT_TRUE(fs::exists(video));
     EXPECT_GT(fs::file_size(video), 0u);
     std::string probe;
-    ChildResult probed = RunChild("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type",
-                                              "-of", "default=nw=1", video},
-                                  temp.path.string(), {}, (temp.path / "probe.log").string(), 120, probe);
+    ChildResult probed = RunChild(
+        "ffprobe",
+        {"-v", "error", "-show_entries", "stream=codec_type", "-of", "default=nw=1", video},
+        temp.path.string(), {}, (temp.path / "probe.log").string(), 120, probe);
     ASSERT_EQ(probed.exitStatus, 0) << probe;
     EXPECT_NE(probe.find("codec_type=video"), std::string::npos) << probe;
     EXPECT_EQ(probe.find("codec_type=audio"), std::string::npos) << probe;

@@ -70,10 +70,10 @@ TEST_P(InterruptedExports, StopAfterTheFrameInProgressWithTheFramesDoneKept) {
               2);
     ASSERT_GE(done, 1) << log;
     EXPECT_LT(done, total);
-    EXPECT_NE(log.find("Interrupted after " + std::to_string(done) + " of " +
-                       std::to_string(total) + " frames: " + output.string() +
-                       " holds frames 0 to " + std::to_string(done - 1)),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Interrupted after " + std::to_string(done) + " of " + std::to_string(total) +
+                 " frames: " + output.string() + " holds frames 0 to " + std::to_string(done - 1)),
+        std::string::npos)
         << log;
     EXPECT_TRUE(UnfinishedFiles(temp.path).empty());
 
@@ -139,10 +139,10 @@ TEST(ExportEndToEnd, AFailingEncoderLeavesNoFileAndSaysWhatFailed) {
     EXPECT_EQ(run.result.exitStatus, 1) << run.log;
     EXPECT_NE(run.log.find("encoder gave up"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("ffmpeg failed with exit status 1"), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("The video " + output.string() +
-                           " was not made; removed its unfinished file " + output.string() +
-                           ".part"),
-              std::string::npos)
+    EXPECT_NE(
+        run.log.find("The video " + output.string() +
+                     " was not made; removed its unfinished file " + output.string() + ".part"),
+        std::string::npos)
         << run.log;
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(UnfinishedFiles(temp.path).empty());
@@ -155,8 +155,8 @@ TEST(ExportEndToEnd, AFailedVideoKeepsTheEarlierOneOfThatName) {
     fs::permissions(temp.path / "bin" / "ffmpeg", fs::perms::owner_all);
     temp.Write("capture.mkv", "an earlier video");
     ExportRun run = ExportProgram::Export(
-        {"--size", "64x36", "--fps", "2", (temp.path / "capture.mkv").string()},
-        ProductionFolder(), {{"PATH", (temp.path / "bin").string() + ":/usr/bin:/bin"}});
+        {"--size", "64x36", "--fps", "2", (temp.path / "capture.mkv").string()}, ProductionFolder(),
+        {{"PATH", (temp.path / "bin").string() + ":/usr/bin:/bin"}});
     EXPECT_EQ(run.result.exitStatus, 1) << run.log;
     EXPECT_EQ(TempFolder::Read(temp.path / "capture.mkv"), "an earlier video");
 }

@@ -73,8 +73,7 @@ ExportRun Export(const std::vector<std::string>& arguments, const std::string& f
 }
 
 bool Start(ChildProcess& child, const std::vector<std::string>& arguments,
-           const std::string& folder,
-           const std::vector<ChildProcess::EnvironmentChange>& changes) {
+           const std::string& folder, const std::vector<ChildProcess::EnvironmentChange>& changes) {
     bool started = child.Start(ProgramPath, arguments, folder, Environment(changes), NextLogPath());
     EXPECT_TRUE(started) << ProgramPath;
     return started;
@@ -95,10 +94,10 @@ FrameSchedule ScheduleFromLog(const std::string& log, int framesPerSecond) {
 
 std::string Probe(const std::string& video, const std::string& entries) {
     std::string output;
-    ChildResult probed = RunChild("ffprobe",
-                                  {"-v", "error", "-count_frames", "-show_entries", entries, "-of",
-                                   "default=nw=1", video},
-                                  Logs().path.string(), {}, NextLogPath(), 120, output);
+    ChildResult probed = RunChild(
+        "ffprobe",
+        {"-v", "error", "-count_frames", "-show_entries", entries, "-of", "default=nw=1", video},
+        Logs().path.string(), {}, NextLogPath(), 120, output);
     EXPECT_TRUE(probed.exited && probed.exitStatus == 0) << video << ": " << output;
     return output;
 }

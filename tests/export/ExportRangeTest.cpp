@@ -97,11 +97,11 @@ TEST(ExportRanges, PartsMadeByTwoProcessesJoinIntoEveryFrameOnceInOrder) {
 
     temp.Write("parts.txt", "file 'part-1.mp4'\nfile 'part-2.mp4'\n");
     std::string joinLog;
-    ChildResult joined = RunChild("ffmpeg",
-                                  {"-loglevel", "error", "-f", "concat", "-safe", "0", "-i",
-                                   "parts.txt", "-c", "copy", "joined.mp4"},
-                                  temp.path.string(), {}, (temp.path / "join.log").string(), 120,
-                                  joinLog);
+    ChildResult joined =
+        RunChild("ffmpeg",
+                 {"-loglevel", "error", "-f", "concat", "-safe", "0", "-i", "parts.txt", "-c",
+                  "copy", "joined.mp4"},
+                 temp.path.string(), {}, (temp.path / "join.log").string(), 120, joinLog);
     ASSERT_TRUE(joined.exited && joined.exitStatus == 0) << joinLog;
 
     std::vector<RgbImage> decoded = DecodeFrames(temp.path / "joined.mp4", temp);
@@ -128,8 +128,7 @@ TEST(ExportRanges, PartsMadeByTwoProcessesJoinIntoEveryFrameOnceInOrder) {
 TEST(ExportRanges, ARangeWithoutFramesFails) {
     TempFolder temp;
     ExportRun run = ExportProgram::Export(
-        {"--size", Size, "--from", "100000", (temp.path / "frames").string()},
-        ProductionFolder());
+        {"--size", Size, "--from", "100000", (temp.path / "frames").string()}, ProductionFolder());
     EXPECT_EQ(run.result.exitStatus, 1) << run.log;
     EXPECT_NE(run.log.find("No frame of the movie"), std::string::npos) << run.log;
 }

@@ -94,14 +94,10 @@ struct RangeCase {
 
 // 4 beats at 120 BPM and 10 fps: frames 0 to 20, frame i at beat i / 5.
 const RangeCase RangeCases[] = {
-    {"Whole", std::nullopt, std::nullopt, 0, 21},
-    {"StartIsInclusive", 1.0f, std::nullopt, 5, 21},
-    {"EndIsExclusive", std::nullopt, 1.0f, 0, 5},
-    {"BetweenFrames", 1.1f, 2.1f, 6, 11},
-    {"ToTheLastFrame", 3.0f, 4.0f, 15, 20},
-    {"PastTheEnd", 3.0f, 50.0f, 15, 21},
-    {"BeforeTheStart", -3.0f, 0.1f, 0, 1},
-    {"NoFrameInBetween", 1.05f, 1.1f, 6, 6},
+    {"Whole", std::nullopt, std::nullopt, 0, 21}, {"StartIsInclusive", 1.0f, std::nullopt, 5, 21},
+    {"EndIsExclusive", std::nullopt, 1.0f, 0, 5}, {"BetweenFrames", 1.1f, 2.1f, 6, 11},
+    {"ToTheLastFrame", 3.0f, 4.0f, 15, 20},       {"PastTheEnd", 3.0f, 50.0f, 15, 21},
+    {"BeforeTheStart", -3.0f, 0.1f, 0, 1},        {"NoFrameInBetween", 1.05f, 1.1f, 6, 6},
     {"AfterTheMovie", 5.0f, 6.0f, 21, 21},
 };
 

@@ -104,8 +104,8 @@ TEST(FrameStepper, AStopEndsAfterTheFrameInProgressAndFinishesTheWriter) {
     FrameSchedule schedule(4, 120.0f, 4.0f);
     RecordingSource source;
     RecordingWriter writer;
-    SteppedFrames stepped = StepFrameRange(schedule, schedule.AllFrames(), source, writer,
-                                           nullptr, [&] { return source.times.size() >= 3; });
+    SteppedFrames stepped = StepFrameRange(schedule, schedule.AllFrames(), source, writer, nullptr,
+                                           [&] { return source.times.size() >= 3; });
     EXPECT_TRUE(stepped.stopped);
     EXPECT_TRUE(stepped.finished);
     EXPECT_FALSE(stepped.complete);

@@ -46,8 +46,8 @@ TEST(NodePool, SizeClassesDoNotShareBlocks) {
 // (served by the heap): every block is aligned, and no two overlap.
 TEST(NodePool, BlocksAreAlignedAndDisjointAcrossChunks) {
     NodePool pool;
-    const size_t sizes[] = {1, 8, 16, 17, 200, 1080, NodePool::LargestPooled,
-                            NodePool::LargestPooled + 1, 5000};
+    const size_t sizes[] = {
+        1, 8, 16, 17, 200, 1080, NodePool::LargestPooled, NodePool::LargestPooled + 1, 5000};
     std::vector<std::pair<unsigned char*, size_t>> blocks;
     for (int round = 0; round < 200; ++round) {
         for (size_t size : sizes) {

@@ -18,11 +18,16 @@ const float Pi = 3.14159265358979f;
 
 class RandomFloats {
 public:
-    float Between(float low, float high) { return std::uniform_real_distribution<float>(low, high)(engine); }
-    Vec3 InBox(float extent) { return Vec3(Between(-extent, extent), Between(-extent, extent), Between(-extent, extent)); }
+    float Between(float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(engine);
+    }
+    Vec3 InBox(float extent) {
+        return Vec3(Between(-extent, extent), Between(-extent, extent), Between(-extent, extent));
+    }
     Vec3 UnitVector() {
         Vec3 v;
-        do v = InBox(1.0f); while (Length(v) < 0.1f);
+        do v = InBox(1.0f);
+        while (Length(v) < 0.1f);
         return Normalize(v);
     }
 
@@ -54,7 +59,8 @@ const ReferenceCase ReferenceCases[] = {
      [](RandomFloats& r) {
          float angle = r.Between(-2 * Pi, 2 * Pi);
          Vec3 axis = r.UnitVector();
-         return std::make_pair(Mat4::Rotation(angle, axis), glm::rotate(glm::mat4(1.0f), angle, ToGlm(axis)));
+         return std::make_pair(Mat4::Rotation(angle, axis),
+                               glm::rotate(glm::mat4(1.0f), angle, ToGlm(axis)));
      },
      1e-5f},
     {"FromQuat of FromEuler",
@@ -99,7 +105,8 @@ TEST(Mat4, MatchesGlmOverRandomParameters) {
     for (const ReferenceCase& c : ReferenceCases) {
         for (int i = 0; i < 50; ++i) {
             auto [ours, reference] = c.make(random);
-            EXPECT_TRUE(MatricesNear(ours, FromGlm(reference), c.tolerance)) << c.name << ", draw " << i;
+            EXPECT_TRUE(MatricesNear(ours, FromGlm(reference), c.tolerance))
+                << c.name << ", draw " << i;
         }
     }
 }
@@ -107,7 +114,8 @@ TEST(Mat4, MatchesGlmOverRandomParameters) {
 TEST(Mat4, TransformsColumnVectorsLikeGlm) {
     RandomFloats random;
     for (int i = 0; i < 20; ++i) {
-        Mat4 m = Mat4::Rotation(random.Between(-Pi, Pi), random.UnitVector()) * Mat4::Translation(random.InBox(5));
+        Mat4 m = Mat4::Rotation(random.Between(-Pi, Pi), random.UnitVector()) *
+                 Mat4::Translation(random.InBox(5));
         Vec3 p = random.InBox(5);
         Vec4 ours = m * Vec4(p.x, p.y, p.z, 1.0f);
         glm::vec4 reference = ToGlm(m) * glm::vec4(p.x, p.y, p.z, 1.0f);
@@ -156,7 +164,8 @@ TEST(Mat4, FromQuatDoesNotNormalise) {
 
 TEST(Mat4, FromEulerAboutZEqualsRotationAboutZ) {
     for (float angle : {0.0f, 0.7f, -2.5f, Pi}) {
-        EXPECT_TRUE(MatricesNear(Mat4::FromQuat(Quat::FromEuler(0, 0, angle)), Mat4::Rotation(angle, Vec3(0, 0, 1))))
+        EXPECT_TRUE(MatricesNear(Mat4::FromQuat(Quat::FromEuler(0, 0, angle)),
+                                 Mat4::Rotation(angle, Vec3(0, 0, 1))))
             << angle;
     }
 }
@@ -234,7 +243,8 @@ TEST(Mat4, OrthoMapsTheBoxToTheUnitCube) {
 TEST(Quat, FromEulerMatchesGlm) {
     RandomFloats random;
     for (int i = 0; i < 50; ++i) {
-        float ax = random.Between(-Pi, Pi), ay = random.Between(-Pi, Pi), az = random.Between(-Pi, Pi);
+        float ax = random.Between(-Pi, Pi), ay = random.Between(-Pi, Pi),
+              az = random.Between(-Pi, Pi);
         Quat ours = Quat::FromEuler(ax, ay, az);
         glm::quat reference(glm::vec3(ax, ay, az));
         EXPECT_NEAR(ours.w, reference.w, 1e-6f);

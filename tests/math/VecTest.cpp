@@ -44,7 +44,8 @@ TEST(Vec, NegationFlipsEverySignBit) {
 TEST(Vec, Vec2DividesComponentwise) { EXPECT_EQ(Vec2(6, 1) / Vec2(3, 4), Vec2(2, 0.25f)); }
 
 TEST(Vec, NormalizeAndCrossMatchGlm) {
-    const Vec3 vectors[] = {Vec3(3, 4, 0), Vec3(-1, 2, 0.5f), Vec3(1e-3f, 0, 0), Vec3(100, -200, 300)};
+    const Vec3 vectors[] = {Vec3(3, 4, 0), Vec3(-1, 2, 0.5f), Vec3(1e-3f, 0, 0),
+                            Vec3(100, -200, 300)};
     for (const Vec3& v : vectors) {
         glm::vec3 n = glm::normalize(glm::vec3(v.x, v.y, v.z));
         Vec3 ours = Normalize(v);

@@ -78,7 +78,8 @@ TEST_F(PlaybackControlTest, PauseHoldsTheTimeAndResumeGoesOnFromIt) {
     EXPECT_FALSE(music.calls[0].play);
     EXPECT_TRUE(music.calls[1].play);
     EXPECT_DOUBLE_EQ(music.calls[1].seconds, 1.0);
-    EXPECT_EQ(InfoLines(), (std::vector<std::string>{"Paused at beat 2.00", "Playing from beat 2.00"}));
+    EXPECT_EQ(InfoLines(),
+              (std::vector<std::string>{"Paused at beat 2.00", "Playing from beat 2.00"}));
 }
 
 struct SeekCase {
@@ -148,7 +149,7 @@ TEST_F(PlaybackControlTest, LoopWrapsPlaybackAndMusicBackToItsStart) {
     log.Clear();
     Wait(1900);  // 11.8
     EXPECT_NEAR(control.TimeInBeats(), 11.8f, 1e-4f);
-    Wait(200);   // reaches 12.0: back to 8
+    Wait(200);  // reaches 12.0: back to 8
     EXPECT_FLOAT_EQ(control.TimeInBeats(), 8.0f);
     ASSERT_EQ(music.calls.size(), 1u);
     EXPECT_DOUBLE_EQ(music.calls[0].seconds, 4.0);
@@ -165,13 +166,14 @@ TEST_F(PlaybackControlTest, LoopKeysLogTheRegion) {
     Press(PreviewKey::LoopEnd);
     Press(PreviewKey::LoopToggle);
     Press(PreviewKey::LoopToggle);
-    EXPECT_EQ(InfoLines(), (std::vector<std::string>{"Loop 8.00 to 16.00 (off)", "Loop 8.00 to 16.00",
-                                                     "Loop 8.00 to 16.00 (off)"}));
+    EXPECT_EQ(InfoLines(),
+              (std::vector<std::string>{"Loop 8.00 to 16.00 (off)", "Loop 8.00 to 16.00",
+                                        "Loop 8.00 to 16.00 (off)"}));
 }
 
 TEST_F(PlaybackControlTest, EmptyLoopDoesNotWrap) {
     StartAt(8.0f);
-    Press(PreviewKey::LoopEnd);    // end 8
+    Press(PreviewKey::LoopEnd);  // end 8
     control.SeekTo(12.0f);
     Press(PreviewKey::LoopStart);  // start 12: after the end
     Press(PreviewKey::LoopToggle);
@@ -216,8 +218,9 @@ TEST_F(PlaybackControlTest, TitleShowsBeatLengthStateAndActiveLoop) {
     control.SeekTo(16.0f);
     Press(PreviewKey::LoopEnd);
     Press(PreviewKey::LoopToggle);
-    EXPECT_EQ(control.Title(),
-              "Cadence preview \u00b7 beat 16.00 / 32.00 \u00b7 paused \u00b7 loop 8.00\u201316.00");
+    EXPECT_EQ(
+        control.Title(),
+        "Cadence preview \u00b7 beat 16.00 / 32.00 \u00b7 paused \u00b7 loop 8.00\u201316.00");
 }
 
 TEST_F(PlaybackControlTest, NewProductionKeepsTheBeatAndThePauseState) {
@@ -264,7 +267,8 @@ TEST_F(PlaybackControlTest, MusicRestartsAtTheCurrentMomentOnlyWhilePlaying) {
 
 TEST_F(PlaybackControlTest, WindowKeysLeaveTheTransportAlone) {
     StartAt(6.0f);
-    for (PreviewKey key : {PreviewKey::ToggleOverlay, PreviewKey::Reload, PreviewKey::Quit}) Press(key);
+    for (PreviewKey key : {PreviewKey::ToggleOverlay, PreviewKey::Reload, PreviewKey::Quit})
+        Press(key);
     EXPECT_FLOAT_EQ(control.TimeInBeats(), 6.0f);
     EXPECT_FALSE(control.Paused());
     EXPECT_TRUE(music.calls.empty());

@@ -46,7 +46,8 @@ protected:
         ASSERT_TRUE(fs::exists(PlayerPath)) << "build the cadence target first: " << PlayerPath;
         ASSERT_FALSE(display->Name().empty()) << display->Failure();
         std::string version;
-        ASSERT_EQ(Tool({"--version"}, version), 0) << "xdotool is needed (scripts/setup installs it)";
+        ASSERT_EQ(Tool({"--version"}, version), 0)
+            << "xdotool is needed (scripts/setup installs it)";
         TestProduction::Write(temp, "production");
         temp.Write("production/demo.vtr", Production);
     }
@@ -58,13 +59,13 @@ protected:
                                    {"SDL_AUDIODRIVER", std::string("dummy")},
                                    {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
                                   (temp.path / "preview.log").string()));
-        ASSERT_TRUE(preview.WaitForOutput("Playing from beat", DeadlineSeconds)) << preview.Output();
+        ASSERT_TRUE(preview.WaitForOutput("Playing from beat", DeadlineSeconds))
+            << preview.Output();
         std::string found;
         for (int attempt = 0; attempt < 100 && windowId.empty(); ++attempt) {
             if (Tool({"search", "--name", "Cadence preview"}, found) == 0)
                 windowId = found.substr(0, found.find('\n'));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(windowId.empty()) << "no preview window\n" << preview.Output();
         std::string ignored;
@@ -73,9 +74,9 @@ protected:
 
     // Runs xdotool on the virtual display; its exit status, output in output.
     int Tool(const std::vector<std::string>& arguments, std::string& output) {
-        ChildResult result = RunChild("xdotool", arguments, temp.path.string(),
-                                      {{"DISPLAY", display->Name()}},
-                                      (temp.path / "xdotool.log").string(), DeadlineSeconds, output);
+        ChildResult result =
+            RunChild("xdotool", arguments, temp.path.string(), {{"DISPLAY", display->Name()}},
+                     (temp.path / "xdotool.log").string(), DeadlineSeconds, output);
         return result.exited ? result.exitStatus : -1;
     }
 
@@ -93,11 +94,13 @@ protected:
         return WaitForTitle(expected);
     }
     std::string WaitForTitle(const std::string& expected) {
-        return WaitForTitleWith([&expected](const std::string& title) { return title == expected; });
+        return WaitForTitleWith(
+            [&expected](const std::string& title) { return title == expected; });
     }
     template <typename Done>
     std::string WaitForTitleWith(Done done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TitleDeadlineSeconds);
+        auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(TitleDeadlineSeconds);
         std::string title = Title();
         while (!done(title) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -127,7 +130,8 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
     // Pause first: from then on every title is exact.
     std::string ignored;
     Tool({"key", "--window", windowId, "space"}, ignored);
-    title = WaitForTitleWith([](const std::string& text) { return text.find("paused") != std::string::npos; });
+    title = WaitForTitleWith(
+        [](const std::string& text) { return text.find("paused") != std::string::npos; });
     EXPECT_NE(title.find(" " + Dot + " paused"), std::string::npos) << title;
     struct Step {
         const char* key;
@@ -153,7 +157,8 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
         EXPECT_EQ(PressUntilTitle(step.key, step.title), step.title) << "after " << step.key;
 
     Tool({"key", "--window", windowId, "space"}, ignored);
-    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 12.00", DeadlineSeconds)) << preview.Output();
+    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 12.00", DeadlineSeconds))
+        << preview.Output();
 
     Tool({"key", "--window", windowId, "Escape"}, ignored);
     ChildResult result = preview.Wait(DeadlineSeconds);
@@ -192,7 +197,8 @@ TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
     ASSERT_TRUE(preview.WaitForOutput("The production did not start", DeadlineSeconds))
         << preview.Output();
     temp.Write("production/demo.vtr", Production);
-    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 0.00", DeadlineSeconds)) << preview.Output();
+    EXPECT_TRUE(preview.WaitForOutput("Playing from beat 0.00", DeadlineSeconds))
+        << preview.Output();
     preview.Signal(SIGTERM);
     preview.Wait(DeadlineSeconds);
     EXPECT_FALSE(fs::exists(temp.path / "production" / "imgui.ini"));

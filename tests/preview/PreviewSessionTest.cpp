@@ -34,8 +34,9 @@ constexpr int HeightPx = 180;
 
 // The blend step, the last of every frame, drawing one flat colour.
 std::string FlatBlend(const char* colour) {
-    return std::string(":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
-                       ":global sampler2D gPPGauss\nSHADER {\n  color = ") +
+    return std::string(
+               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+               ":global sampler2D gPPGauss\nSHADER {\n  color = ") +
            colour + ";\n}\n";
 }
 
@@ -144,7 +145,8 @@ TEST_F(PreviewSessionTest, ReplacedDocumentsLeaveNoObjectsBehind) {
     Frame();
     const GLObjectCounts started = LiveGLObjects();
     for (int save = 1; save <= 3; ++save) {
-        SaveByRename("demo.vtr", DocumentWithTexture() + std::string(static_cast<size_t>(save % 2), '\n'));
+        SaveByRename("demo.vtr",
+                     DocumentWithTexture() + std::string(static_cast<size_t>(save % 2), '\n'));
         ASSERT_TRUE(ApplyWhenSeen("demo.vtr").production) << "save " << save;
         Frame();
         const GLObjectCounts now = LiveGLObjects();
@@ -164,7 +166,8 @@ TEST_F(PreviewSessionTest, BrokenStubKeepsTheLastPictureUntilTheNextGoodSave) {
     ASSERT_EQ(Frame(), Red);
 
     log.Clear();
-    temp.Write("production/" + std::string(BlendStub), FlatBlend("vec4(1.0, 0.0"));  // truncate and write
+    temp.Write("production/" + std::string(BlendStub),
+               FlatBlend("vec4(1.0, 0.0"));  // truncate and write
     ApplyWhenSeen(BlendStub);
     EXPECT_EQ(Frame(), Red);
     EXPECT_GE(log.CountAt(Error), 1u);

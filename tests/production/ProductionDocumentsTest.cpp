@@ -36,7 +36,8 @@ TEST_F(ProductionDocumentsTest, CommittedDocumentsAreWhatTheGeneratorMakes) {
     ASSERT_FALSE(scratch.path.empty());
     std::string output;
     ChildResult result = RunChild(
-        "python3", {std::string(CADENCE_SOURCE_DIR) + "/tools/make_documents.py", scratch.path.string()},
+        "python3",
+        {std::string(CADENCE_SOURCE_DIR) + "/tools/make_documents.py", scratch.path.string()},
         scratch.path.string(), {}, (scratch.path / "generator.log").string(), 120, output);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << output;
     for (const char* file : DocumentFiles) {
@@ -73,7 +74,8 @@ TEST_F(ProductionDocumentsTest, EveryPassLinks) {
             if (!pass) continue;
             LogCapture log;
             pass->Evaluate();
-            EXPECT_TRUE(pass->HasProgram()) << file << ": " << node->GetName() << "\n" << LoggedProblems(log);
+            EXPECT_TRUE(pass->HasProgram()) << file << ": " << node->GetName() << "\n"
+                                            << LoggedProblems(log);
             EXPECT_EQ(LoggedProblems(log), "") << file << ": " << node->GetName();
             ++linked;
         }
@@ -120,9 +122,10 @@ TEST_F(ProductionDocumentsTest, DemoTimelineSpreadsScenesOverTracks) {
 // class, and one spline carries all five components.
 TEST_F(ProductionDocumentsTest, DemoUsesEveryNodeClassAndSplineComponent) {
     static const std::set<std::string> classes = {
-        "Document", "Graph", "Properties", "Movie", "Clip", "Scene", "Drawable", "Static Mesh",
-        "Camera", "Material", "Solid Material", "Pass", "Stub", "Float Spline", "Floats To Vec3",
-        "Global Time", "Scene Time", "Float", "Vec3", "Vec4", "String", "Texture"};
+        "Document", "Graph",        "Properties",     "Movie",       "Clip",           "Scene",
+        "Drawable", "Static Mesh",  "Camera",         "Material",    "Solid Material", "Pass",
+        "Stub",     "Float Spline", "Floats To Vec3", "Global Time", "Scene Time",     "Float",
+        "Vec3",     "Vec4",         "String",         "Texture"};
     static const char* const components[] = {"base", "noise", "beat_spike_frequency",
                                              "beat_spike_intensity", "beat_quantizer"};
     std::string text = TempFolder::Read(Folder() + "demo.vtr");
@@ -135,7 +138,8 @@ TEST_F(ProductionDocumentsTest, DemoUsesEveryNodeClassAndSplineComponent) {
         std::string nodeClass = element["node"].GetString();
         used.insert(nodeClass);
         if (nodeClass == "Texture") textureTypes.insert(element["type"].GetString());
-        if (nodeClass == "Static Mesh") (element.HasMember("indices") ? indexedMesh : plainMesh) = true;
+        if (nodeClass == "Static Mesh")
+            (element.HasMember("indices") ? indexedMesh : plainMesh) = true;
         bool all = nodeClass == "Float Spline";
         for (const char* component : components) all = all && element.HasMember(component);
         fullSpline = fullSpline || all;

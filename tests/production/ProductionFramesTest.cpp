@@ -23,7 +23,8 @@ class ProductionFramesTest : public ProductionTest {
 protected:
     // The picture of the document's movie at timeInBeats, as the player's frame loop makes it.
     std::vector<Pixel> RenderFrame(const std::string& file, float timeInBeats) {
-        static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(GLTestContext::WindowWidth, GLTestContext::WindowHeight));
+        static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
+                                     Vec2(GLTestContext::WindowWidth, GLTestContext::WindowHeight));
         Document* document = LoadedDocument(file);
         if (!document) return {};
         auto* movie = static_cast<MovieNode*>(document->movie.Source());
@@ -43,7 +44,9 @@ void WritePicture(const std::string& name, const std::vector<Pixel>& pixels) {
     for (int y = height - 1; y >= 0; --y)  // rows were read bottom up
         for (int x = 0; x < width; ++x) {
             const Pixel& pixel = pixels[static_cast<size_t>(y) * width + x];
-            out.put(static_cast<char>(pixel.r)).put(static_cast<char>(pixel.g)).put(static_cast<char>(pixel.b));
+            out.put(static_cast<char>(pixel.r))
+                .put(static_cast<char>(pixel.g))
+                .put(static_cast<char>(pixel.b));
         }
 }
 
@@ -62,7 +65,8 @@ Brightness Measure(const std::vector<Pixel>& pixels) {
         squares += luma * luma;
     }
     result.mean = sum / pixels.size();
-    result.deviation = std::sqrt(std::max(0.0, squares / pixels.size() - result.mean * result.mean));
+    result.deviation =
+        std::sqrt(std::max(0.0, squares / pixels.size() - result.mean * result.mean));
     return result;
 }
 

@@ -50,8 +50,7 @@ std::string FloorFragment(const std::string& lookup, float repeats) {
     std::ostringstream text;
     text << ":name \"tiled floor\"\n:param sampler2D image\n:input vec2 vTexCoord\n"
          << ":output vec4 fragColor\nSHADER {\n  vec2 uv = vTexCoord * " << std::fixed
-         << std::setprecision(1) << repeats
-         << ";\n  fragColor = " << lookup << ";\n}\n";
+         << std::setprecision(1) << repeats << ";\n  fragColor = " << lookup << ";\n}\n";
     return text.str();
 }
 

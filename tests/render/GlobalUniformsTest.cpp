@@ -15,7 +15,8 @@ struct RowCase {
 const RowCase rowCases[] = {
     {0, FloatType, [](const GlobalUniforms& g) -> const void* { return &g.gTime; }},
     {1, Mat4Type, [](const GlobalUniforms& g) -> const void* { return &g.gCamera; }},
-    {8, Mat4Type, [](const GlobalUniforms& g) -> const void* { return &g.gSkylightTransformation; }},
+    {8, Mat4Type,
+     [](const GlobalUniforms& g) -> const void* { return &g.gSkylightTransformation; }},
     {9, TextureType, [](const GlobalUniforms& g) -> const void* { return &g.gSkylightTexture; }},
     {12, Vec3Type, [](const GlobalUniforms& g) -> const void* { return &g.gSkylightDirection; }},
     {17, Vec2Type, [](const GlobalUniforms& g) -> const void* { return &g.gRenderTargetSize; }},

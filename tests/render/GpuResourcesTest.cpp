@@ -29,8 +29,12 @@ const FormatCase formatCases[] = {
     {1, 12, {{AttributePosition, 0}}},
     {5, 24, {{AttributePosition, 0}, {AttributeNormal, 12}}},
     {7, 32, {{AttributePosition, 0}, {AttributeTexCoord, 12}, {AttributeNormal, 20}}},
-    {15, 44,
-     {{AttributePosition, 0}, {AttributeTexCoord, 12}, {AttributeNormal, 20}, {AttributeTangent, 32}}},
+    {15,
+     44,
+     {{AttributePosition, 0},
+      {AttributeTexCoord, 12},
+      {AttributeNormal, 20},
+      {AttributeTangent, 32}}},
     {3, 20, {{AttributePosition, 0}, {AttributeTexCoord, 12}}},
     {0, 0, {}},
     {8, 12, {{AttributeTangent, 0}}},
@@ -259,8 +263,9 @@ TEST_F(GpuResourcesTest, SameByteSizeKeepsTheVertexBuffer) {
     EXPECT_NE(mesh->vertexBuffer, 0u);
     EXPECT_EQ(mesh->vertexBytes, 21 * 24);
     EXPECT_EQ(mesh->vertexData.size(), size_t(21 * 24));
-    EXPECT_EQ(calls.CallsOf("glDeleteBuffers"), (std::vector<std::string>{GLCall(
-                                                   "glDeleteBuffers", 1, static_cast<const GLuint*>(&buffer))}));
+    EXPECT_EQ(calls.CallsOf("glDeleteBuffers"),
+              (std::vector<std::string>{
+                  GLCall("glDeleteBuffers", 1, static_cast<const GLuint*>(&buffer))}));
     Resources().FreeMesh(mesh);
 }
 
@@ -436,8 +441,9 @@ TEST_F(MeshDrawTest, InputTheFormatLacksIsNotFedFromAnEarlierMesh) {
     bare->Draw(program->attributes, 1, PrimitiveTriangles);
     // The mesh's own vertex array object enables only the position.
     int positionLocation = glGetAttribLocation(program->program, "aPosition");
-    EXPECT_EQ(calls.CallsOf("glEnableVertexAttribArray"),
-              (std::vector<std::string>{GLCall("glEnableVertexAttribArray", GLuint(positionLocation))}));
+    EXPECT_EQ(
+        calls.CallsOf("glEnableVertexAttribArray"),
+        (std::vector<std::string>{GLCall("glEnableVertexAttribArray", GLuint(positionLocation))}));
     EXPECT_EQ(ReadPixel(2, 2), black);  // the constant normal (0, 0, 0)
 }
 

@@ -27,7 +27,8 @@ void ClearRows(int firstRow, int rowCount, uint32_t rgb) {
 
 TEST_F(OffscreenTargetTest, RendersAndReadsBackSizesBeyondTheWindow) {
     ASSERT_GE(OpenGLAPI::MaxRenderSide(), HeightPx);
-    OffscreenTarget target(*EngineServices::openGL, *EngineServices::gpuResources, WidthPx, HeightPx);
+    OffscreenTarget target(*EngineServices::openGL, *EngineServices::gpuResources, WidthPx,
+                           HeightPx);
     ASSERT_TRUE(target.IsComplete());
     EngineServices::openGL->BindFrameBuffer(target.FrameBuffer());
     EngineServices::openGL->SetViewport(0, 0, WidthPx, HeightPx, 0.0f, 1.0f);
@@ -58,7 +59,8 @@ TEST_F(OffscreenTargetTest, ConversionRefusesAReadBackOfTheWrongSize) {
 TEST_F(OffscreenTargetTest, MovieFramesLandInTheTargetInsteadOfTheWindow) {
     const int width = 96, height = 54;
     OffscreenTarget screen(*EngineServices::openGL, *EngineServices::gpuResources, width, height);
-    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(width, height));
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
+                          Vec2(width, height));
     targets.screenFrameBuffer = screen.FrameBuffer();
     EngineServices::openGL->BindFrameBuffer(screen.FrameBuffer());
     EngineServices::openGL->SetViewport(0, 0, width, height, 0.0f, 1.0f);

@@ -209,9 +209,11 @@ struct BlendCase {
 
 const BlendCase blendCases[] = {
     {"AdditiveTwice", {1}, 1, {}},
-    {"AdditiveFromNone", {}, 1, {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_ONE, GL_ONE)}},
-    {"AlphaAfterAdditive", {1}, 2,
-     {GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
+    {"AdditiveFromNone",
+     {},
+     1,
+     {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_ONE, GL_ONE)}},
+    {"AlphaAfterAdditive", {1}, 2, {GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
     {"NoneAfterAlpha", {2}, 0, {GLCall("glDisable", GL_BLEND)}},
     {"NoneWhileOff", {5}, 0, {}},
     {"UnknownMode", {1}, 5, {}},
@@ -219,7 +221,9 @@ const BlendCase blendCases[] = {
     {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {}},
     // Switching blending off keeps the function: on again needs only the enable.
     {"AdditiveAgainAfterNone", {1, 0}, 1, {GLCall("glEnable", GL_BLEND)}},
-    {"AlphaAfterNoneAfterAdditive", {1, 0}, 2,
+    {"AlphaAfterNoneAfterAdditive",
+     {1, 0},
+     2,
      {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
 };
 
@@ -287,9 +291,10 @@ TEST_F(OpenGLCacheTest, RenderStateSwitchesTheDepthTestOnlyWhenItChanges) {
     GLCallLog log;
     gl->SetRenderState(state);
     gl->SetRenderState(state);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glEnable", GL_DEPTH_TEST), GLCall("glEnable", GL_CULL_FACE),
-                                  GLCall("glCullFace", GL_BACK), GLCall("glEnable", GL_BLEND),
-                                  GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}));
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glEnable", GL_DEPTH_TEST), GLCall("glEnable", GL_CULL_FACE),
+                     GLCall("glCullFace", GL_BACK), GLCall("glEnable", GL_BLEND),
+                     GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
@@ -348,10 +353,9 @@ TEST_F(OpenGLCacheTest, SamplerTargetsOfOneUnitAreCachedApart) {
     gl->BindSampler(multisampleSampler, multisampled, 5, true);
     gl->BindSampler(flatSampler, flat, 5, false);
     gl->BindSampler(multisampleSampler, 0, 5, true);  // texture 0 unbinds
-    EXPECT_EQ(log.Calls(),
-              (Calls{GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, multisampled),
-                     GLCall("glUniform1i", multisampleSampler, 5),
-                     GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, 0u)}));
+    EXPECT_EQ(log.Calls(), (Calls{GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, multisampled),
+                                  GLCall("glUniform1i", multisampleSampler, 5),
+                                  GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, 0u)}));
     EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), GLint(flat));
     EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D_MULTISAMPLE), 0);
 }
@@ -449,7 +453,8 @@ TEST_F(OpenGLCacheTest, DeletingObjectsUnsetsTheEntriesThatNameThem) {
     // A name OpenGL hands out again is bound for real.
     GLCallLog log;
     unsigned reused = gl->CreateVertexBuffer(16);
-    EXPECT_EQ(log.CallsOf("glBindBuffer"), (Calls{GLCall("glBindBuffer", GL_ARRAY_BUFFER, reused)}));
+    EXPECT_EQ(log.CallsOf("glBindBuffer"),
+              (Calls{GLCall("glBindBuffer", GL_ARRAY_BUFFER, reused)}));
     gl->DeleteBuffer(reused);
 }
 
@@ -536,13 +541,15 @@ TEST_F(OpenGLCacheTest, ViewportAndDepthRangeAreCachedApart) {
     gl->SetViewport(0, 0, 8, 8, 0.0f, 1.0f);
     gl->SetViewport(0, 0, 8, 8, 0.0f, 1.0f);
     gl->SetViewportRect(0, 0, 8, 8);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glViewport", 0, 0, 8, 8), GLCall("glDepthRange", 0.0, 1.0)}));
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glViewport", 0, 0, 8, 8), GLCall("glDepthRange", 0.0, 1.0)}));
     log.Clear();
     gl->SetViewport(0, 0, 4, 8, 0.0f, 1.0f);
     gl->SetViewport(0, 0, 4, 8, 0.5f, 1.0f);
     gl->SetViewportRect(1, 0, 4, 8);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glViewport", 0, 0, 4, 8), GLCall("glDepthRange", 0.5, 1.0),
-                                  GLCall("glViewport", 1, 0, 4, 8)}));
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glViewport", 0, 0, 4, 8), GLCall("glDepthRange", 0.5, 1.0),
+                     GLCall("glViewport", 1, 0, 4, 8)}));
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[0], 1);
@@ -562,11 +569,11 @@ TEST_F(OpenGLCacheTest, ProgramInUseIsCachedUntilDeletedOrReset) {
     EXPECT_TRUE(log.Calls().empty());
     gl->ResetState();
     gl->UseProgram(drawProgram->program);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glDisable", GL_CULL_FACE), GLCall("glDisable", GL_BLEND),
-                                  GLCall("glDisable", GL_DEPTH_TEST),
-                                  GLCall("glClearColor", 0.0f, 0.0f, 0.0f, 1.0f),
-                                  GLCall("glDepthMask", GL_TRUE),
-                                  GLCall("glUseProgram", drawProgram->program)}));
+    EXPECT_EQ(
+        log.Calls(),
+        (Calls{GLCall("glDisable", GL_CULL_FACE), GLCall("glDisable", GL_BLEND),
+               GLCall("glDisable", GL_DEPTH_TEST), GLCall("glClearColor", 0.0f, 0.0f, 0.0f, 1.0f),
+               GLCall("glDepthMask", GL_TRUE), GLCall("glUseProgram", drawProgram->program)}));
     gl->DeleteProgram(drawProgram->program);
     drawProgram.reset();
     EXPECT_EQ(gl->Cache().program, -1);
@@ -621,11 +628,9 @@ TEST_F(OpenGLCacheTest, UniformValuesAlreadyInEffectAreNotUploaded) {
     gl->SetUniform(second->uniforms[0].location, second->uniforms[0].type, values);
     gl->UseProgram(first->program);
     gl->SetUniform(first->uniforms[0].location, first->uniforms[0].type, values);
-    EXPECT_EQ(log.Calls(),
-              (Calls{GLCall("glUseProgram", second->program),
-                     log.Calls().at(1),  // the second program's first upload
-                     GLCall("glUseProgram", first->program),
-                     log.Calls().at(3)}));
+    EXPECT_EQ(log.Calls(), (Calls{GLCall("glUseProgram", second->program),
+                                  log.Calls().at(1),  // the second program's first upload
+                                  GLCall("glUseProgram", first->program), log.Calls().at(3)}));
     EXPECT_EQ(log.Calls().size(), 4u);
     gl->DeleteProgram(first->program);
     gl->DeleteProgram(second->program);
@@ -665,13 +670,14 @@ TEST_F(OpenGLCacheTest, QualitySetsAnisotropyAndClampsSamples) {
     GLCallLog log;
     textures.push_back(gl->CreateTexture(4, 4, RGBA8, false, true, true));
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
-        EXPECT_EQ(log.CallsOf("glTexParameterf"),
-                  (Calls{GLCall("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f)}));
+        EXPECT_EQ(
+            log.CallsOf("glTexParameterf"),
+            (Calls{GLCall("glTexParameterf", GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f)}));
     }
     quality.anisotropy = 40;  // out of range: clamped
     quality.sampleCount = 8;
     gl->SetQuality(quality);
     EXPECT_EQ(gl->Anisotropy(), 16);
     EXPECT_EQ(gl->SampleCount(), std::min(8, std::min(GetInteger(GL_MAX_COLOR_TEXTURE_SAMPLES),
-                                                       GetInteger(GL_MAX_DEPTH_TEXTURE_SAMPLES))));
+                                                      GetInteger(GL_MAX_DEPTH_TEXTURE_SAMPLES))));
 }

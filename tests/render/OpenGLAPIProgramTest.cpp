@@ -245,7 +245,8 @@ TEST_F(ProgramTest, FragmentFailureDeletesTheProgram) {
 
 TEST_F(ProgramTest, LinkFailureLogsTheLinkLog) {
     // Both stages compile; the vertex stage has no main, so linking fails.
-    const char* noMain = "#version 430 core\nin vec3 aPosition;\nvec4 helper() { return vec4(1.0); }\n";
+    const char* noMain =
+        "#version 430 core\nin vec3 aPosition;\nvec4 helper() { return vec4(1.0); }\n";
     GLCallLog calls;
     auto program = Build(noMain, whiteFragment);
     EXPECT_FALSE(program);
@@ -273,8 +274,8 @@ TEST_F(ProgramTest, HandsTheDriversLogBackWhenAsked) {
          ShaderProgramFailure::VertexStage, "undefinedThing", 1},
         {passThroughVertex, "#version 430 core\nout vec4 color;\nvoid main() { color = 1.0 + ; }\n",
          ShaderProgramFailure::FragmentStage, "0:3(", 1},
-        {"#version 430 core\nin vec3 aPosition;\nvec4 helper() { return vec4(1.0); }\n", whiteFragment,
-         ShaderProgramFailure::Link, "main", 0},
+        {"#version 430 core\nin vec3 aPosition;\nvec4 helper() { return vec4(1.0); }\n",
+         whiteFragment, ShaderProgramFailure::Link, "main", 0},
     };
     for (const FailureCase& c : cases) {
         log.Clear();

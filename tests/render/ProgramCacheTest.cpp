@@ -14,8 +14,10 @@
 namespace {
 
 const std::string Vertex = "#version 430 core\nvoid main() { gl_Position = vec4(0.0); }\n";
-const std::string Red = "#version 430 core\nout vec4 color;\nvoid main() { color = vec4(1, 0, 0, 1); }\n";
-const std::string Green = "#version 430 core\nout vec4 color;\nvoid main() { color = vec4(0, 1, 0, 1); }\n";
+const std::string Red =
+    "#version 430 core\nout vec4 color;\nvoid main() { color = vec4(1, 0, 0, 1); }\n";
+const std::string Green =
+    "#version 430 core\nout vec4 color;\nvoid main() { color = vec4(0, 1, 0, 1); }\n";
 const std::string Broken = "#version 430 core\nvoid main() { nothing here }\n";
 
 class ProgramCacheTest : public GLServicesTest {
@@ -56,7 +58,8 @@ TEST_F(ProgramCacheTest, LastReleaseDeletesAndTheNextRequestBuildsAgain) {
     EXPECT_EQ(log.Count("glDeleteProgram"), 0u);
     EXPECT_EQ(cache.UsersOf(program), 1);
     cache.Release(program);
-    EXPECT_EQ(log.CallsOf("glDeleteProgram"), (std::vector<std::string>{GLCall("glDeleteProgram", program)}));
+    EXPECT_EQ(log.CallsOf("glDeleteProgram"),
+              (std::vector<std::string>{GLCall("glDeleteProgram", program)}));
     EXPECT_EQ(cache.ProgramCount(), 0u);
     cache.Release(program);  // no longer known: nothing happens
     EXPECT_EQ(log.Count("glDeleteProgram"), 1u);

@@ -211,18 +211,20 @@ TEST_F(RenderTargetsPixelTest, DestructionFreesEveryTarget) {
               targets.shadowDepth, targets.shadowColor, targets.postTextures[0],
               targets.postTextures[1], targets.postTextures[2]})
             textures.push_back(texture->texture);
-        frameBuffers = {targets.gBufferFrameBuffer, targets.secondaryFrameBuffer,
-                        targets.shadowFrameBuffer, targets.postFrameBuffers[0],
+        frameBuffers = {targets.gBufferFrameBuffer,  targets.secondaryFrameBuffer,
+                        targets.shadowFrameBuffer,   targets.postFrameBuffers[0],
                         targets.postFrameBuffers[1], targets.postFrameBuffers[2]};
     }
     for (unsigned texture : textures) EXPECT_FALSE(glIsTexture(texture)) << texture;
-    for (unsigned frameBuffer : frameBuffers) EXPECT_FALSE(glIsFramebuffer(frameBuffer)) << frameBuffer;
+    for (unsigned frameBuffer : frameBuffers)
+        EXPECT_FALSE(glIsFramebuffer(frameBuffer)) << frameBuffer;
 }
 
 // A quality setting gives another shadow map size: the textures, the viewport
 // and the globals that describe the shadow map follow it.
 TEST_F(GLServicesTest, ShadowMapTakesTheSizeItIsGiven) {
-    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(64, 32), 1024);
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(64, 32),
+                          1024);
     EXPECT_EQ(targets.ShadowMapSize(), 1024);
     EXPECT_EQ(TextureLevelParameter(targets.shadowDepth, GL_TEXTURE_WIDTH), 1024);
     EXPECT_EQ(TextureLevelParameter(targets.shadowColor, GL_TEXTURE_HEIGHT), 1024);

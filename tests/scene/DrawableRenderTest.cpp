@@ -130,11 +130,12 @@ TEST_F(DrawableRenderTest, ChildrenInheritTheParentsTransformSiblingsDoNot) {
     parent.Render(globals, SolidPhase, PrimitiveTriangles);
 
     const std::vector<Vec4> pixels = ReadGBuffer();
-    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(0.5f)), Red);    // above
-    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(-0.5f)), Red);   // below, from the parent's record
-    EXPECT_EQ(At(pixels, ToPixel(0.25f), ToPixel(0.5f)), Red);    // grandchild, under above
-    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(0)), Black);    // where below would be after above's move
-    EXPECT_EQ(At(pixels, ToPixel(0.25f), ToPixel(0)), Black);    // grandchild without above's move
+    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(0.5f)), Red);   // above
+    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(-0.5f)), Red);  // below, from the parent's record
+    EXPECT_EQ(At(pixels, ToPixel(0.25f), ToPixel(0.5f)), Red);   // grandchild, under above
+    EXPECT_EQ(At(pixels, ToPixel(-0.5f), ToPixel(0)),
+              Black);  // where below would be after above's move
+    EXPECT_EQ(At(pixels, ToPixel(0.25f), ToPixel(0)), Black);  // grandchild without above's move
     EXPECT_NEAR(CoveredCount(pixels), 3 * 64, 3 * 17);
 }
 
@@ -156,7 +157,8 @@ TEST_F(DrawableRenderTest, InstancesAreTruncatedAndBelowOneDrawNothing) {
         const std::vector<Vec4> pixels = ReadGBuffer();
         // Instance i is shifted by half a unit per step along x.
         for (int copy = 0; copy < 4; ++copy)
-            EXPECT_EQ(At(pixels, ToPixel(-0.75f + 0.5f * copy), ToPixel(0)), copy < c.expectedCopies ? Red : Black)
+            EXPECT_EQ(At(pixels, ToPixel(-0.75f + 0.5f * copy), ToPixel(0)),
+                      copy < c.expectedCopies ? Red : Black)
                 << "copy " << copy;
     }
 }
@@ -188,7 +190,8 @@ TEST_F(DrawableRenderTest, MissingPassSkipsTheChildrenOtherGapsDoNot) {
 
     allowDriverErrors = true;  // the broken stub does not compile
     LogCapture log;
-    FlatMaterial broken(Red, TransformVertex, ":name \"broken\"\n:output vec4 GBufferTargetA\nSHADER { nonsense }\n");
+    FlatMaterial broken(Red, TransformVertex,
+                        ":name \"broken\"\n:output vec4 GBufferTargetA\nSHADER { nonsense }\n");
     parent.drawable.mesh.Connect(&parent.mesh);
     parent.drawable.material.Connect(&broken.material);
     globals = ClearedGBuffer();
@@ -230,7 +233,8 @@ TEST_F(DrawableRenderTest, AChildCycleIsCutAndReported) {
     // Reported once, not every frame.
     first.drawable.Render(globals, SolidPhase, PrimitiveTriangles);
     size_t again = 0;
-    for (const std::string& text : log.At(Error)) again += text.find("is its own child") != std::string::npos;
+    for (const std::string& text : log.At(Error))
+        again += text.find("is its own child") != std::string::npos;
     EXPECT_EQ(again, 1u);
 }
 

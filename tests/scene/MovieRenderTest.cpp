@@ -72,9 +72,11 @@ TEST_F(MovieRenderFixture, ClipIsShownFromItsStartUntilItsEnd) {
         float timeInBeats;
         Pixel expected;
     };
-    const Frame frames[] = {{3.99f, BlackPixel}, {4, RedPixel}, {11.99f, RedPixel}, {12, BlackPixel}, {4, RedPixel}};
+    const Frame frames[] = {
+        {3.99f, BlackPixel}, {4, RedPixel}, {11.99f, RedPixel}, {12, BlackPixel}, {4, RedPixel}};
     for (const Frame& frame : frames)
-        EXPECT_EQ(ScreenAt(RenderFrame(frame.timeInBeats), Centre, Centre), frame.expected) << frame.timeInBeats;
+        EXPECT_EQ(ScreenAt(RenderFrame(frame.timeInBeats), Centre, Centre), frame.expected)
+            << frame.timeInBeats;
 }
 
 TEST_F(MovieRenderFixture, WithoutActiveClipTheFrameIsBlack) {

@@ -48,14 +48,15 @@ TEST(ClipNode, IsActiveFromItsStartUpToButNotAtItsEnd) {
         bool active;
     };
     const Case cases[] = {
-        {4, 8, 3.99f, false}, {4, 8, 4, true},   {4, 8, 11.99f, true}, {4, 8, 12, false},
-        {4, 0, 4, false},     {0, 10, 0, true},  {2, -1, 2, false},    {NaN, 4, 1, false},
+        {4, 8, 3.99f, false}, {4, 8, 4, true},  {4, 8, 11.99f, true}, {4, 8, 12, false},
+        {4, 0, 4, false},     {0, 10, 0, true}, {2, -1, 2, false},    {NaN, 4, 1, false},
     };
     for (const Case& c : cases) {
         ClipNode clip;
         clip.startTime.SetDefault(c.start);
         clip.clipLength.SetDefault(c.length);
-        EXPECT_EQ(clip.IsActiveAt(c.time), c.active) << c.start << " + " << c.length << " at " << c.time;
+        EXPECT_EQ(clip.IsActiveAt(c.time), c.active)
+            << c.start << " + " << c.length << " at " << c.time;
     }
 }
 
@@ -64,12 +65,13 @@ TEST_F(MovieFixture, TrackNumbersAreTruncatedAndClampedToTheEightTracks) {
         float track;
         int expectedTrack;
     };
-    const Case cases[] = {{0, 0},   {2.9f, 2}, {-3, 0},   {-0.5f, 0}, {7, 7},
-                          {7.99f, 7}, {8, 7},  {12, 7},   {NaN, 0},   {1e30f, 7}};
+    const Case cases[] = {{0, 0},     {2.9f, 2}, {-3, 0}, {-0.5f, 0}, {7, 7},
+                          {7.99f, 7}, {8, 7},    {12, 7}, {NaN, 0},   {1e30f, 7}};
     for (const Case& c : cases) AddClip(0, 1, c.track);
     for (size_t i = 0; i < clips.size(); ++i) {
         const auto& track = movie.tracks[cases[i].expectedTrack];
-        EXPECT_NE(std::find(track.begin(), track.end(), &clips[i]), track.end()) << "Track " << cases[i].track;
+        EXPECT_NE(std::find(track.begin(), track.end(), &clips[i]), track.end())
+            << "Track " << cases[i].track;
     }
     size_t total = 0;
     for (const auto& track : movie.tracks) total += track.size();

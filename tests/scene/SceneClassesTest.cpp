@@ -43,7 +43,9 @@ void ExpectRange(Slot* slot, const SlotCase& expected) {
 
 TEST(SceneNodeClasses, CreateByDisplayNameWithTheirSlotsInOrder) {
     const ClassCase cases[] = {
-        {"Drawable", DrawableType, [](Node* n) { return dynamic_cast<Drawable*>(n) != nullptr; },
+        {"Drawable",
+         DrawableType,
+         [](Node* n) { return dynamic_cast<Drawable*>(n) != nullptr; },
          {{"Mesh", MeshType, false},
           {"Material", MaterialType, false},
           {"Children", DrawableType, true},
@@ -51,7 +53,9 @@ TEST(SceneNodeClasses, CreateByDisplayNameWithTheirSlotsInOrder) {
           {"Rotate", Vec3Type, false, -Pi, Pi},
           {"Scale", FloatType, false, 0.0f, 1.0f},
           {"Instances", FloatType, false, 0.0f, 1.0f}}},
-        {"Scene", SceneType, [](Node* n) { return dynamic_cast<SceneNode*>(n) != nullptr; },
+        {"Scene",
+         SceneType,
+         [](Node* n) { return dynamic_cast<SceneNode*>(n) != nullptr; },
          {{"Drawables", DrawableType, true},
           {"Camera", CameraType, false},
           {"Shadow map size", Vec3Type, false, 0.0f, 100.0f},
@@ -60,7 +64,9 @@ TEST(SceneNodeClasses, CreateByDisplayNameWithTheirSlotsInOrder) {
           {"Ambient factor", FloatType, false, 0.0f, 1.0f},
           {"Shadow spread", FloatType, false, 0.0f, 30.0f},
           {"Sample spread", FloatType, false, 0.0f, 20.0f}}},
-        {"Clip", ClipType, [](Node* n) { return dynamic_cast<ClipNode*>(n) != nullptr; },
+        {"Clip",
+         ClipType,
+         [](Node* n) { return dynamic_cast<ClipNode*>(n) != nullptr; },
          {{"scene", SceneType, false},
           {"Start time", FloatType, false, 0.0f, 1.0f},
           {"Clip Length", FloatType, false, 0.0f, 1.0f},
@@ -68,9 +74,14 @@ TEST(SceneNodeClasses, CreateByDisplayNameWithTheirSlotsInOrder) {
           {"Clear color buffer", FloatType, false, 0.0f, 1.0f},
           {"Clear depth buffer", FloatType, false, 0.0f, 1.0f},
           {"Copy to secondary buffer", FloatType, false, 0.0f, 1.0f}}},
-        {"Movie", MovieType, [](Node* n) { return dynamic_cast<MovieNode*>(n) != nullptr; },
+        {"Movie",
+         MovieType,
+         [](Node* n) { return dynamic_cast<MovieNode*>(n) != nullptr; },
          {{"clips", ClipType, true}}},
-        {"Static Mesh", MeshType, [](Node* n) { return dynamic_cast<StaticMeshNode*>(n) != nullptr; }, {}},
+        {"Static Mesh",
+         MeshType,
+         [](Node* n) { return dynamic_cast<StaticMeshNode*>(n) != nullptr; },
+         {}},
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.displayName);
@@ -122,8 +133,9 @@ TEST(SceneNodeClasses, SceneDefaults) {
 
 TEST(SceneNodeClasses, ClipAndMovieDefaults) {
     ClipNode clip;
-    for (ValueSlot<FloatType>* slot : {&clip.startTime, &clip.clipLength, &clip.track, &clip.clearColorBuffer,
-                                       &clip.clearDepthBuffer, &clip.copyToSecondaryBuffer})
+    for (ValueSlot<FloatType>* slot :
+         {&clip.startTime, &clip.clipLength, &clip.track, &clip.clearColorBuffer,
+          &clip.clearDepthBuffer, &clip.copyToSecondaryBuffer})
         EXPECT_EQ(slot->Value(), 0.0f) << slot->Name();
 
     MovieNode movie;

@@ -105,16 +105,17 @@ void BindForReading(unsigned frameBuffer, unsigned other) {
 }  // namespace
 
 RenderTargets& Targets() {
-    static RenderTargets* targets = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources,
-                                                         Vec2(TargetSize, TargetSize));
+    static RenderTargets* targets = new RenderTargets(
+        *EngineServices::openGL, *EngineServices::gpuResources, Vec2(TargetSize, TargetSize));
     return *targets;
 }
 
 std::vector<Vec4> ReadGBuffer() {
     RenderTargets& targets = Targets();
-    const unsigned resolved = targets.postFrameBuffers[2];  // the player leaves the third one unused
-    EngineServices::openGL->BlitFrameBuffer(targets.gBufferFrameBuffer, resolved, 0, 0, TargetSize, TargetSize,
-                                            0, 0, TargetSize, TargetSize);
+    const unsigned resolved =
+        targets.postFrameBuffers[2];  // the player leaves the third one unused
+    EngineServices::openGL->BlitFrameBuffer(targets.gBufferFrameBuffer, resolved, 0, 0, TargetSize,
+                                            TargetSize, 0, 0, TargetSize, TargetSize);
     BindForReading(resolved, targets.postFrameBuffers[1]);
     return ReadPixelsFloat(0, 0, TargetSize, TargetSize);
 }
@@ -144,7 +145,9 @@ int CoveredCount(const std::vector<Vec4>& pixels) {
     return count;
 }
 
-Vec4 At(const std::vector<Vec4>& pixels, int x, int y) { return pixels[static_cast<size_t>(y * TargetSize + x)]; }
+Vec4 At(const std::vector<Vec4>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y * TargetSize + x)];
+}
 
 StubPass::StubPass(const std::string& vertexText, const std::string& fragmentText, bool depthTest) {
     vertexStub.source.SetDefault(vertexText);
@@ -174,8 +177,10 @@ void FlatMaterial::ConnectShadowPass() { material.shadowPass.Connect(&shadow.pas
 
 void MakeSquare(StaticMeshNode& mesh, Vec3 centre, float halfSize) {
     const float positions[] = {
-        centre.x - halfSize, centre.y - halfSize, centre.z, centre.x + halfSize, centre.y - halfSize, centre.z,
-        centre.x - halfSize, centre.y + halfSize, centre.z, centre.x + halfSize, centre.y + halfSize, centre.z,
+        centre.x - halfSize, centre.y - halfSize, centre.z,
+        centre.x + halfSize, centre.y - halfSize, centre.z,
+        centre.x - halfSize, centre.y + halfSize, centre.z,
+        centre.x + halfSize, centre.y + halfSize, centre.z,
     };
     const uint32_t indices[] = {0, 1, 2, 2, 1, 3};
     GpuMesh* gpuMesh = EngineServices::gpuResources->CreateMesh();

@@ -53,7 +53,8 @@ Vec4 At(const std::vector<Vec4>& pixels, int x, int y);
 // One pass from a vertex and a fragment stub of its own, culling and blending
 // off; the depth test only when asked.
 struct StubPass {
-    StubPass(const std::string& vertexText, const std::string& fragmentText, bool depthTest = false);
+    StubPass(const std::string& vertexText, const std::string& fragmentText,
+             bool depthTest = false);
     // Sets the fragment stub's "color" parameter.
     void SetColor(Vec4 color);
 

@@ -45,7 +45,8 @@ TEST_F(SceneRenderFixture, ShadowMapReceivesDepthFromTheSkylightView) {
 
     // The sky-light view: from -n toward the origin, moved by -target; an orthographic box of (30, 30, 50).
     const Vec3 n = Normalize(Vec3(0.5f, 0.5f, 0.5f));
-    const Mat4 skyView = Mat4::LookAt(-n, Vec3(0, 0, 0), Vec3(0, 1, 0)) * Mat4::Translation(Vec3(-5, 0, 0));
+    const Mat4 skyView =
+        Mat4::LookAt(-n, Vec3(0, 0, 0), Vec3(0, 1, 0)) * Mat4::Translation(Vec3(-5, 0, 0));
     const Mat4 skyProjection = Mat4::Ortho(-30, -30, 30, 30, -50, 50);
     EXPECT_EQ(globals.gSkylightCamera, skyView);
     EXPECT_EQ(globals.gSkylightProjection, skyProjection);
@@ -73,7 +74,8 @@ TEST_F(SceneRenderFixture, DrawsTheGBufferPassFromTheCamera) {
     EXPECT_EQ(At(pixels, TargetSize / 2, TargetSize / 2), Red);
     EXPECT_EQ(At(pixels, 2, 2), Black);
     EXPECT_NEAR(CoveredCount(pixels), 4 * halfSide * halfSide, 8 * halfSide);
-    ExpectShadowTexel(Targets().ShadowMapSize() / 2, Targets().ShadowMapSize() / 2, ShadowClear, 1.0f);
+    ExpectShadowTexel(Targets().ShadowMapSize() / 2, Targets().ShadowMapSize() / 2, ShadowClear,
+                      1.0f);
 }
 
 TEST_F(SceneRenderFixture, LeavesTheSkylightAndCameraInTheGlobals) {
@@ -106,7 +108,8 @@ TEST_F(SceneRenderFixture, LeavesTheSkylightAndCameraInTheGlobals) {
     EXPECT_EQ(globals.gSkylightAmbient, 0.3f);
     EXPECT_EQ(globals.gSkylightSpread, 12.0f);
     EXPECT_EQ(globals.gSkylightSampleSpread, 7.0f);
-    EXPECT_EQ(globals.gRenderTargetSize, Vec2(TargetSize, TargetSize));  // the G-buffer is bound last
+    EXPECT_EQ(globals.gRenderTargetSize,
+              Vec2(TargetSize, TargetSize));  // the G-buffer is bound last
     ExpectShadowTexel(0, 0, ShadowClear, 1.0f);
 }
 

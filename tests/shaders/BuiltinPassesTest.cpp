@@ -96,7 +96,8 @@ struct PostProcessCase {
     Vec2 relativeSize;
 };
 
-class PostProcessTest : public BuiltinPassesTest, public ::testing::WithParamInterface<PostProcessCase> {
+class PostProcessTest : public BuiltinPassesTest,
+                        public ::testing::WithParamInterface<PostProcessCase> {
 protected:
     // Post buffers blue, so a read from the wrong place shows; the G-buffer red
     // up to a sixteenth of its width and green beyond, so the picture shows
@@ -120,7 +121,8 @@ protected:
 
 // The calls that change something: each one that repeats the call before it,
 // or the state in effect at the start, is left out.
-std::vector<std::string> WithoutRepeats(const std::vector<std::string>& calls, std::string inEffect) {
+std::vector<std::string> WithoutRepeats(const std::vector<std::string>& calls,
+                                        std::string inEffect) {
     std::vector<std::string> out;
     for (const std::string& call : calls) {
         if (call != inEffect) out.push_back(call);
@@ -142,18 +144,19 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
     const PostProcessCase& c = GetParam();
     const int w = c.width >> (c.levels - 1);
     const int h = c.height >> (c.levels - 1);
-    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(float(c.width), float(c.height)));
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
+                          Vec2(float(c.width), float(c.height)));
     GlobalUniforms globals;
     Paint(targets, c.width, c.height);
     // Link outside the log: only the frame's own calls are looked at.
-    for (Pass* pass : {&Passes().blurHorizontalFirst, &Passes().blurHorizontal, &Passes().blurVertical,
-                       &Passes().blurBlend})
+    for (Pass* pass : {&Passes().blurHorizontalFirst, &Passes().blurHorizontal,
+                       &Passes().blurVertical, &Passes().blurBlend})
         pass->Evaluate();
 
     const OpenGLStateCache& cache = EngineServices::openGL->Cache();
     const std::string programBefore = GLCall("glUseProgram", GLuint(cache.program));
-    const std::string viewportBefore =
-        GLCall("glViewport", cache.viewport[0], cache.viewport[1], cache.viewport[2], cache.viewport[3]);
+    const std::string viewportBefore = GLCall("glViewport", cache.viewport[0], cache.viewport[1],
+                                              cache.viewport[2], cache.viewport[3]);
     GLCallLog log;
     Passes().PostProcess(targets, globals);
 
@@ -162,10 +165,13 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
         const int sourceWidth = level ? c.width >> (level - 1) : c.width;
         const int sourceHeight = level ? c.height >> (level - 1) : c.height;
         blits.push_back(GLCall("glBlitFramebuffer", 0, 0, sourceWidth, sourceHeight, 0, 0,
-                               c.width >> level, c.height >> level, GL_COLOR_BUFFER_BIT, GL_LINEAR));
-        readBinds.push_back(GLCall("glBindFramebuffer", GL_READ_FRAMEBUFFER,
-                                   level ? targets.postFrameBuffers[(level - 1) % 2] : targets.gBufferFrameBuffer));
-        drawBinds.push_back(GLCall("glBindFramebuffer", GL_DRAW_FRAMEBUFFER, targets.postFrameBuffers[level % 2]));
+                               c.width >> level, c.height >> level, GL_COLOR_BUFFER_BIT,
+                               GL_LINEAR));
+        readBinds.push_back(
+            GLCall("glBindFramebuffer", GL_READ_FRAMEBUFFER,
+                   level ? targets.postFrameBuffers[(level - 1) % 2] : targets.gBufferFrameBuffer));
+        drawBinds.push_back(
+            GLCall("glBindFramebuffer", GL_DRAW_FRAMEBUFFER, targets.postFrameBuffers[level % 2]));
     }
     EXPECT_EQ(log.CallsOf("glBlitFramebuffer"), blits);
     EXPECT_EQ(Binds(log, GL_READ_FRAMEBUFFER), readBinds);
@@ -192,21 +198,24 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
 
     // The first two steps clear their whole buffer; the final picture covers the target.
     EXPECT_EQ(log.CallsOf("glViewport"),
-              WithoutRepeats({GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                              GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                              GLCall("glViewport", 0, 0, c.width, c.height)},
-                             viewportBefore));
-    EXPECT_EQ(log.CallsOf("glClear"), (std::vector<std::string>(2, GLCall("glClear", GL_COLOR_BUFFER_BIT))));
+              WithoutRepeats(
+                  {GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
+                   GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
+                   GLCall("glViewport", 0, 0, c.width, c.height)},
+                  viewportBefore));
+    EXPECT_EQ(log.CallsOf("glClear"),
+              (std::vector<std::string>(2, GLCall("glClear", GL_COLOR_BUFFER_BIT))));
     // Step 0 reads the smallest level.
     std::vector<std::string> textureBinds = log.CallsOf("glBindTexture");
     ASSERT_FALSE(textureBinds.empty());
-    EXPECT_EQ(textureBinds[0],
-              GLCall("glBindTexture", GL_TEXTURE_2D, targets.postTextures[c.smallestBuffer]->texture));
+    EXPECT_EQ(textureBinds[0], GLCall("glBindTexture", GL_TEXTURE_2D,
+                                      targets.postTextures[c.smallestBuffer]->texture));
 
     EXPECT_EQ(globals.gPPGaussRelativeSize, c.relativeSize);
     EXPECT_EQ(globals.gPPGaussPixelSize, Vec2(1.0f / float(c.width), 1.0f / float(c.height)));
     EXPECT_EQ(globals.gGBufferSourceA, targets.gBufferColor);
-    EXPECT_EQ(globals.gPPGauss, targets.postTextures[(c.smallestBuffer + BuiltinPasses::BlurStepCount) % 2]);
+    EXPECT_EQ(globals.gPPGauss,
+              targets.postTextures[(c.smallestBuffer + BuiltinPasses::BlurStepCount) % 2]);
 
     // The blend scales the blurred level back to the target: the red edge stays at a sixteenth.
     const int edge = c.width / 16;
@@ -215,22 +224,24 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
     globals = GlobalUniforms();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PostProcessTest,
-                         ::testing::Values(PostProcessCase{"Width1920", 1920, 1080, 4, 1, Vec2(0.125f, 0.125f)},
-                                           PostProcessCase{"Width1024", 1024, 768, 3, 0, Vec2(0.25f, 0.25f)},
-                                           PostProcessCase{"Width256", 256, 144, 1, 0, Vec2(1.0f, 1.0f)}),
-                         [](const ::testing::TestParamInfo<PostProcessCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PostProcessTest,
+    ::testing::Values(PostProcessCase{"Width1920", 1920, 1080, 4, 1, Vec2(0.125f, 0.125f)},
+                      PostProcessCase{"Width1024", 1024, 768, 3, 0, Vec2(0.25f, 0.25f)},
+                      PostProcessCase{"Width256", 256, 144, 1, 0, Vec2(1.0f, 1.0f)}),
+    [](const ::testing::TestParamInfo<PostProcessCase>& info) { return info.param.name; });
 
 TEST_F(BuiltinPassesTest, PostProcessDrawsNothingWhileAPassHasNoProgram) {
     allowDriverErrors = true;  // the broken stub's compile error
-    library.SetSource("postprocess/gaussianblur-vertical",
-                      ":name \"vertical\"\n:output vec4 blurred\nSHADER {\n  blurred = broken;\n}\n");
+    library.SetSource(
+        "postprocess/gaussianblur-vertical",
+        ":name \"vertical\"\n:output vec4 blurred\nSHADER {\n  blurred = broken;\n}\n");
     RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(256, 144));
     GlobalUniforms globals;
     const OpenGLStateCache& cache = EngineServices::openGL->Cache();
     const std::string programBefore = GLCall("glUseProgram", GLuint(cache.program));
-    const std::string viewportBefore =
-        GLCall("glViewport", cache.viewport[0], cache.viewport[1], cache.viewport[2], cache.viewport[3]);
+    const std::string viewportBefore = GLCall("glViewport", cache.viewport[0], cache.viewport[1],
+                                              cache.viewport[2], cache.viewport[3]);
     GLCallLog log;
     Passes().PostProcess(targets, globals);
     EXPECT_FALSE(Passes().blurVertical.HasProgram());

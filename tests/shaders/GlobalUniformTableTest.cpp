@@ -67,7 +67,8 @@ TEST(GlobalUniformTable, RecordFieldsFollowTheRows) {
     GlobalUniforms globals;
     for (int32_t index = 0; index < GlobalUniformRowCount; ++index) {
         SCOPED_TRACE(GlobalUniformTable::Row(index)->name);
-        EXPECT_EQ(GetGlobalUniform(globals, index).type, GlobalUniformTable::Row(index)->requiredType);
+        EXPECT_EQ(GetGlobalUniform(globals, index).type,
+                  GlobalUniformTable::Row(index)->requiredType);
     }
 }
 

@@ -58,14 +58,16 @@ TEST(Material, GivesThePassOfEachPhase) {
     Material material;
     Pass solid;
     Pass shadow;
-    for (int phase : {-1, int(ShadowPhase), int(SolidPhase), 2}) EXPECT_EQ(material.GetPass(phase), nullptr) << phase;
+    for (int phase : {-1, int(ShadowPhase), int(SolidPhase), 2})
+        EXPECT_EQ(material.GetPass(phase), nullptr) << phase;
     ASSERT_TRUE(material.solidPass.Connect(&solid));
     ASSERT_TRUE(material.shadowPass.Connect(&shadow));
     struct Case {
         int phase;
         Pass* pass;
     };
-    for (const Case& c : {Case{ShadowPhase, &shadow}, Case{SolidPhase, &solid}, Case{2, nullptr}, Case{-1, nullptr}})
+    for (const Case& c : {Case{ShadowPhase, &shadow}, Case{SolidPhase, &solid}, Case{2, nullptr},
+                          Case{-1, nullptr}})
         EXPECT_EQ(material.GetPass(c.phase), c.pass) << c.phase;
 }
 
@@ -130,7 +132,8 @@ TEST_F(SolidMaterialTest, IsWiredAtConstruction) {
     EXPECT_EQ(solid->pass.uberShader.Get(), library.Get("uber"));
     EXPECT_EQ(solid->vertexStub.source.RawSource(),
               library.Get("material/solid/solidPass-vertex")->source.RawSource());
-    EXPECT_EQ(solid->fragmentStub.source.RawSource(), library.Get(SolidFragment)->source.RawSource());
+    EXPECT_EQ(solid->fragmentStub.source.RawSource(),
+              library.Get(SolidFragment)->source.RawSource());
     EXPECT_TRUE(solid->pass.renderState.depthTest);
     EXPECT_EQ(solid->pass.blending.Default(), 1.0f);
     EXPECT_EQ(solid->pass.faceMode.Default(), 0.0f);
@@ -192,9 +195,10 @@ TEST_F(SolidMaterialTest, FollowsAChangeOfTheLibraryText) {
     static_cast<ValueSlot<Vec4Type>*>(InputNamed(*first, "color"))->SetDefault(Vec4(0, 1, 0, 1));
     ASSERT_EQ(DrawPhase(*first, SolidPhase), (Pixel{0, 255, 0, 255}));
 
-    library.SetSource(SolidFragment, ":name \"solid fragment\"\n:param vec4 color\n:param float gain\n"
-                                     ":output vec4 GBufferTargetA\n"
-                                     "SHADER {\n  GBufferTargetA = vec4(color.rgb * gain, 1.0);\n}\n");
+    library.SetSource(SolidFragment,
+                      ":name \"solid fragment\"\n:param vec4 color\n:param float gain\n"
+                      ":output vec4 GBufferTargetA\n"
+                      "SHADER {\n  GBufferTargetA = vec4(color.rgb * gain, 1.0);\n}\n");
     for (SolidMaterial* solid : {first.get(), second.get()}) {
         EXPECT_FALSE(solid->pass.operated);
         solid->material.GetPass(SolidPhase)->Evaluate();
@@ -205,8 +209,9 @@ TEST_F(SolidMaterialTest, FollowsAChangeOfTheLibraryText) {
     static_cast<ValueSlot<FloatType>*>(InputNamed(*first, "gain"))->SetDefault(1.0f);
     EXPECT_EQ(DrawPhase(*first, SolidPhase), (Pixel{0, 255, 0, 255}));
 
-    library.SetSource(SolidFragment, ":name \"solid fragment\"\n:output vec4 GBufferTargetA\n"
-                                     "SHADER {\n  GBufferTargetA = vec4(1.0);\n}\n");
+    library.SetSource(SolidFragment,
+                      ":name \"solid fragment\"\n:output vec4 GBufferTargetA\n"
+                      "SHADER {\n  GBufferTargetA = vec4(1.0);\n}\n");
     first->material.GetPass(SolidPhase)->Evaluate();
     EXPECT_TRUE(first->inputs.empty());
     EXPECT_TRUE(first->listed.empty());
@@ -228,7 +233,8 @@ TEST_F(SolidMaterialTest, AllShareTheOneBuiltinShadowPass) {
 
 TEST_F(SolidMaterialTest, CloneOwnsItsOwnPassAndStubs) {
     std::unique_ptr<SolidMaterial> prototype = MakeMaterial();
-    std::unique_ptr<Node> node(NodeClassRegistry::Instance().Find("Solid Material")->Clone(*prototype));
+    std::unique_ptr<Node> node(
+        NodeClassRegistry::Instance().Find("Solid Material")->Clone(*prototype));
     auto* clone = dynamic_cast<SolidMaterial*>(node.get());
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->material.GetPass(SolidPhase), &clone->pass);

@@ -16,7 +16,8 @@
 class QuadMesh {
 public:
     explicit QuadMesh(bool clockwise = false) {
-        static const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+        static const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
+                                         -1, 1,  0, 0, 1, 1, 1,  0, 1, 1};
         static const uint32_t frontFacing[] = {0, 1, 2, 2, 1, 3};
         static const uint32_t backFacing[] = {0, 2, 1, 2, 3, 1};
         mesh = EngineServices::gpuResources->CreateMesh();

@@ -28,7 +28,8 @@ const Vec4 Green(0, 1, 0, 1);
 // A node that draws from a pass, as a material does, and records what reaches it.
 class PassWatcher : public Node {
 public:
-    explicit PassWatcher(Pass* pass) : Node(MaterialType), passSlot(this, InternSlotName("Pass"), false, true, true) {
+    explicit PassWatcher(Pass* pass)
+        : Node(MaterialType), passSlot(this, InternSlotName("Pass"), false, true, true) {
         passSlot.Connect(pass);
         codes.clear();
     }
@@ -97,8 +98,9 @@ TEST_F(PassTest, CreatedByClassNameWithItsSlots) {
     EXPECT_EQ(pass->type, PassType);
     EXPECT_EQ(pass->inputs, (std::vector<Slot*>{&pass->fragmentShader, &pass->vertexShader,
                                                 &pass->faceMode, &pass->blending}));
-    EXPECT_EQ(pass->listed, (std::vector<Slot*>{&pass->fragmentShader, &pass->vertexShader,
-                                                &pass->uberShader, &pass->faceMode, &pass->blending}));
+    EXPECT_EQ(pass->listed,
+              (std::vector<Slot*>{&pass->fragmentShader, &pass->vertexShader, &pass->uberShader,
+                                  &pass->faceMode, &pass->blending}));
     for (const char* name : {"Fragment shader", "Vertex shader", "Face mode", "Blending"})
         EXPECT_NE(pass->FindNamedSlot(InternSlotName(name)), nullptr) << name;
     EXPECT_EQ(pass->FindNamedSlot(InternSlotName("Uber Shader")), nullptr);
@@ -127,8 +129,9 @@ TEST_F(PassTest, BuildsLinksAndDraws) {
     std::vector<LoggedMessage> passMessages;
     for (const LoggedMessage& message : LoggedMessages(capture))
         if (message.function == "Pass::Operate") passMessages.push_back(message);
-    EXPECT_EQ(passMessages, (std::vector<LoggedMessage>{{Info, "Pass::Operate", "Building render pipeline..."},
-                                                        {Info, "Pass::Operate", "Building shader program..."}}));
+    EXPECT_EQ(passMessages,
+              (std::vector<LoggedMessage>{{Info, "Pass::Operate", "Building render pipeline..."},
+                                          {Info, "Pass::Operate", "Building shader program..."}}));
 }
 
 TEST_F(PassTest, ValueChangeReachesTheNextApplyWithoutRelinking) {
@@ -188,15 +191,17 @@ TEST_F(PassTest, FragmentSourceEditRelinksAtTheNextEvaluation) {
 }
 
 TEST_F(PassTest, EditAnywhereInTheVertexGraphRegeneratesBothStages) {
-    Pass& pass = MakePass(":name \"moved\"\n:input vec3 aPosition\n:param vec3 offset\n"
-                          "SHADER {\n  gl_Position = vec4(aPosition + offset, 1.0);\n}\n",
-                          ColorFragment);
+    Pass& pass = MakePass(
+        ":name \"moved\"\n:input vec3 aPosition\n:param vec3 offset\n"
+        "SHADER {\n  gl_Position = vec4(aPosition + offset, 1.0);\n}\n",
+        ColorFragment);
     StubNode* offset = Stub(":name \"offset\"\n:returns vec3\nSHADER {\n  return vec3(0.0);\n}\n");
     ASSERT_TRUE(pass.vertexShader.Get()->FindParameterSlot("offset")->Connect(offset));
     EXPECT_EQ(Draw(pass), Black);  // the colour parameter sits on its default, transparent black
     ASSERT_TRUE(pass.HasProgram());
 
-    offset->source.SetDefault(":name \"offset\"\n:returns vec3\nSHADER {\n  return vec3(2.0, 0.0, 0.0);\n}\n");
+    offset->source.SetDefault(
+        ":name \"offset\"\n:returns vec3\nSHADER {\n  return vec3(2.0, 0.0, 0.0);\n}\n");
     EXPECT_FALSE(pass.operated);
     LogCapture capture;
     GLCallLog log;
@@ -291,9 +296,10 @@ TEST_F(PassTest, ModeSlotChangesTellDependentsWithoutRebuilding) {
 }
 
 TEST_F(PassTest, NodeBoundValuesOfEveryFloatType) {
-    Pass& pass = MakePass(PositionVertex, ":name \"mix\"\n:param float a\n:param vec2 b\n:param vec3 c\n"
-                                          ":param vec4 d\n:output vec4 fragColor\n"
-                                          "SHADER {\n  fragColor = vec4(a, b.y, c.z, d.w);\n}\n");
+    Pass& pass = MakePass(PositionVertex,
+                          ":name \"mix\"\n:param float a\n:param vec2 b\n:param vec3 c\n"
+                          ":param vec4 d\n:output vec4 fragColor\n"
+                          "SHADER {\n  fragColor = vec4(a, b.y, c.z, d.w);\n}\n");
     StubNode* stub = pass.fragmentShader.Get();
     static_cast<ValueSlot<FloatType>*>(stub->FindParameterSlot("a"))->SetDefault(0.2f);
     static_cast<ValueSlot<Vec2Type>*>(stub->FindParameterSlot("b"))->SetDefault(Vec2(0, 0.4f));
@@ -305,10 +311,11 @@ TEST_F(PassTest, NodeBoundValuesOfEveryFloatType) {
 }
 
 TEST_F(PassTest, GlobalsComeFromTheRecord) {
-    Pass& pass = MakePass(":name \"transformed\"\n:input vec3 aPosition\n:global mat4 gTransformation\n"
-                          "SHADER {\n  gl_Position = vec4(aPosition, 1.0) * gTransformation;\n}\n",
-                          ":name \"diffuse\"\n:global vec4 gDiffuseColor\n:output vec4 fragColor\n"
-                          "SHADER {\n  fragColor = gDiffuseColor;\n}\n");
+    Pass& pass = MakePass(
+        ":name \"transformed\"\n:input vec3 aPosition\n:global mat4 gTransformation\n"
+        "SHADER {\n  gl_Position = vec4(aPosition, 1.0) * gTransformation;\n}\n",
+        ":name \"diffuse\"\n:global vec4 gDiffuseColor\n:output vec4 fragColor\n"
+        "SHADER {\n  fragColor = gDiffuseColor;\n}\n");
     globals.gDiffuseColor = Vec4(0, 0, 1, 1);
     globals.gTransformation = Mat4::Identity();
     DrawToWindow(pass, globals, quad->mesh);
@@ -324,10 +331,11 @@ TEST_F(PassTest, GlobalsComeFromTheRecord) {
 }
 
 TEST_F(PassTest, GlobalOfBothStagesGetsOneBinding) {
-    Pass& pass = MakePass(":name \"v\"\n:input vec3 aPosition\n:global float gTime\n"
-                          "SHADER {\n  gl_Position = vec4(aPosition * (1.0 + gTime), 1.0);\n}\n",
-                          ":name \"f\"\n:global float gTime\n:output vec4 fragColor\n"
-                          "SHADER {\n  fragColor = vec4(gTime, 1.0, 0.0, 1.0);\n}\n");
+    Pass& pass = MakePass(
+        ":name \"v\"\n:input vec3 aPosition\n:global float gTime\n"
+        "SHADER {\n  gl_Position = vec4(aPosition * (1.0 + gTime), 1.0);\n}\n",
+        ":name \"f\"\n:global float gTime\n:output vec4 fragColor\n"
+        "SHADER {\n  fragColor = vec4(gTime, 1.0, 0.0, 1.0);\n}\n");
     EXPECT_EQ(Draw(pass), (Pixel{0, 255, 0, 255}));
     ASSERT_EQ(pass.uniformBindings.size(), 1u);
     EXPECT_EQ(pass.uniformBindings[0].index, GlobalTime);
@@ -346,17 +354,19 @@ std::vector<std::pair<std::string, int>> DriverSamplers(GLuint program) {
         GLenum type = 0;
         glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
         if (type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_MULTISAMPLE)
-            samplers.emplace_back(std::string(name, size_t(length)), glGetUniformLocation(program, name));
+            samplers.emplace_back(std::string(name, size_t(length)),
+                                  glGetUniformLocation(program, name));
     }
     return samplers;
 }
 
 TEST_F(PassTest, SamplersGetUnitsInTheOrderTheDriverReportsThem) {
-    Pass& pass = MakePass(PositionVertex,
-                          ":name \"three\"\n:param sampler2D first\n:param sampler2D second\n"
-                          ":global sampler2D gPPGauss\n:output vec4 fragColor\nSHADER {\n"
-                          "  fragColor = vec4(texture(first, vec2(0.5)).r, texture(second, vec2(0.5)).g,\n"
-                          "                   texture(gPPGauss, vec2(0.5)).b, 1.0);\n}\n");
+    Pass& pass =
+        MakePass(PositionVertex,
+                 ":name \"three\"\n:param sampler2D first\n:param sampler2D second\n"
+                 ":global sampler2D gPPGauss\n:output vec4 fragColor\nSHADER {\n"
+                 "  fragColor = vec4(texture(first, vec2(0.5)).r, texture(second, vec2(0.5)).g,\n"
+                 "                   texture(gPPGauss, vec2(0.5)).b, 1.0);\n}\n");
     // Pixel data is blue, green, red, alpha.
     GpuResourceManager& resources = *EngineServices::gpuResources;
     GpuTexture* red = resources.CreateTextureFromData(1, 1, RGBA8, {0, 0, 255, 255});
@@ -397,11 +407,13 @@ TEST_F(PassTest, SamplersGetUnitsInTheOrderTheDriverReportsThem) {
 }
 
 TEST_F(PassTest, MissingTexturesBindNameZeroAndMultisampleGlobalsTheirTarget) {
-    Pass& pass = MakePass(PositionVertex,
-                          ":name \"two\"\n:param sampler2D image\n:global sampler2DMS gGBufferSourceA\n"
-                          ":output vec4 fragColor\nSHADER {\n"
-                          "  fragColor = texture(image, vec2(0.5)) + texelFetch(gGBufferSourceA, ivec2(0), 0);\n}\n");
-    GpuTexture* multisampled = EngineServices::gpuResources->CreateTexture(4, 4, RGBA16F, {}, true, false);
+    Pass& pass = MakePass(
+        PositionVertex,
+        ":name \"two\"\n:param sampler2D image\n:global sampler2DMS gGBufferSourceA\n"
+        ":output vec4 fragColor\nSHADER {\n"
+        "  fragColor = texture(image, vec2(0.5)) + texelFetch(gGBufferSourceA, ivec2(0), 0);\n}\n");
+    GpuTexture* multisampled =
+        EngineServices::gpuResources->CreateTexture(4, 4, RGBA16F, {}, true, false);
     globals.gGBufferSourceA = multisampled;
     pass.Evaluate();
     ASSERT_TRUE(pass.HasProgram());
@@ -410,7 +422,8 @@ TEST_F(PassTest, MissingTexturesBindNameZeroAndMultisampleGlobalsTheirTarget) {
     GLCallLog log;
     DrawToWindow(pass, globals, quad->mesh);
     std::vector<std::string> binds = log.CallsOf("glBindTexture");
-    EXPECT_EQ(std::count(binds.begin(), binds.end(), GLCall("glBindTexture", GL_TEXTURE_2D, 0u)), 1);
+    EXPECT_EQ(std::count(binds.begin(), binds.end(), GLCall("glBindTexture", GL_TEXTURE_2D, 0u)),
+              1);
     EXPECT_EQ(std::count(binds.begin(), binds.end(),
                          GLCall("glBindTexture", GL_TEXTURE_2D_MULTISAMPLE, multisampled->texture)),
               1);
@@ -446,9 +459,11 @@ struct SelectionCase {
 
 TEST_F(PassTest, FaceAndBlendModesFollowTheSlotValues) {
     const SelectionCase cases[] = {
-        {1.0f, CullBack, BlendNone},      {0.9f, CullBack, BlendNone},    {0.667f, CullBack, BlendNone},
-        {0.666f, CullNone, BlendAdditive}, {0.5f, CullNone, BlendAdditive}, {0.334f, CullNone, BlendAdditive},
-        {0.333f, CullFront, BlendAlpha},  {0.2f, CullFront, BlendAlpha},  {0.0f, CullFront, BlendAlpha},
+        {1.0f, CullBack, BlendNone},     {0.9f, CullBack, BlendNone},
+        {0.667f, CullBack, BlendNone},   {0.666f, CullNone, BlendAdditive},
+        {0.5f, CullNone, BlendAdditive}, {0.334f, CullNone, BlendAdditive},
+        {0.333f, CullFront, BlendAlpha}, {0.2f, CullFront, BlendAlpha},
+        {0.0f, CullFront, BlendAlpha},
     };
     Pass& pass = MakeColorPass();
     pass.Evaluate();
@@ -499,9 +514,10 @@ TEST_F(PassTest, CompileFailureLeavesNoProgram) {
     EXPECT_TRUE(pass.attributes.empty());
     EXPECT_NE(pass.fragmentSource, nullptr);  // kept until the next change
     std::vector<LoggedMessage> messages = LoggedMessages(capture);
-    EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        LoggedMessage{Error, "Pass::Operate", "Missing shader compilation result."}),
-              messages.end());
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(),
+                  LoggedMessage{Error, "Pass::Operate", "Missing shader compilation result."}),
+        messages.end());
     // The failed new one, then the old program, let go of once the new one was tried.
     EXPECT_EQ(log.Count("glDeleteProgram"), 2u);
     EXPECT_EQ(log.CallsOf("glDeleteProgram").back(), GLCall("glDeleteProgram", GLuint(oldProgram)));
@@ -528,7 +544,8 @@ TEST_F(PassTest, DestroyingAPassReleasesItsProgram) {
     const GLuint program = GLuint(pass->program);
     GLCallLog log;
     pass.reset();
-    EXPECT_EQ(log.CallsOf("glDeleteProgram"), (std::vector<std::string>{GLCall("glDeleteProgram", program)}));
+    EXPECT_EQ(log.CallsOf("glDeleteProgram"),
+              (std::vector<std::string>{GLCall("glDeleteProgram", program)}));
 }
 
 TEST_F(PassTest, DestroyedValueNodeIsNoLongerRead) {

@@ -25,7 +25,9 @@ public:
     }
 
     StubNode* Get(const std::string& name) { return library.Get(name); }
-    void SetSource(const std::string& name, const std::string& text) { library.SetSource(name, text); }
+    void SetSource(const std::string& name, const std::string& text) {
+        library.SetSource(name, text);
+    }
 
     StubLibrary library;
 

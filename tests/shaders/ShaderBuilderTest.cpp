@@ -117,10 +117,12 @@ TEST_F(ShaderBuilderTest, WorkedExampleComesOutLineByLine) {
 
     ASSERT_EQ(source->uniforms.size(), 1u);
     EXPECT_EQ(source->uniforms[0].node, &amount);
-    EXPECT_EQ(Describe(source->uniforms), (std::vector<std::string>{"float fragment_uniform_1 31 node"}));
+    EXPECT_EQ(Describe(source->uniforms),
+              (std::vector<std::string>{"float fragment_uniform_1 31 node"}));
     ASSERT_EQ(source->samplers.size(), 1u);
     EXPECT_EQ(source->samplers[0].node, &image);
-    EXPECT_EQ(Describe(source->samplers), (std::vector<std::string>{"sampler2D fragment_uniform_2 31 node"}));
+    EXPECT_EQ(Describe(source->samplers),
+              (std::vector<std::string>{"sampler2D fragment_uniform_2 31 node"}));
     EXPECT_TRUE(source->inputs.empty());
     EXPECT_TRUE(source->outputs.empty());
 }
@@ -159,62 +161,74 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"InputsSortedByName",
                         ":name \"m\"\n:input vec3 zeta\n:input vec2 alpha\n:input float Beta\n"
                         ":input vec4 alphabet\nSHADER {\n}\n",
-                        nullptr, true,
+                        nullptr,
+                        true,
                         {"#define VERTEX_SHADER", "in float Beta;", "in vec2 alpha;",
                          "in vec4 alphabet;", "in vec3 zeta;"}},
         DeclarationCase{"InputDeclaredTwiceKeepsTheFirst",
                         ":name \"m\"\n:param vec4 feed\n:input vec4 uv\nSHADER {\n}\n",
-                        ":name \"f\"\n:returns vec4\n:input vec2 uv\nSHADER {\n}\n", false,
+                        ":name \"f\"\n:returns vec4\n:input vec2 uv\nSHADER {\n}\n",
+                        false,
                         {"#define FRAGMENT_SHADER", "in vec2 uv;"}},
-        DeclarationCase{"GBufferOutputsGetTheirLocation",
-                        ":name \"m\"\n:output vec4 GBufferTargetC\n:output vec4 GBufferTargetE\n"
-                        ":output vec4 gbufferTargetA\n:output vec4 GBufferTargetA\n"
-                        ":output vec2 GBufferTargetD\n:output vec4 GBufferTargetB\nSHADER {\n}\n",
-                        nullptr, false,
-                        {"#define FRAGMENT_SHADER", "layout (location = 2) out vec4 GBufferTargetC;",
-                         "out vec4 GBufferTargetE;", "out vec4 gbufferTargetA;",
-                         "layout (location = 0) out vec4 GBufferTargetA;",
-                         "layout (location = 3) out vec2 GBufferTargetD;",
-                         "layout (location = 1) out vec4 GBufferTargetB;"}},
+        DeclarationCase{
+            "GBufferOutputsGetTheirLocation",
+            ":name \"m\"\n:output vec4 GBufferTargetC\n:output vec4 GBufferTargetE\n"
+            ":output vec4 gbufferTargetA\n:output vec4 GBufferTargetA\n"
+            ":output vec2 GBufferTargetD\n:output vec4 GBufferTargetB\nSHADER {\n}\n",
+            nullptr,
+            false,
+            {"#define FRAGMENT_SHADER", "layout (location = 2) out vec4 GBufferTargetC;",
+             "out vec4 GBufferTargetE;", "out vec4 gbufferTargetA;",
+             "layout (location = 0) out vec4 GBufferTargetA;",
+             "layout (location = 3) out vec2 GBufferTargetD;",
+             "layout (location = 1) out vec4 GBufferTargetB;"}},
         DeclarationCase{"OutputsAreNotMerged",
                         ":name \"m\"\n:param float feed\n:output vec4 color\nSHADER {\n}\n",
-                        ":name \"f\"\n:returns float\n:output vec4 color\nSHADER {\n}\n", false,
+                        ":name \"f\"\n:returns float\n:output vec4 color\nSHADER {\n}\n",
+                        false,
                         {"#define FRAGMENT_SHADER", "out vec4 color;", "out vec4 color;"}},
-        DeclarationCase{"GlobalsBeforeNodeUniformsTexturesApart",
-                        ":name \"m\"\n:param float amount\n:param sampler2D image\n"
-                        ":global mat4 gCamera\n:global sampler2DMS gGBufferSourceA\n"
-                        ":global sampler2DShadow gSkylightTexture\n:global float gTime\n"
-                        ":global sampler2D gPPGauss\nSHADER {\n}\n",
-                        nullptr, false,
-                        {"#define FRAGMENT_SHADER", "uniform mat4 gCamera;", "uniform float gTime;",
-                         "uniform float fragment_uniform_1;",
-                         "uniform sampler2DMS gGBufferSourceA;",
-                         "uniform sampler2DShadow gSkylightTexture;", "uniform sampler2D gPPGauss;",
-                         "uniform sampler2D fragment_uniform_2;"}},
-        DeclarationCase{"GlobalOfTwoStubsIsDeclaredTwice",
-                        ":name \"m\"\n:param float feed\n:global float gTime\nSHADER {\n}\n",
-                        ":name \"f\"\n:returns float\n:global float gTime\nSHADER {\n}\n", false,
-                        {"#define FRAGMENT_SHADER", "uniform float gTime;", "uniform float gTime;"}},
+        DeclarationCase{
+            "GlobalsBeforeNodeUniformsTexturesApart",
+            ":name \"m\"\n:param float amount\n:param sampler2D image\n"
+            ":global mat4 gCamera\n:global sampler2DMS gGBufferSourceA\n"
+            ":global sampler2DShadow gSkylightTexture\n:global float gTime\n"
+            ":global sampler2D gPPGauss\nSHADER {\n}\n",
+            nullptr,
+            false,
+            {"#define FRAGMENT_SHADER", "uniform mat4 gCamera;", "uniform float gTime;",
+             "uniform float fragment_uniform_1;", "uniform sampler2DMS gGBufferSourceA;",
+             "uniform sampler2DShadow gSkylightTexture;", "uniform sampler2D gPPGauss;",
+             "uniform sampler2D fragment_uniform_2;"}},
+        DeclarationCase{
+            "GlobalOfTwoStubsIsDeclaredTwice",
+            ":name \"m\"\n:param float feed\n:global float gTime\nSHADER {\n}\n",
+            ":name \"f\"\n:returns float\n:global float gTime\nSHADER {\n}\n",
+            false,
+            {"#define FRAGMENT_SHADER", "uniform float gTime;", "uniform float gTime;"}},
         DeclarationCase{"VertexStageNamesItsUniforms",
                         ":name \"m\"\n:param float a\n:param vec3 b\n:param vec2 c\nSHADER {\n}\n",
-                        nullptr, true,
+                        nullptr,
+                        true,
                         {"#define VERTEX_SHADER", "uniform float vertex_uniform_1;",
                          "uniform vec3 vertex_uniform_2;", "uniform vec2 vertex_uniform_3;"}},
         DeclarationCase{"NodeBoundTextureIsAlwaysSampler2D",
                         ":name \"m\"\n:param sampler2DMS image\n:param sampler2DShadow depth\n"
                         "SHADER {\n}\n",
-                        nullptr, false,
+                        nullptr,
+                        false,
                         {"#define FRAGMENT_SHADER", "uniform sampler2D fragment_uniform_1;",
                          "uniform sampler2D fragment_uniform_2;"}},
         DeclarationCase{"StubFedParameterIsNoUniform",
                         ":name \"m\"\n:param vec4 feed\n:param vec4 other\nSHADER {\n}\n",
-                        ":name \"f\"\n:returns vec4\nSHADER {\n}\n", false,
+                        ":name \"f\"\n:returns vec4\nSHADER {\n}\n",
+                        false,
                         {"#define FRAGMENT_SHADER", "uniform vec4 fragment_uniform_1;"}}),
     [](const ::testing::TestParamInfo<DeclarationCase>& info) { return info.param.name; });
 
 TEST_F(ShaderBuilderTest, StageInputListFollowsTheInLines) {
     std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(
-        Stub(":name \"m\"\n:input vec3 b\n:input vec2 a\n:output vec4 GBufferTargetB\nSHADER {\n}\n"),
+        Stub(
+            ":name \"m\"\n:input vec3 b\n:input vec2 a\n:output vec4 GBufferTargetB\nSHADER {\n}\n"),
         true);
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(source->inputs.size(), 2u);
@@ -228,8 +242,9 @@ TEST_F(ShaderBuilderTest, StageInputListFollowsTheInLines) {
 }
 
 TEST_F(ShaderBuilderTest, TextureDefineOnlyForATextureNodeHoldingATexture) {
-    StubNode* stub = Stub(":name \"m\"\n:param sampler2D full\n:param sampler2D empty\n"
-                          ":param sampler2D unset\nSHADER {\n}\n");
+    StubNode* stub = Stub(
+        ":name \"m\"\n:param sampler2D full\n:param sampler2D empty\n"
+        ":param sampler2D unset\nSHADER {\n}\n");
     GpuTexture texture;
     StaticValueNode<TextureType> full;
     full.SetValue(&texture);
@@ -247,23 +262,28 @@ TEST_F(ShaderBuilderTest, TextureDefineOnlyForATextureNodeHoldingATexture) {
 }
 
 TEST_F(ShaderBuilderTest, OneValueNodeFeedingTwoParametersIsOneUniformPassedTwice) {
-    StubNode* stub = Stub(":name \"m\"\n:returns vec3\n:param vec3 a\n:param vec3 b\nSHADER {\n}\n");
+    StubNode* stub =
+        Stub(":name \"m\"\n:returns vec3\n:param vec3 a\n:param vec3 b\nSHADER {\n}\n");
     StaticValueNode<Vec3Type> shared;
     Feed(stub, "a", &shared);
     Feed(stub, "b", &shared);
     std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(stub, false);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(Describe(source->uniforms), (std::vector<std::string>{"vec3 fragment_uniform_1 31 node"}));
-    EXPECT_EQ(MainCalls(source->text),
-              (std::vector<std::string>{"  _func_1();",
-                                        "  vec3 _var_2 = _func_2(fragment_uniform_1, fragment_uniform_1);"}));
+    EXPECT_EQ(Describe(source->uniforms),
+              (std::vector<std::string>{"vec3 fragment_uniform_1 31 node"}));
+    EXPECT_EQ(
+        MainCalls(source->text),
+        (std::vector<std::string>{
+            "  _func_1();", "  vec3 _var_2 = _func_2(fragment_uniform_1, fragment_uniform_1);"}));
 }
 
 TEST_F(ShaderBuilderTest, CommonStubIsOneFunctionCalledBeforeBoth) {
     StubNode* base = Stub(":name \"base\"\n:returns vec4\n:param float level\nSHADER {\n}\n");
     StubNode* left = Stub(":name \"left\"\n:returns vec4\n:param vec4 in1\nSHADER {\n}\n");
-    StubNode* right = Stub(":name \"right\"\n:returns float\n:param vec4 in1\n:param float k\nSHADER {\n}\n");
-    StubNode* top = Stub(":name \"top\"\n:param vec4 a\n:param float b\n:param float c\nSHADER {\n}\n");
+    StubNode* right =
+        Stub(":name \"right\"\n:returns float\n:param vec4 in1\n:param float k\nSHADER {\n}\n");
+    StubNode* top =
+        Stub(":name \"top\"\n:param vec4 a\n:param float b\n:param float c\nSHADER {\n}\n");
     StaticValueNode<FloatType> level;
     Feed(base, "level", &level);
     Feed(left, "in1", base);
@@ -273,11 +293,12 @@ TEST_F(ShaderBuilderTest, CommonStubIsOneFunctionCalledBeforeBoth) {
     std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(top, false);
     ASSERT_NE(source, nullptr);
     // Names follow the dependency order: uber, base's uniform, base, left, right's k, right, top's c, top.
-    EXPECT_EQ(MainCalls(source->text),
-              (std::vector<std::string>{"  _func_1();", "  vec4 _var_2 = _func_2(fragment_uniform_1);",
-                                        "  vec4 _var_3 = _func_3(_var_2);",
-                                        "  float _var_4 = _func_4(_var_2, fragment_uniform_2);",
-                                        "  _func_5(_var_3, _var_4, fragment_uniform_3);"}));
+    EXPECT_EQ(
+        MainCalls(source->text),
+        (std::vector<std::string>{"  _func_1();", "  vec4 _var_2 = _func_2(fragment_uniform_1);",
+                                  "  vec4 _var_3 = _func_3(_var_2);",
+                                  "  float _var_4 = _func_4(_var_2, fragment_uniform_2);",
+                                  "  _func_5(_var_3, _var_4, fragment_uniform_3);"}));
     size_t first = source->text.find("#define SHADER vec4 _func_2(float level)\n");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(source->text.find("#define SHADER vec4 _func_2(", first + 1), std::string::npos);
@@ -301,7 +322,8 @@ TEST_F(ShaderBuilderTest, EachBuildStartsNamingAfresh) {
     std::unique_ptr<ShaderSource> fragmentSource = ShaderBuilder::FromStub(stub, false);
     ASSERT_NE(vertexSource, nullptr);
     ASSERT_NE(fragmentSource, nullptr);
-    EXPECT_EQ(Describe(vertexSource->uniforms), (std::vector<std::string>{"float vertex_uniform_1 31 node"}));
+    EXPECT_EQ(Describe(vertexSource->uniforms),
+              (std::vector<std::string>{"float vertex_uniform_1 31 node"}));
     EXPECT_EQ(Describe(fragmentSource->uniforms),
               (std::vector<std::string>{"float fragment_uniform_1 31 node"}));
 }
@@ -332,33 +354,38 @@ TEST_P(ShaderBuilderFailures, ReportAndKeepNoText) {
     }
 }
 
-const LoggedMessage BuildingM{Info, "ShaderBuilder::ShaderBuilder", "Building shader source for 'm'..."};
-const LoggedMessage CreationFailed{Error, "ShaderBuilder::ShaderBuilder", "Shader source creation failed"};
-const LoggedMessage Incomplete{Warning, "ShaderBuilder::CollectDependencies", "Incomplete shader graph."};
+const LoggedMessage BuildingM{Info, "ShaderBuilder::ShaderBuilder",
+                              "Building shader source for 'm'..."};
+const LoggedMessage CreationFailed{Error, "ShaderBuilder::ShaderBuilder",
+                                   "Shader source creation failed"};
+const LoggedMessage Incomplete{Warning, "ShaderBuilder::CollectDependencies",
+                               "Incomplete shader graph."};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShaderBuilderFailures,
     ::testing::Values(
-        FailureCase{"NoStub", [](ShaderBuilderTest&) -> StubNode* { return nullptr; }, false,
+        FailureCase{"NoStub",
+                    [](ShaderBuilderTest&) -> StubNode* { return nullptr; },
+                    false,
                     {{Error, "ShaderBuilder::FromStub", "stub is nullptr"}}},
-        FailureCase{"StubWithoutMetadata",
-                    [](ShaderBuilderTest& test) {
-                        return test.Stub(":param float x\nSHADER {\n}\n");
-                    },
-                    true,
-                    {{Error, "ShaderBuilder::ShaderBuilder", "stub has no metadata."}}},
+        FailureCase{
+            "StubWithoutMetadata",
+            [](ShaderBuilderTest& test) { return test.Stub(":param float x\nSHADER {\n}\n"); },
+            true,
+            {{Error, "ShaderBuilder::ShaderBuilder", "stub has no metadata."}}},
         FailureCase{"Mat4Parameter",
                     [](ShaderBuilderTest& test) {
                         return test.Stub(
                             ":name \"m\"\n:param float a\n:param mat4 m\nSHADER {\n}\n");
                     },
-                    true, {BuildingM, Incomplete, CreationFailed}},
+                    true,
+                    {BuildingM, Incomplete, CreationFailed}},
         FailureCase{"ParameterOfWrongType",
                     [](ShaderBuilderTest& test) {
-                        return test.Stub(
-                            ":name \"m\"\n:param int n\nSHADER {\n}\n");
+                        return test.Stub(":name \"m\"\n:param int n\nSHADER {\n}\n");
                     },
-                    true, {BuildingM, Incomplete, CreationFailed}},
+                    true,
+                    {BuildingM, Incomplete, CreationFailed}},
         FailureCase{"Mat4ParameterUpstream",
                     [](ShaderBuilderTest& test) {
                         StubNode* top = test.Stub(":name \"m\"\n:param vec4 feed\nSHADER {\n}\n");
@@ -367,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
                         top->FindParameterSlot("feed")->Connect(upstream);
                         return top;
                     },
-                    true, {BuildingM, Incomplete, CreationFailed}},
+                    true,
+                    {BuildingM, Incomplete, CreationFailed}},
         FailureCase{"UpstreamStubWithoutMetadata",
                     [](ShaderBuilderTest& test) {
                         StubNode* top = test.Stub(":name \"m\"\n:param vec4 feed\nSHADER {\n}\n");
@@ -376,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return top;
                     },
                     true,
-                    {BuildingM, {Error, "ShaderBuilder::CollectStubMetadata", "Can't build shader source."},
+                    {BuildingM,
+                     {Error, "ShaderBuilder::CollectStubMetadata", "Can't build shader source."},
                      CreationFailed}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -401,12 +430,12 @@ struct TypeStringCase {
 
 TEST(ShaderBuilder, TypeStrings) {
     const TypeStringCase cases[] = {
-        {FloatType, false, false, "float"},       {Vec2Type, false, false, "vec2"},
-        {Vec3Type, false, false, "vec3"},         {Vec4Type, false, false, "vec4"},
-        {UintType, false, false, "uint"},         {Mat4Type, false, false, "mat4"},
-        {TextureType, false, false, "sampler2D"}, {VoidType, false, false, "void"},
+        {FloatType, false, false, "float"},        {Vec2Type, false, false, "vec2"},
+        {Vec3Type, false, false, "vec3"},          {Vec4Type, false, false, "vec4"},
+        {UintType, false, false, "uint"},          {Mat4Type, false, false, "mat4"},
+        {TextureType, false, false, "sampler2D"},  {VoidType, false, false, "void"},
         {TextureType, true, false, "sampler2DMS"}, {TextureType, false, true, "sampler2DShadow"},
-        {TextureType, true, true, "sampler2DMS"}, {FloatType, true, false, "sampler2DMS"},
+        {TextureType, true, true, "sampler2DMS"},  {FloatType, true, false, "sampler2DMS"},
     };
     LogCapture capture;
     for (const TypeStringCase& c : cases) {

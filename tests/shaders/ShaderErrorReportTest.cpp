@@ -35,7 +35,8 @@ bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& sta
 
 size_t CountContaining(const LogCapture& capture, const std::string& fragment) {
     size_t count = 0;
-    for (const CapturedLog& log : capture.Messages()) count += log.text.find(fragment) != std::string::npos;
+    for (const CapturedLog& log : capture.Messages())
+        count += log.text.find(fragment) != std::string::npos;
     return count;
 }
 
@@ -43,7 +44,7 @@ size_t CountContaining(const LogCapture& capture, const std::string& fragment) {
 struct BrokenStubCase {
     const char* name;
     std::map<std::string, std::string> library;  // stubs of the library; "uber" if not given
-    std::string vertexKey;    // a library stub, or empty for the document stub below
+    std::string vertexKey;  // a library stub, or empty for the document stub below
     std::string vertexText;
     std::string fragmentKey;
     std::string fragmentText;
@@ -54,19 +55,37 @@ const BrokenStubCase BrokenStubCases[] = {
     {"SyntaxErrorInALibraryStub",
      {{"material/solid/solidPass-fragment",
        ":name \"solid\"\n:output vec4 fragColor\n\nSHADER {\n  float x = 1.0;;\n  fragColor = vec4(x) +;\n}\n"}},
-     "", PositionVertex, "material/solid/solidPass-fragment", "",
+     "",
+     PositionVertex,
+     "material/solid/solidPass-fragment",
+     "",
      // line 6 of the file; Mesa points just past the "+".
      "engine/main/material/solid/solidPass-fragment.shader:6:"},
-    {"SyntaxErrorInADocumentStub", {}, "", PositionVertex, "",
+    {"SyntaxErrorInADocumentStub",
+     {},
+     "",
+     PositionVertex,
+     "",
      ":name \"glow\"\n:output vec4 fragColor\nSHADER {\n  fragColor = vec4(1.0) *;\n}\n",
      "demo.vtr: stub \"glow\" line 4:"},
     {"SyntaxErrorInTheUberStub",
-     {{"uber", ":name \"uber\"\n// shared helpers\nfloat Half(float x) { return x * 0.5 }\nSHADER {\n}\n"}},
-     "", PositionVertex, "", WhiteFragment, "engine/main/uber.shader:3:"},
-    {"UndeclaredNameOnACarriageReturnLine", {}, "", PositionVertex, "",
+     {{"uber",
+       ":name \"uber\"\n// shared helpers\nfloat Half(float x) { return x * 0.5 }\nSHADER {\n}\n"}},
+     "",
+     PositionVertex,
+     "",
+     WhiteFragment,
+     "engine/main/uber.shader:3:"},
+    {"UndeclaredNameOnACarriageReturnLine",
+     {},
+     "",
+     PositionVertex,
+     "",
      ":name \"glow\"\r\n:output vec4 fragColor\r\nSHADER {\r\n\r\n  fragColor = vec4(missing);\r\n}\r\n",
      "demo.vtr: stub \"glow\" line 5:"},
-    {"LinkErrorBetweenStages", {}, "",
+    {"LinkErrorBetweenStages",
+     {},
+     "",
      ":name \"position\"\n:input vec3 aPosition\n:output vec3 tint\n"
      "SHADER {\n  tint = vec3(1.0);\n  gl_Position = vec4(aPosition, 1.0);\n}\n",
      "",
@@ -107,9 +126,11 @@ TEST_P(BrokenStubs, AreReportedAtTheLineTheAuthorWrote) {
     std::vector<std::string> errors = ErrorTexts(capture);
     EXPECT_TRUE(AnyStartsWith(errors, c.expectedStart)) << ::testing::PrintToString(errors);
     // The messages the layers below promise are still there.
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "Missing shader compilation result."), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Missing shader compilation result."),
+              errors.end());
     // Nothing is reported in the generated program's own numbering alone.
-    for (const std::string& error : errors) EXPECT_EQ(error.rfind("0:", 0), std::string::npos) << error;
+    for (const std::string& error : errors)
+        EXPECT_EQ(error.rfind("0:", 0), std::string::npos) << error;
     EXPECT_EQ(ShaderErrorReport::Instance().PassesWithoutProgram(), 1u);
 }
 
@@ -121,7 +142,8 @@ TEST_F(BrokenStubs, KeepsTheDriversColumnInABodyLine) {
     StubLibraryScope library;
     Pass pass;
     pass.vertexShader.Connect(StubFor(library, "", PositionVertex));
-    pass.fragmentShader.Connect(StubFor(library, "",
+    pass.fragmentShader.Connect(StubFor(
+        library, "",
         ":name \"glow\"\n:output vec4 fragColor\nSHADER {\n  fragColor = vec4(undeclaredName);\n}\n"));
     LogCapture capture;
     pass.Evaluate();
@@ -137,7 +159,8 @@ TEST_F(BrokenStubs, KeepsTheDriversColumnInABodyLine) {
     });
     ASSERT_NE(translated, errors.end()) << ::testing::PrintToString(errors);
     // Mesa counts columns from 1 at the start of the line, as the stub's line has them.
-    size_t column = std::stoul(translated->substr(std::string("demo.vtr: stub \"glow\" line 4:").size()));
+    size_t column =
+        std::stoul(translated->substr(std::string("demo.vtr: stub \"glow\" line 4:").size()));
     EXPECT_GE(column, 3u);
     EXPECT_LE(column, bodyLine->size() + 1);
     EXPECT_NE(translated->find("undeclaredName"), std::string::npos) << *translated;
@@ -147,8 +170,10 @@ TEST_F(BrokenStubs, AMismatchInTheGeneratedMainIsNamedAsSuch) {
     StubLibraryScope library;
     Pass pass;
     pass.vertexShader.Connect(StubFor(library, "", PositionVertex));
-    StubNode* colour = StubFor(library, "", ":name \"colour\"\n:returns vec3\nSHADER {\n  return vec3(1.0);\n}\n");
-    StubNode* output = StubFor(library, "",
+    StubNode* colour =
+        StubFor(library, "", ":name \"colour\"\n:returns vec3\nSHADER {\n  return vec3(1.0);\n}\n");
+    StubNode* output = StubFor(
+        library, "",
         ":name \"out\"\n:param float level\n:output vec4 fragColor\nSHADER {\n  fragColor = vec4(level);\n}\n");
     ASSERT_TRUE(output->FindParameterSlot("level")->Connect(colour));
     pass.fragmentShader.Connect(output);
@@ -228,7 +253,8 @@ TEST_F(BrokenStubs, NamedPassesAreListedByName) {
 TEST(ShaderLineMap, HasOneOriginPerGeneratedLine) {
     StubLibraryScope library(
         {{"uber", ":name \"uber\"\r\n\r\nfloat One() { return 1.0; }\r\nSHADER {\r\n}\r\n"},
-         {"glow", ":name \"glow\"\n\n:output vec4 fragColor\nSHADER {\n\n  fragColor = vec4(One());\r}\n"}});
+         {"glow",
+          ":name \"glow\"\n\n:output vec4 fragColor\nSHADER {\n\n  fragColor = vec4(One());\r}\n"}});
     library.Get("uber")->Evaluate();
     library.Get("glow")->Evaluate();
     std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(library.Get("glow"), false);
@@ -237,8 +263,9 @@ TEST(ShaderLineMap, HasOneOriginPerGeneratedLine) {
     ASSERT_EQ(source->lineMap.LineCount(), lines.size());
     auto originOf = [&](const std::string& line) -> const GeneratedLineOrigin* {
         auto found = std::find(lines.begin(), lines.end(), line);
-        return found == lines.end() ? nullptr
-                                    : source->lineMap.Find(static_cast<int32_t>(found - lines.begin() + 1));
+        return found == lines.end()
+                   ? nullptr
+                   : source->lineMap.Find(static_cast<int32_t>(found - lines.begin() + 1));
     };
     const GeneratedLineOrigin* helper = originOf("float One() { return 1.0; }");
     ASSERT_NE(helper, nullptr);
@@ -249,10 +276,12 @@ TEST(ShaderLineMap, HasOneOriginPerGeneratedLine) {
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(source->lineMap.Stub(body->stub)->Describe(body->position.line, 0),
               "engine/main/glow.shader:6");
-    EXPECT_EQ(originOf("}")->kind, GeneratedLineKind::StubBody);  // the stub's own brace comes first
+    EXPECT_EQ(originOf("}")->kind,
+              GeneratedLineKind::StubBody);  // the stub's own brace comes first
     const GeneratedLineOrigin* output = originOf("out vec4 fragColor;");
     ASSERT_NE(output, nullptr);
-    EXPECT_EQ(source->lineMap.Stub(output->stub)->Describe(output->position.line, output->position.column),
+    EXPECT_EQ(source->lineMap.Stub(output->stub)
+                  ->Describe(output->position.line, output->position.column),
               "engine/main/glow.shader:3:14");
     EXPECT_EQ(originOf("void main() {")->kind, GeneratedLineKind::Main);
 }
@@ -260,7 +289,7 @@ TEST(ShaderLineMap, HasOneOriginPerGeneratedLine) {
 // Other drivers write their locations differently; all come out the same way.
 struct DriverFormatCase {
     const char* name;
-    std::string log;       // about generated line 5, column 3 where the driver gives one
+    std::string log;  // about generated line 5, column 3 where the driver gives one
     std::string expected;
 };
 
@@ -268,9 +297,11 @@ class DriverFormats : public ::testing::TestWithParam<DriverFormatCase> {};
 
 TEST_P(DriverFormats, AreTranslated) {
     StubLibraryScope library(std::map<std::string, std::string>{
-        {"effects/glow", ":name \"glow\"\n:output vec4 fragColor\nSHADER {\n  fragColor = vec4(1.0);\n}\n"}});
+        {"effects/glow",
+         ":name \"glow\"\n:output vec4 fragColor\nSHADER {\n  fragColor = vec4(1.0);\n}\n"}});
     library.Get("effects/glow")->Evaluate();
-    std::unique_ptr<ShaderSource> source = ShaderBuilder::FromStub(library.Get("effects/glow"), false);
+    std::unique_ptr<ShaderSource> source =
+        ShaderBuilder::FromStub(library.Get("effects/glow"), false);
     ASSERT_NE(source, nullptr);
     // Line 5 of the generated text must be the stub's body line 4 for the cases to hold.
     std::vector<std::string> lines = Lines(source->text);
@@ -280,7 +311,8 @@ TEST_P(DriverFormats, AreTranslated) {
         if (lines[i] == "  fragColor = vec4(1.0);") bodyLine = static_cast<int32_t>(i + 1);
     ASSERT_GT(bodyLine, 0);
     std::string log = GetParam().log;
-    for (size_t at; (at = log.find("LINE")) != std::string::npos;) log.replace(at, 4, std::to_string(bodyLine));
+    for (size_t at; (at = log.find("LINE")) != std::string::npos;)
+        log.replace(at, 4, std::to_string(bodyLine));
     std::vector<std::string> translated = ShaderErrors::Translate(log, *source, "fragment");
     ASSERT_EQ(translated.size(), 1u) << ::testing::PrintToString(translated);
     EXPECT_EQ(translated[0], GetParam().expected);
@@ -294,8 +326,10 @@ const DriverFormatCase DriverFormatCases[] = {
     {"ErrorPrefixed", "ERROR: 0:LINE: 'x' : undeclared identifier\n",
      "engine/main/effects/glow.shader:4: error: 'x' : undeclared identifier"},
     {"NoLocation", "error: something went wrong\n", "error: something went wrong"},
-    {"FirstLine", "0:1(1): error: bad version\n", "generated declarations, fragment shader line 1:1: error: bad version"},
-    {"PastTheEnd", "0:9999(2): error: what\n", "generated fragment shader line 9999:2: error: what"},
+    {"FirstLine", "0:1(1): error: bad version\n",
+     "generated declarations, fragment shader line 1:1: error: bad version"},
+    {"PastTheEnd", "0:9999(2): error: what\n",
+     "generated fragment shader line 9999:2: error: what"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShaderErrorReport, DriverFormats, ::testing::ValuesIn(DriverFormatCases),

@@ -26,28 +26,64 @@ const TokenCase TokenCases[] = {
     {"colon opens a token", ":name", {{ColonToken, ":", 1}, {NameToken, "name", 4}}},
     {"colon inside a word", "a:b", {{WordToken, "a:b", 3}}},
     {"word runs to a delimiter", "vec3(x)", {{WordToken, "vec3(x)", 7}}},
-    {"words are matched whole", "Float floats floa float",
-     {{WordToken, "Float", 5}, {WordToken, "floats", 6}, {WordToken, "floa", 4}, {FloatToken, "float", 5}}},
-    {"types", "vec2 vec3 vec4 mat4 sampler2D sampler2DMS sampler2DShadow void",
-     {{Vec2Token, "vec2", 4}, {Vec3Token, "vec3", 4}, {Vec4Token, "vec4", 4}, {Mat4Token, "mat4", 4},
-      {Sampler2DToken, "sampler2D", 9}, {Sampler2DMSToken, "sampler2DMS", 11},
-      {Sampler2DShadowToken, "sampler2DShadow", 15}, {VoidToken, "void", 4}}},
-    {"directives", "name returns input output param global",
-     {{NameToken, "name", 4}, {ReturnsToken, "returns", 7}, {InputToken, "input", 5},
-      {OutputToken, "output", 6}, {ParamToken, "param", 5}, {GlobalToken, "global", 6}}},
-    {"reserved words", "section min max def scale linear logarithmic uniform",
-     {{SectionToken, "section", 7}, {MinToken, "min", 3}, {MaxToken, "max", 3}, {DefToken, "def", 3},
-      {ScaleToken, "scale", 5}, {LinearToken, "linear", 6}, {LogarithmicToken, "logarithmic", 11},
+    {"words are matched whole",
+     "Float floats floa float",
+     {{WordToken, "Float", 5},
+      {WordToken, "floats", 6},
+      {WordToken, "floa", 4},
+      {FloatToken, "float", 5}}},
+    {"types",
+     "vec2 vec3 vec4 mat4 sampler2D sampler2DMS sampler2DShadow void",
+     {{Vec2Token, "vec2", 4},
+      {Vec3Token, "vec3", 4},
+      {Vec4Token, "vec4", 4},
+      {Mat4Token, "mat4", 4},
+      {Sampler2DToken, "sampler2D", 9},
+      {Sampler2DMSToken, "sampler2DMS", 11},
+      {Sampler2DShadowToken, "sampler2DShadow", 15},
+      {VoidToken, "void", 4}}},
+    {"directives",
+     "name returns input output param global",
+     {{NameToken, "name", 4},
+      {ReturnsToken, "returns", 7},
+      {InputToken, "input", 5},
+      {OutputToken, "output", 6},
+      {ParamToken, "param", 5},
+      {GlobalToken, "global", 6}}},
+    {"reserved words",
+     "section min max def scale linear logarithmic uniform",
+     {{SectionToken, "section", 7},
+      {MinToken, "min", 3},
+      {MaxToken, "max", 3},
+      {DefToken, "def", 3},
+      {ScaleToken, "scale", 5},
+      {LinearToken, "linear", 6},
+      {LogarithmicToken, "logarithmic", 11},
       {UniformToken, "uniform", 7}}},
-    {"more reserved words", "using auto option ui macro choice",
-     {{UsingToken, "using", 5}, {AutoToken, "auto", 4}, {OptionToken, "option", 6}, {UiToken, "ui", 2},
-      {MacroToken, "macro", 5}, {ChoiceToken, "choice", 6}}},
-    {"single-character delimiters", "x;=y/z",
-     {{WordToken, "x", 1}, {SemicolonToken, ";", 1}, {EqualsToken, "=", 1}, {WordToken, "y", 1},
-      {WordToken, "/", 1}, {WordToken, "z", 1}}},
-    {"line comment runs to the end", "x// a ; \" = :", {{WordToken, "x", 1}, {LineCommentToken, "// a ; \" = :", 12}}},
-    {"doc comment is three characters", "//!param", {{DocCommentToken, "//!", 3}, {ParamToken, "param", 5}}},
-    {"quoted string keeps backslashes", "\"a\\\"b\"c",
+    {"more reserved words",
+     "using auto option ui macro choice",
+     {{UsingToken, "using", 5},
+      {AutoToken, "auto", 4},
+      {OptionToken, "option", 6},
+      {UiToken, "ui", 2},
+      {MacroToken, "macro", 5},
+      {ChoiceToken, "choice", 6}}},
+    {"single-character delimiters",
+     "x;=y/z",
+     {{WordToken, "x", 1},
+      {SemicolonToken, ";", 1},
+      {EqualsToken, "=", 1},
+      {WordToken, "y", 1},
+      {WordToken, "/", 1},
+      {WordToken, "z", 1}}},
+    {"line comment runs to the end",
+     "x// a ; \" = :",
+     {{WordToken, "x", 1}, {LineCommentToken, "// a ; \" = :", 12}}},
+    {"doc comment is three characters",
+     "//!param",
+     {{DocCommentToken, "//!", 3}, {ParamToken, "param", 5}}},
+    {"quoted string keeps backslashes",
+     "\"a\\\"b\"c",
      {{QuoteToken, "a\\\"b", 6}, {WordToken, "c", 1}}},
     {"quoted string holds delimiters", "\"a b;c//d\"", {{QuoteToken, "a b;c//d", 10}}},
     {"empty quoted string", "\"\"x", {{QuoteToken, "", 2}, {WordToken, "x", 1}}},
@@ -71,7 +107,8 @@ TEST(ShaderTokenizer, RecognisesTokens) {
             EXPECT_EQ(token.Value(), c.tokens[i].value) << "token " << i;
             EXPECT_EQ(token.length, c.tokens[i].length) << "token " << i;
             ASSERT_GE(token.start, covered);
-            EXPECT_EQ(std::string(covered, token.start).find_first_not_of(" \t"), std::string::npos);
+            EXPECT_EQ(std::string(covered, token.start).find_first_not_of(" \t"),
+                      std::string::npos);
             covered = token.start + token.length;
         }
         EXPECT_EQ(covered, text.View().data() + text.View().size());
@@ -102,20 +139,24 @@ TEST(ShaderTokenizer, UnfinishedQuoteEndsBeforeTheStop) {
         SCOPED_TRACE(c.title);
         LogCapture log;
         ExactText text(c.text);
-        ShaderToken token = GetNextQuote(text.View().data(), text.View().data() + text.View().size(), 7);
+        ShaderToken token =
+            GetNextQuote(text.View().data(), text.View().data() + text.View().size(), 7);
         EXPECT_EQ(token.kind, QuoteToken);
         EXPECT_FALSE(token.closed);
         EXPECT_EQ(token.length, c.length);
         EXPECT_EQ(token.Value(), c.value);
         EXPECT_EQ(LoggedMessages(log),
-                  std::vector<LoggedMessage>({{Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 7."}}));
+                  std::vector<LoggedMessage>(
+                      {{Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 7."}}));
     }
 }
 
 TEST(ShaderTokenizer, ClosedQuoteIncludesItsQuoteMarks) {
     LogCapture log;
-    ExactText text("\"a\\\\\"b\"");  // "a\\" then b": the escaped backslash does not escape the quote
-    ShaderToken token = GetNextToken(text.View().data(), text.View().data() + text.View().size(), 1);
+    ExactText text(
+        "\"a\\\\\"b\"");  // "a\\" then b": the escaped backslash does not escape the quote
+    ShaderToken token =
+        GetNextToken(text.View().data(), text.View().data() + text.View().size(), 1);
     EXPECT_EQ(token.kind, QuoteToken);
     EXPECT_TRUE(token.closed);
     EXPECT_EQ(token.length, 5u);
@@ -130,12 +171,9 @@ TEST(ShaderTokenizer, SplitLinesNumbersLinesByCarriageReturns) {
         std::vector<int32_t> lineNumbers;
     };
     const Case cases[] = {
-        {"CR LF", "a\r\nb\r\nc", {1, 2, 3}},
-        {"bare LF counts nothing", "a\nb\nc", {1, 1, 1}},
-        {"bare CR", "a\rb\rc", {1, 2, 3}},
-        {"blank lines in CR LF", "a\r\n\r\n  \t\r\nb", {1, 4}},
-        {"CR CR LF", "a\r\r\nb", {1, 3}},
-        {"leading breaks", "\r\n\r\na", {3}},
+        {"CR LF", "a\r\nb\r\nc", {1, 2, 3}}, {"bare LF counts nothing", "a\nb\nc", {1, 1, 1}},
+        {"bare CR", "a\rb\rc", {1, 2, 3}},   {"blank lines in CR LF", "a\r\n\r\n  \t\r\nb", {1, 4}},
+        {"CR CR LF", "a\r\r\nb", {1, 3}},    {"leading breaks", "\r\n\r\na", {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -157,7 +195,8 @@ TEST(ShaderTokenizer, SplitLinesKeepsWholeLineTexts) {
 }
 
 TEST(ShaderTokenizer, BlankTextGivesNoLines) {
-    for (const std::string& blank : {std::string(), std::string(" \t"), std::string("\r\n\n\r"), std::string(" \r\n\t")}) {
+    for (const std::string& blank :
+         {std::string(), std::string(" \t"), std::string("\r\n\n\r"), std::string(" \r\n\t")}) {
         ExactText text(blank);
         EXPECT_TRUE(SplitLines(text.View()).empty());
     }
@@ -172,8 +211,9 @@ TEST(ShaderTokenizer, UnfinishedQuoteNamesItsLine) {
     EXPECT_EQ(lines[2].tokens.size(), 2u);
     EXPECT_EQ(lines[2].tokens[1].Value(), "again");
     EXPECT_EQ(LoggedMessages(log),
-              std::vector<LoggedMessage>({{Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 2."},
-                                          {Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 3."}}));
+              std::vector<LoggedMessage>(
+                  {{Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 2."},
+                   {Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 3."}}));
 }
 
 TEST(ShaderTokenizer, NulBytesAreOrdinaryCharacters) {
@@ -227,7 +267,8 @@ struct WalkedLine {
 };
 
 std::ostream& operator<<(std::ostream& out, const WalkedLine& line) {
-    return out << "{" << line.line << ", " << line.editorLine << ", \"" << line.text << "\", " << line.firstToken << "}";
+    return out << "{" << line.line << ", " << line.editorLine << ", \"" << line.text << "\", "
+               << line.firstToken << "}";
 }
 
 std::vector<WalkedLine> Walk(std::string_view text) {
@@ -250,13 +291,17 @@ TEST(ShaderTokenizer, LineWalkerFindsTheLinesSplitLinesTokenizes) {
         {"bare CR", "a\rb\rc", {{1, 1, "a", 0}, {2, 2, "b", 0}, {3, 3, "c", 0}}},
         {"CR CR LF", "a\r\r\nb", {{1, 1, "a", 0}, {3, 3, "b", 0}}},
         {"LF CR", "a\n\rb", {{1, 1, "a", 0}, {2, 3, "b", 0}}},
-        {"blank lines keep counting", "a\r\n  \t\r\n\t b \r\n", {{1, 1, "a", 0}, {3, 3, "\t b ", 2}}},
+        {"blank lines keep counting",
+         "a\r\n  \t\r\n\t b \r\n",
+         {{1, 1, "a", 0}, {3, 3, "\t b ", 2}}},
         {"leading breaks", "\r\n\n\ra", {{3, 4, "a", 0}}},
         {"trailing carriage return", "a\r", {{1, 1, "a", 0}}},
         {"no break at all", "  x y", {{1, 1, "  x y", 2}}},
         {"blank text", " \t\r\n\n", {}},
         {"empty text", "", {}},
-        {"NUL bytes are text", std::string("a\0b\n\0", 5), {{1, 1, std::string("a\0b", 3), 0}, {1, 2, std::string("\0", 1), 0}}},
+        {"NUL bytes are text",
+         std::string("a\0b\n\0", 5),
+         {{1, 1, std::string("a\0b", 3), 0}, {1, 2, std::string("\0", 1), 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -275,10 +320,27 @@ TEST(ShaderTokenizer, LineWalkerFindsTheLinesSplitLinesTokenizes) {
 TEST(ShaderTokenizer, SkimLineReportsWhatTokenizingReports) {
     // Quote marks inside comments, words and other strings, escapes and slashes.
     const std::string lines[] = {
-        "\"open", "a\"open", "\"closed\" \"open", "x // \"in a comment", "x///\"in a comment",
-        "//!\"open", "//! //!\"open", "a/\"open", "/\"open", "//\"", "\"a//b\" c \"open",
-        "\"esc\\\"aped", "\"esc\\\\\" \"open", ":name \"s", "\"", "a/", "//!", "\"/\" // \"",
-        "\"a\" \"b\" \"c\" \"d", "w\\\"open", "//!//!//\"",
+        "\"open",
+        "a\"open",
+        "\"closed\" \"open",
+        "x // \"in a comment",
+        "x///\"in a comment",
+        "//!\"open",
+        "//! //!\"open",
+        "a/\"open",
+        "/\"open",
+        "//\"",
+        "\"a//b\" c \"open",
+        "\"esc\\\"aped",
+        "\"esc\\\\\" \"open",
+        ":name \"s",
+        "\"",
+        "a/",
+        "//!",
+        "\"/\" // \"",
+        "\"a\" \"b\" \"c\" \"d",
+        "w\\\"open",
+        "//!//!//\"",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

@@ -19,42 +19,68 @@ struct DiagnosticCase {
 const DiagnosticCase DiagnosticCases[] = {
     {"only a colon", ":", {{Error, MetadataLine, "line 2: Line empty."}}},
     {"colon and blanks", ": \t ", {{Error, MetadataLine, "line 2: Line empty."}}},
-    {"reserved word", ":section x", {{Error, MetadataLine, "line 2: unknown metadata type 'section'."}}},
-    {"directive in other case", ":Name \"x\"", {{Error, MetadataLine, "line 2: unknown metadata type 'Name'."}}},
-    {"quoted directive", ":\"name\" \"x\"", {{Error, MetadataLine, "line 2: unknown metadata type 'name'."}}},
-    {"comment as directive", ": // note", {{Error, MetadataLine, "line 2: unknown metadata type '// note'."}}},
+    {"reserved word",
+     ":section x",
+     {{Error, MetadataLine, "line 2: unknown metadata type 'section'."}}},
+    {"directive in other case",
+     ":Name \"x\"",
+     {{Error, MetadataLine, "line 2: unknown metadata type 'Name'."}}},
+    {"quoted directive",
+     ":\"name\" \"x\"",
+     {{Error, MetadataLine, "line 2: unknown metadata type 'name'."}}},
+    {"comment as directive",
+     ": // note",
+     {{Error, MetadataLine, "line 2: unknown metadata type '// note'."}}},
     {"colon as directive", "::", {{Error, MetadataLine, "line 2: unknown metadata type ':'."}}},
-    {"unquoted name", ":name x",
+    {"unquoted name",
+     ":name x",
      {{Error, "StubAnalyzer::AnalyzeName", "line 2: Wrong syntax, use ':name \"<name>\"'"}}},
-    {"name with a trailing comment", ":name \"x\" // c",
+    {"name with a trailing comment",
+     ":name \"x\" // c",
      {{Error, "StubAnalyzer::AnalyzeName", "line 2: Wrong syntax, use ':name \"<name>\"'"}}},
-    {"name without a value", ":name",
+    {"name without a value",
+     ":name",
      {{Error, "StubAnalyzer::AnalyzeName", "line 2: Wrong syntax, use ':name \"<name>\"'"}}},
-    {"returns without a type", ":returns",
-     {{Error, "StubAnalyzer::AnalyzeReturns", "line 2: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"}}},
-    {"returns with a semicolon", ":returns vec4;",
-     {{Error, "StubAnalyzer::AnalyzeReturns", "line 2: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"}}},
+    {"returns without a type",
+     ":returns",
+     {{Error, "StubAnalyzer::AnalyzeReturns",
+       "line 2: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"}}},
+    {"returns with a semicolon",
+     ":returns vec4;",
+     {{Error, "StubAnalyzer::AnalyzeReturns",
+       "line 2: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"}}},
     {"returns an unknown type", ":returns int", {{Error, TypeOfToken, "line 2: Wrong type 'int'"}}},
-    {"param without a name", ":param float",
+    {"param without a name",
+     ":param float",
      {{Error, "StubAnalyzer::AnalyzeParam", "line 2: Wrong syntax, use ':param <type> <name>'"}}},
-    {"param of an unknown type", ":param int n", {{Error, TypeOfToken, "line 2: Wrong type 'int'"}}},
+    {"param of an unknown type",
+     ":param int n",
+     {{Error, TypeOfToken, "line 2: Wrong type 'int'"}}},
     {"quoted type", ":param \"float\" n", {{Error, TypeOfToken, "line 2: Wrong type 'float'"}}},
     {"input without a name", ":input vec3", {{Error, Variable, "line 2: Wrong syntax"}}},
     {"output without a name", ":output vec4", {{Error, Variable, "line 2: Wrong syntax"}}},
-    {"input of an unknown type", ":input ivec2 uv", {{Error, TypeOfToken, "line 2: Wrong type 'ivec2'"}}},
+    {"input of an unknown type",
+     ":input ivec2 uv",
+     {{Error, TypeOfToken, "line 2: Wrong type 'ivec2'"}}},
     {"global without a name", ":global float", {{Error, Global, "line 2: Wrong syntax"}}},
-    {"global in other case", ":global float gtime",
+    {"global in other case",
+     ":global float gtime",
      {{Error, Global, "line 2: Unrecognized global uniform 'gtime'."}}},
-    {"unknown global of an unknown type", ":global int gFoo",
+    {"unknown global of an unknown type",
+     ":global int gFoo",
      {{Error, Global, "line 2: Unrecognized global uniform 'gFoo'."}}},
-    {"global of the wrong type", ":global vec3 gTime",
+    {"global of the wrong type",
+     ":global vec3 gTime",
      {{Error, Global, "line 2: wrong type for global uniform 'gTime'."}}},
-    {"texture global as float", ":global float gPPGauss",
+    {"texture global as float",
+     ":global float gPPGauss",
      {{Error, Global, "line 2: wrong type for global uniform 'gPPGauss'."}}},
-    {"global of an unknown type", ":global int gTime",
+    {"global of an unknown type",
+     ":global int gTime",
      {{Error, TypeOfToken, "line 2: Wrong type 'int'"},
       {Error, Global, "line 2: wrong type for global uniform 'gTime'."}}},
-    {"name left open", ":section \"open",
+    {"name left open",
+     ":section \"open",
      {{Error, "Shaders::GetNextQuote", "Unfinished quotemark in line 2."},
       {Error, MetadataLine, "line 2: unknown metadata type 'section'."}}},
 };
@@ -73,8 +99,9 @@ TEST(StubAnalyzer, ReportsFaultyLinesAndKeepsTheRest) {
 }
 
 TEST(StubAnalyzer, FaultyLinesAddNothing) {
-    std::string lines[] = {":name x", ":returns", ":returns vec4;", ":param float", ":input vec3",
-                           ":output vec4", ":global float", ":global float gtime", ":global vec3 gTime"};
+    std::string lines[] = {
+        ":name x",      ":returns",      ":returns vec4;",      ":param float",      ":input vec3",
+        ":output vec4", ":global float", ":global float gtime", ":global vec3 gTime"};
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         LogCapture log;
@@ -93,8 +120,8 @@ TEST(StubAnalyzer, FaultyLinesAddNothing) {
 
 TEST(StubAnalyzer, ReadsTheTintStub) {
     LogCapture log;
-    ExactText text(CrLfLines({":name \"tint\"", ":returns vec4", ":param vec4 color", ":param sampler2D image",
-                              ":global float gTime", "SHADER {",
+    ExactText text(CrLfLines({":name \"tint\"", ":returns vec4", ":param vec4 color",
+                              ":param sampler2D image", ":global float gTime", "SHADER {",
                               "  return color * texture(image, vec2(gTime));", "}"}));
     std::unique_ptr<StubMetadata> metadata = StubAnalyzer::FromText(text.View());
     ASSERT_NE(metadata, nullptr);
@@ -152,30 +179,35 @@ TEST(StubAnalyzer, ParamsKeepOrderTypeAndName) {
     std::vector<std::pair<int32_t, std::string>> params;
     for (const StubParam& param : metadata->params) params.push_back({param.type, *param.name});
     EXPECT_EQ(params, (std::vector<std::pair<int32_t, std::string>>{{FloatType, "x"},
-                                                                     {VoidType, "n"},
-                                                                     {Vec2Type, "two words"},
-                                                                     {Mat4Type, "m"},
-                                                                     {FloatType, "x"},
-                                                                     {TextureType, "shadowMap"}}));
+                                                                    {VoidType, "n"},
+                                                                    {Vec2Type, "two words"},
+                                                                    {Mat4Type, "m"},
+                                                                    {FloatType, "x"},
+                                                                    {TextureType, "shadowMap"}}));
     // A repeated name shares one name object, which the parameter's slot takes over.
     EXPECT_EQ(metadata->params[0].name, metadata->params[4].name);
-    EXPECT_EQ(LoggedMessages(log), std::vector<LoggedMessage>({{Error, TypeOfToken, "line 2: Wrong type 'int'"}}));
+    EXPECT_EQ(LoggedMessages(log),
+              std::vector<LoggedMessage>({{Error, TypeOfToken, "line 2: Wrong type 'int'"}}));
 }
 
 TEST(StubAnalyzer, StageInputsAndOutputsKeepDeclarationOrder) {
-    ExactText text(CrLfLines({":name \"s\"", ":input vec3 normal", ":output vec4 GBufferTargetA",
-                              ":input vec2 uv ;", ":output vec4 GBufferTargetB", ":input vec3 normal"}));
+    ExactText text(
+        CrLfLines({":name \"s\"", ":input vec3 normal", ":output vec4 GBufferTargetA",
+                   ":input vec2 uv ;", ":output vec4 GBufferTargetB", ":input vec3 normal"}));
     std::unique_ptr<StubMetadata> metadata = StubAnalyzer::FromText(text.View());
     ASSERT_NE(metadata, nullptr);
     auto pairs = [](const std::vector<StubVariable>& variables) {
         std::vector<std::pair<int32_t, std::string>> out;
-        for (const StubVariable& variable : variables) out.push_back({variable.type, variable.name});
+        for (const StubVariable& variable : variables)
+            out.push_back({variable.type, variable.name});
         return out;
     };
     EXPECT_EQ(pairs(metadata->stageInputs),
-              (std::vector<std::pair<int32_t, std::string>>{{Vec3Type, "normal"}, {Vec2Type, "uv"}, {Vec3Type, "normal"}}));
+              (std::vector<std::pair<int32_t, std::string>>{
+                  {Vec3Type, "normal"}, {Vec2Type, "uv"}, {Vec3Type, "normal"}}));
     EXPECT_EQ(pairs(metadata->stageOutputs),
-              (std::vector<std::pair<int32_t, std::string>>{{Vec4Type, "GBufferTargetA"}, {Vec4Type, "GBufferTargetB"}}));
+              (std::vector<std::pair<int32_t, std::string>>{{Vec4Type, "GBufferTargetA"},
+                                                            {Vec4Type, "GBufferTargetB"}}));
 }
 
 struct GlobalCase {
@@ -191,7 +223,8 @@ TEST(StubAnalyzer, GlobalsTakeTheirRowAndSamplerKind) {
     const GlobalCase cases[] = {
         {":global float gTime", FloatType, "gTime", 0, false, false},
         {":global mat4 gTransformation ;", Mat4Type, "gTransformation", 5, false, false},
-        {":global sampler2DShadow gSkylightTexture", TextureType, "gSkylightTexture", 9, false, true},
+        {":global sampler2DShadow gSkylightTexture", TextureType, "gSkylightTexture", 9, false,
+         true},
         {":global vec3 gSkylightColor", Vec3Type, "gSkylightColor", 13, false, false},
         {":global vec2 \"gPixelSize\"", Vec2Type, "gPixelSize", 20, false, false},
         {":global vec4 gAmbientColor", Vec4Type, "gAmbientColor", 22, false, false},
@@ -231,7 +264,8 @@ TEST(StubAnalyzer, NameRules) {
     };
     const Case cases[] = {
         {"later name wins", CrLfLines({":name \"first\"", ":name \"second\""}), "second"},
-        {"rejected name keeps the earlier", CrLfLines({":name \"first\"", ":name second"}), "first"},
+        {"rejected name keeps the earlier", CrLfLines({":name \"first\"", ":name second"}),
+         "first"},
         {"escapes kept", ":name \"a\\\"b\\\\n\"", "a\\\"b\\\\n"},
         {"empty name", ":name \"\"", ""},
         {"blanks inside", ":name \"a b\t;c\"", "a b\t;c"},
@@ -248,7 +282,8 @@ TEST(StubAnalyzer, NameRules) {
 
 TEST(StubAnalyzer, StubWithoutNameYieldsNothing) {
     const std::string texts[] = {
-        CrLfLines({":returns vec4", ":param float x", ":global float gTime", "SHADER { return vec4(x); }"}),
+        CrLfLines({":returns vec4", ":param float x", ":global float gTime",
+                   "SHADER { return vec4(x); }"}),
         CrLfLines({":name x", "body"}),
         "//! :name \"s\"",
         "",
@@ -262,7 +297,8 @@ TEST(StubAnalyzer, StubWithoutNameYieldsNothing) {
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[messages.size() - 2],
                   (LoggedMessage{Error, "StubAnalyzer::FromText", "Shader stub has no name."}));
-        EXPECT_EQ(messages.back(), (LoggedMessage{Warning, "StubAnalyzer::FromText", "source:\n" + source}));
+        EXPECT_EQ(messages.back(),
+                  (LoggedMessage{Warning, "StubAnalyzer::FromText", "source:\n" + source}));
     }
 }
 
@@ -273,7 +309,8 @@ TEST(StubAnalyzer, BodyKeepsIndentationAndDropsBlankLines) {
         std::string body;
     };
     const Case cases[] = {
-        {"CR LF", ":name \"s\"\r\n  SHADER {\r\n\r\n \t \r\n\treturn x;\r\n}\r\n", "  SHADER {\n\treturn x;\n}\n"},
+        {"CR LF", ":name \"s\"\r\n  SHADER {\r\n\r\n \t \r\n\treturn x;\r\n}\r\n",
+         "  SHADER {\n\treturn x;\n}\n"},
         {"bare LF", "SHADER {\n    a;\n\n}", "SHADER {\n    a;\n}\n"},
         {"last line without break", "a\r\n:name \"s\"\r\n  b  ", "a\n  b  \n"},
         {"doc comment line is body", "//! :param float x\n:name \"s\"", "//! :param float x\n"},
@@ -283,7 +320,8 @@ TEST(StubAnalyzer, BodyKeepsIndentationAndDropsBlankLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        ExactText text(c.text.find(":name") == std::string::npos ? c.text + "\n:name \"s\"" : c.text);
+        ExactText text(c.text.find(":name") == std::string::npos ? c.text + "\n:name \"s\""
+                                                                 : c.text);
         std::unique_ptr<StubMetadata> metadata = StubAnalyzer::FromText(text.View());
         ASSERT_NE(metadata, nullptr);
         EXPECT_EQ(metadata->body, c.body);
@@ -300,7 +338,9 @@ TEST(StubAnalyzer, MessagesNameLinesCountedByCarriageReturns) {
     };
     const Case cases[] = {
         {"bare LF", ":name \"s\"\n:\n:returns\n:param int x\n", {1, 1, 1}},
-        {"CR LF, CR and blank lines", "\r\n:name \"s\"\r\n\r\n:\r:returns\r\r\n:param int x", {4, 5, 7}},
+        {"CR LF, CR and blank lines",
+         "\r\n:name \"s\"\r\n\r\n:\r:returns\r\r\n:param int x",
+         {4, 5, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -308,12 +348,13 @@ TEST(StubAnalyzer, MessagesNameLinesCountedByCarriageReturns) {
         ExactText text(c.text);
         ASSERT_NE(StubAnalyzer::FromText(text.View()), nullptr);
         auto line = [](int number) { return "line " + std::to_string(number) + ": "; };
-        EXPECT_EQ(LoggedMessages(log),
-                  std::vector<LoggedMessage>(
-                      {{Error, MetadataLine, line(c.lines[0]) + "Line empty."},
-                       {Error, "StubAnalyzer::AnalyzeReturns",
-                        line(c.lines[1]) + "Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
-                       {Error, TypeOfToken, line(c.lines[2]) + "Wrong type 'int'"}}));
+        EXPECT_EQ(
+            LoggedMessages(log),
+            std::vector<LoggedMessage>(
+                {{Error, MetadataLine, line(c.lines[0]) + "Line empty."},
+                 {Error, "StubAnalyzer::AnalyzeReturns",
+                  line(c.lines[1]) + "Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
+                 {Error, TypeOfToken, line(c.lines[2]) + "Wrong type 'int'"}}));
     }
 }
 
@@ -330,7 +371,8 @@ TEST(StubAnalyzer, SurvivesHostileText) {
     for (int i = 0; i < 1000; ++i) onlyColons += ":\r\n";
     const Case cases[] = {
         {"NUL bytes", Bytes(":name \"a\0b\"\r\n\0body\0\r\n:param float x\0y"), true},
-        {"invalid UTF-8", ":name \"\xff\xfe\"\r\n\xc3\x28 \xa0\xa1\r\n:param \xf0\x28 \xe2\x82", true},
+        {"invalid UTF-8", ":name \"\xff\xfe\"\r\n\xc3\x28 \xa0\xa1\r\n:param \xf0\x28 \xe2\x82",
+         true},
         {"megabyte body line", ":name \"s\"\n" + std::string(megabyte, 'a'), true},
         {"megabyte metadata line", ":name \"s\"\n:param float " + std::string(megabyte, 'p'), true},
         {"megabyte quoted name", ":name \"" + std::string(megabyte, 'n') + "\"", true},
@@ -370,12 +412,13 @@ TEST(StubAnalyzer, OnlyColonLinesReportEachLine) {
     LogCapture log;
     ExactText text(":\r\n:\r\n:");
     EXPECT_EQ(StubAnalyzer::FromText(text.View()), nullptr);
-    EXPECT_EQ(LoggedMessages(log),
-              std::vector<LoggedMessage>({{Error, MetadataLine, "line 1: Line empty."},
-                                          {Error, MetadataLine, "line 2: Line empty."},
-                                          {Error, MetadataLine, "line 3: Line empty."},
-                                          {Error, "StubAnalyzer::FromText", "Shader stub has no name."},
-                                          {Warning, "StubAnalyzer::FromText", "source:\n:\r\n:\r\n:"}}));
+    EXPECT_EQ(
+        LoggedMessages(log),
+        std::vector<LoggedMessage>({{Error, MetadataLine, "line 1: Line empty."},
+                                    {Error, MetadataLine, "line 2: Line empty."},
+                                    {Error, MetadataLine, "line 3: Line empty."},
+                                    {Error, "StubAnalyzer::FromText", "Shader stub has no name."},
+                                    {Warning, "StubAnalyzer::FromText", "source:\n:\r\n:\r\n:"}}));
 }
 
 }  // namespace

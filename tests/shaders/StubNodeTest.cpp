@@ -56,10 +56,12 @@ TEST(StubNode, CreatedByClassNameEmpty) {
 
 TEST(StubNode, EvaluateMakesOneSlotPerParameterInDeclarationOrder) {
     StubNode stub;
-    Analyze(stub, ":name \"s\"\n:param vec4 color\n:param mat4 m\n:param sampler2DMS image\n"
-                  ":param float amount\n:param void nothing\n:param vec2 offset\n:param vec3 tint\n");
+    Analyze(stub,
+            ":name \"s\"\n:param vec4 color\n:param mat4 m\n:param sampler2DMS image\n"
+            ":param float amount\n:param void nothing\n:param vec2 offset\n:param vec3 tint\n");
     ASSERT_NE(stub.GetMetadata(), nullptr);
-    EXPECT_EQ(InputNames(stub), (std::vector<std::string>{"color", "image", "amount", "offset", "tint"}));
+    EXPECT_EQ(InputNames(stub),
+              (std::vector<std::string>{"color", "image", "amount", "offset", "tint"}));
     EXPECT_EQ(stub.listed, stub.inputs);
     // The "Source" slot has left the lists.
     EXPECT_EQ(stub.FindNamedSlot(InternSlotName("Source")), nullptr);
@@ -68,8 +70,9 @@ TEST(StubNode, EvaluateMakesOneSlotPerParameterInDeclarationOrder) {
         int32_t slotType;  // -1: no slot
         bool acceptsStub;
     };
-    const Expected expected[] = {{Vec4Type, true}, {-1, false},     {TextureType, false}, {FloatType, true},
-                                 {-1, false},      {Vec2Type, true}, {Vec3Type, true}};
+    const Expected expected[] = {{Vec4Type, true},  {-1, false}, {TextureType, false},
+                                 {FloatType, true}, {-1, false}, {Vec2Type, true},
+                                 {Vec3Type, true}};
     const std::vector<StubParam>& params = stub.GetMetadata()->params;
     ASSERT_EQ(params.size(), std::size(expected));
     for (size_t i = 0; i < params.size(); ++i) {
@@ -130,7 +133,8 @@ TEST_F(ConnectedStub, EditKeepsSlotsOfParametersThatKeepNameAndType) {
     tint->SetDefault(Vec3(1, 2, 3));
 
     // New order, a new parameter, the body changed.
-    Analyze(stub, ":name \"s\"\n:param vec3 tint\n:param float extra\n:param float amount\nSHADER {}\n");
+    Analyze(stub,
+            ":name \"s\"\n:param vec3 tint\n:param float extra\n:param float amount\nSHADER {}\n");
     EXPECT_EQ(InputNames(stub), (std::vector<std::string>{"tint", "extra", "amount"}));
     EXPECT_EQ(stub.FindParameterSlot("amount"), amount);
     EXPECT_EQ(stub.FindParameterSlot("tint"), tint);
@@ -278,7 +282,8 @@ TEST_F(ConnectedStub, ValueChangeUpstreamTellsOutputChanged) {
 
     // A default written while the slot sits on it counts the same way.
     watcher.codes.clear();
-    static_cast<ValueStubSlot<Vec3Type>*>(stub.FindParameterSlot("tint"))->SetDefault(Vec3(1, 0, 0));
+    static_cast<ValueStubSlot<Vec3Type>*>(stub.FindParameterSlot("tint"))
+        ->SetDefault(Vec3(1, 0, 0));
     EXPECT_EQ(watcher.codes, std::vector<int32_t>{OutputChanged});
 }
 

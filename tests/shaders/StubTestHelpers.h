@@ -20,7 +20,8 @@ struct LoggedMessage {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const LoggedMessage& message) {
-    return out << "{" << message.level << ", " << message.function << ", \"" << message.text << "\"}";
+    return out << "{" << message.level << ", " << message.function << ", \"" << message.text
+               << "\"}";
 }
 
 // Every captured message of the form "[Function():line]: text".

@@ -21,7 +21,8 @@ std::vector<std::string> MergedEnvironment(
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         const char* equals = strchr(*entry, '=');
-        if (equals) variables[std::string(*entry, static_cast<size_t>(equals - *entry))] = equals + 1;
+        if (equals)
+            variables[std::string(*entry, static_cast<size_t>(equals - *entry))] = equals + 1;
     }
     for (const auto& change : changes) {
         if (change.second) variables[change.first] = *change.second;

@@ -130,7 +130,8 @@ CADENCE_WRAP_GL_RECORDING(void, glUniform3fv, UNIFORM_PARAMS, UNIFORM_ARGS,
 CADENCE_WRAP_GL_RECORDING(void, glUniform4fv, UNIFORM_PARAMS, UNIFORM_ARGS,
                           (location, count, GLCallFormat::Floats{values, count * 4}))
 CADENCE_WRAP_GL_RECORDING(void, glUniformMatrix4fv,
-                          (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values),
+                          (GLint location, GLsizei count, GLboolean transpose,
+                           const GLfloat* values),
                           (location, count, transpose, values),
                           (location, count, transpose, GLCallFormat::Floats{values, count * 16}))
 CADENCE_WRAP_GL(void, glProgramUniform1i, (GLuint program, GLint location, GLint value),

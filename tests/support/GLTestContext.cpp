@@ -49,10 +49,10 @@ std::string MakeContext() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("cadence tests", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, GLTestContext::WindowWidth,
-                                          GLTestContext::WindowHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("cadence tests", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         GLTestContext::WindowWidth, GLTestContext::WindowHeight,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return std::string("SDL_CreateWindow failed: ") + SDL_GetError();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
@@ -97,7 +97,8 @@ void GLServicesTest::SetUp() {
     GLTest::SetUp();
     if (HasFatalFailure()) return;
     if (!EngineServices::openGL) EngineServices::openGL = new OpenGLAPI();
-    if (!EngineServices::gpuResources) EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
+    if (!EngineServices::gpuResources)
+        EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::openGL->ResetState();
     ShaderErrorReport::Instance().Clear();  // each test meets its shader faults afresh
 }

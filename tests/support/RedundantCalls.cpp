@@ -46,10 +46,11 @@ public:
         const std::string& f = parsed.function;
         const std::vector<std::string>& a = parsed.arguments;
         auto arg = [&a](size_t i) { return i < a.size() ? a[i] : std::string(); };
-        if (f == "glEnable" || f == "glDisable") return Set("enable " + arg(0), f == "glEnable" ? "1" : "0");
+        if (f == "glEnable" || f == "glDisable")
+            return Set("enable " + arg(0), f == "glEnable" ? "1" : "0");
         if (f == "glUseProgram") return Set("program", arg(0));
-        if (f == "glUniform1i" || f == "glUniform1f" || f == "glUniform2fv" || f == "glUniform3fv" ||
-            f == "glUniform4fv" || f == "glUniformMatrix4fv")
+        if (f == "glUniform1i" || f == "glUniform1f" || f == "glUniform2fv" ||
+            f == "glUniform3fv" || f == "glUniform4fv" || f == "glUniformMatrix4fv")
             return Set("uniform " + Get("program") + " " + arg(0), f + " " + Joined(a, 1));
         if (f == "glProgramUniform1i")
             return Set("uniform " + arg(0) + " " + arg(1), "glUniform1i " + arg(2));
@@ -58,13 +59,16 @@ public:
             return false;
         }
         if (f == "glActiveTexture") return Set("active texture", arg(0));
-        if (f == "glBindTexture") return Set("texture " + Get("active texture") + " " + arg(0), arg(1));
+        if (f == "glBindTexture")
+            return Set("texture " + Get("active texture") + " " + arg(0), arg(1));
         if (f == "glBindFramebuffer") {
             const std::string read = std::to_string(GL_READ_FRAMEBUFFER);
             const std::string draw = std::to_string(GL_DRAW_FRAMEBUFFER);
-            if (arg(0) != std::to_string(GL_FRAMEBUFFER)) return Set("framebuffer " + arg(0), arg(1));
+            if (arg(0) != std::to_string(GL_FRAMEBUFFER))
+                return Set("framebuffer " + arg(0), arg(1));
             bool redundant = Known("framebuffer " + read) && Known("framebuffer " + draw) &&
-                             Get("framebuffer " + read) == arg(1) && Get("framebuffer " + draw) == arg(1);
+                             Get("framebuffer " + read) == arg(1) &&
+                             Get("framebuffer " + draw) == arg(1);
             state["framebuffer " + read] = state["framebuffer " + draw] = arg(1);
             return redundant;
         }
@@ -84,7 +88,8 @@ public:
             return Set("draw buffers " + Get("framebuffer " + std::to_string(GL_DRAW_FRAMEBUFFER)),
                        Joined(a, 0));
         if (f == "glReadBuffer")
-            return Set("read buffer " + Get("framebuffer " + std::to_string(GL_READ_FRAMEBUFFER)), arg(0));
+            return Set("read buffer " + Get("framebuffer " + std::to_string(GL_READ_FRAMEBUFFER)),
+                       arg(0));
         if (f == "glViewport" || f == "glDepthRange" || f == "glClearColor" || f == "glBlendFunc" ||
             f == "glCullFace" || f == "glDepthMask")
             return Set(f, Joined(a, 0));
@@ -106,7 +111,8 @@ private:
         return redundant;
     }
     void ForgetPrefix(const std::string& prefix) {
-        for (auto it = state.lower_bound(prefix); it != state.end() && it->first.rfind(prefix, 0) == 0;)
+        for (auto it = state.lower_bound(prefix);
+             it != state.end() && it->first.rfind(prefix, 0) == 0;)
             it = state.erase(it);
     }
 

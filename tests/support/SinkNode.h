@@ -9,7 +9,9 @@
 template <int N>
 class SinkNode : public Node {
 public:
-    SinkNode() : Node(AnyType), input(this, InternSlotName("Input"), false, true, true) { received.clear(); }
+    SinkNode() : Node(AnyType), input(this, InternSlotName("Input"), false, true, true) {
+        received.clear();
+    }
 
     void HandleMessage(const Message& message) override { received.push_back(message); }
 

@@ -30,7 +30,8 @@ public:
     // The whole file, or empty when it cannot be read.
     static std::string Read(const std::filesystem::path& file) {
         std::ifstream stream(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        return std::string(std::istreambuf_iterator<char>(stream),
+                           std::istreambuf_iterator<char>());
     }
 
     std::filesystem::path path;  // empty when the folder could not be made

@@ -57,7 +57,8 @@ TEST(Logger, MacrosPrefixTheCallingFunction) {
     LOG_WARNING("value %d", 5);
     ASSERT_EQ(log.Messages().size(), 1u);
     const std::string& text = log.Messages()[0].text;
-    EXPECT_EQ(text.rfind("[Logger_MacrosPrefixTheCallingFunction_Test::TestBody():", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("[Logger_MacrosPrefixTheCallingFunction_Test::TestBody():", 0), 0u)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 10), "]: value 5");
 }
 

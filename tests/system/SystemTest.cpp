@@ -91,7 +91,8 @@ TEST_F(ReadFilesInFolder, ListsEveryEntryWithTheFolderInFront) {
     EXPECT_EQ(list[0], L"kept");
     std::vector<std::wstring> entries(list.begin() + 1, list.end());
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::wstring>{folder + L".", folder + L"..", folder + L"only.shader"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::wstring>{folder + L".", folder + L"..", folder + L"only.shader"}));
 }
 
 TEST_F(ReadFilesInFolder, PatternFiltersNames) {
@@ -118,7 +119,11 @@ TEST(WideText, RoundTripsUtf8AndKeepsStrayBytes) {
     std::string utf8 = "d\xc3\xa9mo \xe2\x99\xaa";
     EXPECT_EQ(System::ToWide(utf8), L"d\u00e9mo \u266a");
     EXPECT_EQ(System::ToNarrow(System::ToWide(utf8)), utf8);
-    EXPECT_EQ(System::ToWide(std::string("\xff" "a", 2)), std::wstring(L"\u00ff" L"a"));
+    EXPECT_EQ(System::ToWide(std::string("\xff"
+                                         "a",
+                                         2)),
+              std::wstring(L"\u00ff"
+                           L"a"));
     EXPECT_EQ(System::ToWide(std::string("\xe2\x99", 2)).size(), 2u);  // cut sequence
 }
 
