@@ -101,7 +101,8 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
     window.PumpMessage();
     bool quit = false;
     HandleKeys(quit);
-    if (quit) return false;
+    // A closed window must not be slept on: nothing would wake it.
+    if (quit || !window.IsRunning()) return false;
     bool changed = window.TakeChanged();
     if (frameRequested.exchange(false)) changed = true;
 

@@ -53,8 +53,8 @@ public:
     // frame (the movie and the overlay, drawn and shown) when playing or when
     // something changed what the window shows. Paused with nothing changed it
     // draws nothing and sleeps until the next event, until a pending save
-    // settles, or at most waitLimitMs. False once the user quits (nothing
-    // drawn then).
+    // settles, or at most waitLimitMs. False once the user quits or the
+    // window closed (nothing drawn then).
     bool Frame(uint32_t waitLimitMs = NoWaitLimit);
     // Safe on any thread: the next turn draws a frame, and a sleeping one
     // wakes. For what changes the picture from outside the loop.

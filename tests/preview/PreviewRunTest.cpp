@@ -146,6 +146,14 @@ TEST_F(PreviewRunTest, ASaveInSeveralWritesDrawsOnceItSettles) {
     EXPECT_TRUE(log.Contains("Reloaded engine/main/postprocess/gaussianblur-blend.shader"));
 }
 
+TEST_F(PreviewRunTest, AWindowClosedWhilePausedEndsTheLoopAtOnce) {
+    beats.clear();
+    SdlEvents::PushWindowClose();
+    // Sleeping now would wait for an event that never comes.
+    EXPECT_FALSE(run->Frame(WatchMs));
+    EXPECT_EQ(beats, Beats{});
+}
+
 TEST_F(PreviewRunTest, PlayingItDrawsEveryTurn) {
     run->Transport().Resume();
     Beats drawn = Watch({});
