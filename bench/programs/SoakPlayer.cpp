@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -212,6 +213,35 @@ bool WriteText(const char* path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+// The preview as "cadence --preview" runs it, on the production in the working folder.
+class SoakPreview {
+public:
+    ~SoakPreview() {
+        run.reset();
+        audio.Close();
+    }
+    // False (logged) when the window does not open or the production does not start.
+    bool Start(int width, int height) {
+        audio.Open();
+        audio.LoadMusic(System::ToWide(ProductionFiles::Music));
+        if (!window.Open(width, height)) return false;
+        options.widthPx = width;
+        options.heightPx = height;
+        run = std::make_unique<PreviewRun>(options, audio, window);
+        run->Begin();
+        if (run->Session().Started()) return true;
+        std::fprintf(stderr, "cadence-soak: the production did not start\n");
+        return false;
+    }
+    PreviewRun& Run() { return *run; }
+
+private:
+    SdlAudio audio;
+    SdlPreviewWindow window;
+    PreviewOptions options;
+    std::unique_ptr<PreviewRun> run;
+};
+
 int SoakReloads(bool document, int count, int width, int height) {
     const char* file = document ? ProductionFiles::Document : EditedStub;
     std::string texts[2];
@@ -231,22 +261,11 @@ int SoakReloads(bool document, int count, int width, int height) {
         texts[1].insert(body + std::strlen(BodyStart), AddedLine);
     }
 
-    SdlAudio audio;
-    audio.Open();
-    audio.LoadMusic(System::ToWide(ProductionFiles::Music));
-    SdlPreviewWindow window;
-    if (!window.Open(width, height)) return 1;
     int status = 0;
     {
-        PreviewOptions options;
-        options.widthPx = width;
-        options.heightPx = height;
-        PreviewRun run(options, audio, window);
-        run.Begin();
-        if (!run.Session().Started()) {
-            std::fprintf(stderr, "cadence-soak: the production did not start\n");
-            return 1;
-        }
+        SoakPreview preview;
+        if (!preview.Start(width, height)) return 1;
+        PreviewRun& run = preview.Run();
         // Paused at the first beat, as an author editing one moment: every save
         // redraws the same frame, and nothing is met for the first time by
         // playing on.
@@ -299,7 +318,6 @@ int SoakReloads(bool document, int count, int width, int height) {
             PrintGrowth(first, last, done, "reloads", "reload " + std::to_string(firstCounted));
     }
     WriteText(file, texts[0]);
-    audio.Close();
     return status;
 }
 
@@ -338,25 +356,16 @@ CpuUse MeasureTurns(PreviewRun& run, double seconds, long& frames) {
 }
 
 int SoakIdle(double seconds, int width, int height) {
-    SdlAudio audio;
-    audio.Open();
-    audio.LoadMusic(System::ToWide(ProductionFiles::Music));
-    SdlPreviewWindow window;
-    if (!window.Open(width, height)) return 1;
     long frames = 0;
     TimeListeners::Add(&frames, &CountFrame);
     int status = 0;
     {
-        PreviewOptions options;
-        options.widthPx = width;
-        options.heightPx = height;
-        PreviewRun run(options, audio, window);
-        run.Begin();
-        if (!run.Session().Started()) {
-            std::fprintf(stderr, "cadence-soak: the production did not start\n");
+        SoakPreview preview;
+        if (!preview.Start(width, height)) {
             TimeListeners::Remove(&frames, &CountFrame);
             return 1;
         }
+        PreviewRun& run = preview.Run();
         const CpuUse playing = MeasureTurns(run, seconds, frames);
         std::printf("playing: %.1f %% of one core over %.1f s, %ld frames\n",
                     playing.percentOfOneCore, playing.seconds, playing.frames);
@@ -382,7 +391,6 @@ int SoakIdle(double seconds, int width, int height) {
         if (!within) status = 1;
     }
     TimeListeners::Remove(&frames, &CountFrame);
-    audio.Close();
     return status;
 }
 
