@@ -133,6 +133,18 @@ TEST_F(PreviewRunTest, EachChangeWhilePausedDrawsOneFrame) {
     }
 }
 
+// The overlay's panels size themselves from the previous frame's contents: a
+// change that makes one grow needs the frame after, and only that one.
+TEST_F(PreviewRunTest, AChangeThatGrowsThePanelsDrawsTheFrameTheySettleIn) {
+    PlaybackControl& transport = run->Transport();
+    transport.Handle(PreviewKey::LoopStart);
+    transport.SeekTo(4.0f);
+    transport.Handle(PreviewKey::LoopEnd);
+    // L turns the loop on: the status panel gains a line.
+    EXPECT_EQ(Watch([] { SdlEvents::PushKey("L", true); }), (Beats{4.0f, 4.0f}));
+    EXPECT_TRUE(transport.Loop().Active());
+}
+
 TEST_F(PreviewRunTest, ASaveInSeveralWritesDrawsOnceItSettles) {
     LogCapture log;
     EXPECT_EQ(Watch([this] {
