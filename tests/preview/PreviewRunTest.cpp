@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,8 +26,8 @@ namespace {
 using Beats = std::vector<float>;
 using SteadyClock = std::chrono::steady_clock;
 
-// Long enough for any frame this production draws here to start in it, and
-// for a save to settle: a frame drawn for nothing would show within it.
+// Long enough for a change to reach the loop and a save to settle; a sleep
+// that never ended, or a frame drawn for nothing, shows within it.
 constexpr int WatchMs = 1500;
 // When the change is made, from another thread, while the loop sleeps.
 constexpr int ChangeAfterMs = 200;
@@ -53,7 +54,7 @@ protected:
         // Paused at the first beat, after the frames the overlay needs to appear.
         run->Transport().Pause();
         run->Transport().SeekTo(0.0f);
-        Watch({});
+        Settle();
     }
     void TearDown() override {
         run.reset();
@@ -67,8 +68,18 @@ protected:
         static_cast<PreviewRunTest*>(target)->beats.push_back(beat);
     }
 
+    // Paused: turns the loop, without sleeping, until a turn draws nothing.
+    void Settle() {
+        for (size_t before = SIZE_MAX; before != beats.size();) {
+            before = beats.size();
+            EXPECT_TRUE(run->Frame(0));
+        }
+    }
+
     // Turns the loop for WatchMs while change (when given) happens on another
-    // thread ChangeAfterMs in; the beats of the frames drawn meanwhile.
+    // thread ChangeAfterMs in; the beats of the frames drawn meanwhile. Paused,
+    // the frames a change asks for are all counted, however slow the machine:
+    // the loop is settled at the end.
     Beats Watch(const std::function<void()>& change) {
         beats.clear();
         turns = 0;
@@ -87,6 +98,7 @@ protected:
             EXPECT_TRUE(run->Frame(static_cast<uint32_t>(WatchMs - spent)));
         }
         changer.join();
+        if (run->Transport().Paused()) Settle();
         return beats;
     }
 
@@ -103,8 +115,8 @@ protected:
 TEST_F(PreviewRunTest, PausedAndLeftAloneItDrawsNothingAndSleeps) {
     EXPECT_EQ(Watch({}), Beats{});
     // A loop that polled would turn hundreds of times; a sleeping one turns
-    // once, or twice when the display sends something the picture ignores.
-    EXPECT_LE(turns, 2);
+    // once, or a few times when the display sends what the picture ignores.
+    EXPECT_LE(turns, 5);
 }
 
 // Each change while paused draws the frames it needs and no more: one, at the

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <initializer_list>
-
 namespace SdlEvents {
 
 static void Push(SDL_Event& event) { SDL_PushEvent(&event); }
@@ -41,14 +39,16 @@ void PushWindowClose() {
 }
 
 void PushWindowResized(int widthPx, int heightPx) {
-    for (SDL_WindowEventID id : {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESIZED}) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = static_cast<Uint8>(id);
-        event.window.data1 = widthPx;
-        event.window.data2 = heightPx;
-        Push(event);
+    SDL_Event events[2] = {};
+    const SDL_WindowEventID ids[2] = {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESIZED};
+    for (int i = 0; i < 2; ++i) {
+        events[i].type = SDL_WINDOWEVENT;
+        events[i].window.event = static_cast<Uint8>(ids[i]);
+        events[i].window.data1 = widthPx;
+        events[i].window.data2 = heightPx;
     }
+    // Queued together, as SDL queues them from one resize of the window.
+    SDL_PeepEvents(events, 2, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 }  // namespace SdlEvents
