@@ -119,9 +119,13 @@ size_t DocumentLocator::ChildOffset(const rapidjson::Value& container, size_t co
 
 DocumentLocator::Children& DocumentLocator::ChildrenOf(const rapidjson::Value& container,
                                                        size_t containerOffset) {
-    for (Children& children : remembered)
-        if (children.container == &container && children.containerOffset == containerOffset)
-            return children;
+    for (auto children = remembered.begin(); children != remembered.end(); ++children) {
+        if (children->container == &container && children->containerOffset == containerOffset) {
+            // The latest asked about stay: the root and the node list are on every path.
+            std::rotate(children, children + 1, remembered.end());
+            return remembered.back();
+        }
+    }
     if (remembered.size() == RememberedContainers) remembered.erase(remembered.begin());
     Children children;
     children.container = &container;

@@ -57,5 +57,5 @@ private:
     char At(size_t at) const { return at < text.size() ? text[at] : '\0'; }
 
     std::string_view text;
-    std::vector<Children> remembered;  // the latest containers asked about, newest last
+    std::vector<Children> remembered;  // the containers asked about latest, newest last
 };

@@ -32,7 +32,7 @@ public:
     std::string Quote(size_t offset) const;
 
 private:
-    static constexpr size_t BlockBytes = 4096;
+    static constexpr size_t BlockBytes = 1024;
 
     struct BlockStart {
         size_t line;       // the line the block's first byte is on
