@@ -166,12 +166,12 @@ TEST(TextLines, QuoteKeepsOneColumnPerByte) {
 // block's edge and in the middle of a CR LF, must come out as counted plainly.
 TEST(TextLines, PositionsMatchCountingFromTheStart) {
     std::string text;
-    const char* ends[] = {"\n", "\r\n", "\r"};
+    const char* lineEnds[] = {"\n", "\r\n", "\r"};
     for (size_t line = 0; text.size() < 13000; ++line) {
         text += std::string(line * 37 % 700, 'a');
-        text += ends[line % 3];
+        text += lineEnds[line % 3];
     }
-    // A CR LF across the first block edge, a line end at the second one.
+    // A CR LF across a block edge, a line end just before another one.
     text.replace(4095, 2, "\r\n");
     text[8191] = '\n';
     TextLines lines(text);
