@@ -14,7 +14,7 @@
 
 class DocumentLocator {
 public:
-    explicit DocumentLocator(std::string_view text) : text(text) {}
+    explicit DocumentLocator(std::string_view source) : text(source) {}
 
     struct Found {
         size_t offset = 0;  // where the last value found begins

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TextLines::TextLines(std::string_view text) : text(text) {
+TextLines::TextLines(std::string_view source) : text(source) {
     blocks.reserve(text.size() / BlockBytes + 1);
     size_t line = 1;
     size_t lineStart = 0;

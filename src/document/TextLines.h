@@ -20,7 +20,7 @@ public:
     // Longest part of a line that Quote shows, ellipses aside.
     static constexpr size_t QuoteWidth = 64;
 
-    explicit TextLines(std::string_view text);
+    explicit TextLines(std::string_view source);
 
     // An offset past the end counts as the end of the text.
     TextPosition PositionOf(size_t offset) const;
