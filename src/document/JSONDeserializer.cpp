@@ -7,10 +7,13 @@
 #include <rapidjson/error/en.h>
 
 #include "animation/FloatSplineNode.h"
+#include "document/DocumentLocator.h"
 #include "document/JSONReaders.h"
 #include "document/MeshPayload.h"
+#include "document/PlaceLines.h"
 #include "document/SplinePayload.h"
 #include "document/StubPayload.h"
+#include "document/TextLines.h"
 #include "document/ValuePayloads.h"
 #include "graph/Document.h"
 #include "graph/NodeClass.h"
@@ -82,24 +85,40 @@ std::string JSONDeserializer::SlotPlace::Text() const {
     return DescribeElement(index, &id) + ", slot \"" + std::string(key) + "\"";
 }
 
-JSONDeserializer::JSONDeserializer(const char* text) {
+JSONDeserializer::JSONDeserializer(const char* text, const char* fileName)
+    : documentText(text), documentName(fileName ? fileName : "document") {
     if (!text) {
         LOG_ERROR("No document text");
         return;
     }
+    // The parsed tree and the text are the caller's only while loading.
+    struct ForgetTheText {
+        JSONDeserializer& loader;
+        ~ForgetTheText() {
+            loader.documentText = nullptr;
+            loader.root = loader.nodeList = nullptr;
+            loader.locator.reset();
+            loader.lines.reset();
+        }
+    } forget{*this};
     rapidjson::Document json;
     // Iterative: the call stack stays flat however deep the text nests.
     json.Parse<rapidjson::kParseIterativeFlag>(text);
     if (json.HasParseError()) {
-        LOG_ERROR("Document is not valid JSON: %s (at byte %zu)",
-                  rapidjson::GetParseError_En(json.GetParseError()), json.GetErrorOffset());
+        const char* reason = rapidjson::GetParseError_En(json.GetParseError());
+        LOG_ERROR("Document is not valid JSON: %s (at byte %zu)%s", reason, json.GetErrorOffset(),
+                  ParseErrorLines(json.GetErrorOffset(), reason).c_str());
         return;
     }
+    root = &json;
     const rapidjson::Value* nodes = FindMember(json, "nodes");
     if (!nodes || !nodes->IsArray()) {
-        LOG_ERROR("Document root is not an object with a \"nodes\" array");
+        LOG_ERROR("Document root is not an object with a \"nodes\" array%s",
+                  nodes ? RootPlaceLine({root, nodes}, "\"nodes\"").c_str()
+                        : RootPlaceLine({root}, "the root").c_str());
         return;
     }
+    nodeList = nodes;
 
     // Ids are looked up once per connection: no rehashing while the table fills.
     nodesById.reserve(nodes->Size());
@@ -123,6 +142,8 @@ JSONDeserializer::JSONDeserializer(const char* text) {
 
     LOG_INFO("Loading done.");
 }
+
+JSONDeserializer::~JSONDeserializer() = default;
 
 namespace {
 
@@ -172,26 +193,30 @@ ElementMembers FindElementMembers(const rapidjson::Value& element) {
 bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_t index,
                                           KeptElement& kept) {
     if (!element.IsObject()) {
-        LOG_ERROR("%s is not an object; element skipped", DescribeElement(index, nullptr).c_str());
+        LOG_ERROR("%s is not an object; element skipped%s", DescribeElement(index, nullptr).c_str(),
+                  PlaceLine(element, {}).c_str());
         return false;
     }
     ElementMembers members = FindElementMembers(element);
     if (!members.id || !members.id->IsInt()) {
-        LOG_ERROR("%s: \"id\" is missing or not a 32-bit integer; element skipped",
-                  DescribeElement(index, nullptr).c_str());
+        LOG_ERROR("%s: \"id\" is missing or not a 32-bit integer; element skipped%s",
+                  DescribeElement(index, nullptr).c_str(),
+                  PlaceLine(element, {members.id}).c_str());
         return false;
     }
     int32_t id = members.id->GetInt();
     auto where = [&] { return DescribeElement(index, &id); };
     if (!members.node || !members.node->IsString()) {
-        LOG_ERROR("%s: \"node\" is missing or not a string; element skipped", where().c_str());
+        LOG_ERROR("%s: \"node\" is missing or not a string; element skipped%s", where().c_str(),
+                  PlaceLine(element, {members.node}).c_str());
         return false;
     }
     NodeClass* nodeClass =
         FindNodeClass(std::string_view(members.node->GetString(), members.node->GetStringLength()));
     if (!nodeClass) {
-        LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped", where().c_str(),
-                  std::string(members.node->GetString(), members.node->GetStringLength()).c_str());
+        LOG_ERROR("%s: \"node\" names no node class: \"%s\"; element skipped%s", where().c_str(),
+                  std::string(members.node->GetString(), members.node->GetStringLength()).c_str(),
+                  PlaceLine(element, {members.node}).c_str());
         return false;
     }
     std::unique_ptr<Node> node(nodeClass->Create());
@@ -199,25 +224,28 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
     if (const rapidjson::Value* name = members.name) {
         if (name->IsString())
             node->SetName(std::string(name->GetString(), name->GetStringLength()));
-        else LOG_ERROR("%s: \"name\" is not a string; name ignored", where().c_str());
+        else
+            LOG_ERROR("%s: \"name\" is not a string; name ignored%s", where().c_str(),
+                      PlaceLine(element, {members.name}).c_str());
     }
     if (const rapidjson::Value* positionObject = members.position) {
         if (std::optional<Vec2> position = ReadVec2(*positionObject))
             node->SetPosition(position->x, position->y);
         else
-            LOG_ERROR("%s: \"position\" is not an object of numbers x, y; position ignored",
-                      where().c_str());
+            LOG_ERROR("%s: \"position\" is not an object of numbers x, y; position ignored%s",
+                      where().c_str(), PlaceLine(element, {members.position}).c_str());
     }
 
     PayloadResult payload = DeserializePayload(element, *node);
     if (payload.status == PayloadStatus::Malformed) {
-        LOG_ERROR("%s (\"%s\"): %s; element skipped", where().c_str(),
-                  nodeClass->DisplayName().c_str(), payload.problem.c_str());
+        LOG_ERROR("%s (\"%s\"): %s; element skipped%s", where().c_str(),
+                  nodeClass->DisplayName().c_str(), payload.problem.c_str(),
+                  KeyPathPlaceLine(element, payload.keyPath).c_str());
         return false;
     }
     if (payload.status == PayloadStatus::Rejected)
-        LOG_ERROR("%s (\"%s\"): %s", where().c_str(), nodeClass->DisplayName().c_str(),
-                  payload.problem.c_str());
+        LOG_ERROR("%s (\"%s\"): %s%s", where().c_str(), nodeClass->DisplayName().c_str(),
+                  payload.problem.c_str(), KeyPathPlaceLine(element, payload.keyPath).c_str());
 
     if (node->type == DocumentType && typeid(*node) == typeid(Document))
         document = static_cast<Document*>(node.get());
@@ -225,6 +253,10 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
     if (entry) {
         repeatedIds = true;
         replacedNodes.push_back(entry);
+        LOG_WARNING(
+            "%s: an earlier element has id %d too; this node takes its place for every "
+            "connection and for the slots of both%s",
+            where().c_str(), id, PlaceLine(element, {members.id}).c_str());
     }
     entry = node.release();
     kept = KeptElement{members.slots, entry, id, index};
@@ -284,8 +316,10 @@ void JSONDeserializer::ConnectSlots(const KeptElement& element) {
     const rapidjson::Value* slots = element.slots;
     if (!slots) return;
     if (!slots->IsObject()) {
-        LOG_ERROR("%s: \"slots\" is not an object; slots skipped",
-                  DescribeElement(element.index, &element.id).c_str());
+        LOG_ERROR("%s: \"slots\" is not an object; slots skipped%s",
+                  DescribeElement(element.index, &element.id).c_str(),
+                  PlaceLine((*nodeList)[static_cast<rapidjson::SizeType>(element.index)], {slots})
+                      .c_str());
         return;
     }
     for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
@@ -297,11 +331,12 @@ void JSONDeserializer::ConnectSlots(const KeptElement& element) {
                 break;
             }
         }
+        const SlotPlace place{element.index, element.id, key, slots, &member->value};
         if (!found) {
-            LOG_ERROR("No such slot: %s", std::string(key).c_str());
+            LOG_ERROR("No such slot: %s%s", std::string(key).c_str(), SlotPlaceLine(place).c_str());
             continue;
         }
-        ApplySlotDescription(*found, member->value, SlotPlace{element.index, element.id, key});
+        ApplySlotDescription(*found, member->value, place);
     }
 }
 
@@ -340,19 +375,21 @@ bool JSONDeserializer::ApplyValueSlotDescription(Slot& slot, const rapidjson::Va
     auto* valueSlot = dynamic_cast<ValueSlot<N>*>(&slot);
     if (!valueSlot) return false;
     if (!description.IsObject()) {
-        LOG_ERROR("%s: not an object with \"default\"; slot skipped", place.Text().c_str());
+        LOG_ERROR("%s: not an object with \"default\"; slot skipped%s", place.Text().c_str(),
+                  SlotPlaceLine(place).c_str());
         return true;
     }
     std::optional<ValueOf<N>> value = ReadDefault<N>(description);
     if (!value) {
-        LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped", place.Text().c_str(),
-                  DefaultExpectation(N));
+        LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped%s", place.Text().c_str(),
+                  DefaultExpectation(N),
+                  SlotPlaceLine(place, FindMember(description, "default")).c_str());
         return true;
     }
     const rapidjson::Value* id = FindMember(description, "id");
     if (N != StringType && id && !NumberToId(*id)) {
-        LOG_ERROR("%s: \"id\" is not a number that fits a 32-bit integer; slot skipped",
-                  place.Text().c_str());
+        LOG_ERROR("%s: \"id\" is not a number that fits a 32-bit integer; slot skipped%s",
+                  place.Text().c_str(), SlotPlaceLine(place, id).c_str());
         return true;
     }
     valueSlot->SetDefault(*value);
@@ -365,36 +402,103 @@ void JSONDeserializer::ConnectValueSlot(Slot& slot, const rapidjson::Value& desc
                                         const SlotPlace& place) {
     const rapidjson::Value* idValue = FindMember(description, "id");
     if (!idValue) return;
-    if (std::optional<int32_t> id = NumberToId(*idValue)) ConnectToId(slot, *id, place);
+    if (std::optional<int32_t> id = NumberToId(*idValue)) ConnectToId(slot, *id, *idValue, place);
 }
 
 void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids,
                                             const SlotPlace& place) {
     if (ids.IsInt()) {
-        ConnectToId(slot, ids.GetInt(), place);
+        ConnectToId(slot, ids.GetInt(), ids, place);
         return;
     }
     bool allIds = ids.IsArray();
     if (allIds)
         for (const rapidjson::Value& id : ids.GetArray()) allIds = allIds && id.IsInt();
     if (!allIds) {
-        LOG_ERROR("%s: not a node id or an array of node ids (32-bit integers); slot skipped",
-                  place.Text().c_str());
+        LOG_ERROR("%s: not a node id or an array of node ids (32-bit integers); slot skipped%s",
+                  place.Text().c_str(), SlotPlaceLine(place).c_str());
         return;
     }
     // One allocation for the whole list; a huge list of (maybe refused) ids reserves
     // nothing ahead, so a hostile document cannot make the slot hold more than it uses.
     constexpr rapidjson::SizeType ReservedIdsAtMost = 4096;
     if (ids.Size() <= ReservedIdsAtMost) slot.ReserveSources(slot.Count() + ids.Size());
-    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), place);
+    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), id, place);
 }
 
-void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const SlotPlace& place) {
+void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const rapidjson::Value& idValue,
+                                   const SlotPlace& place) {
     auto found = nodesById.find(id);
     if (found == nodesById.end()) {
-        LOG_ERROR("%s: no node has id %d; not connected", place.Text().c_str(), id);
+        LOG_ERROR("%s: no node has id %d; not connected%s", place.Text().c_str(), id,
+                  SlotPlaceLine(place, &idValue).c_str());
         return;
     }
     // A connection the slot refuses is simply not made.
     slot.Connect(found->second);
+}
+
+std::string_view JSONDeserializer::Text() {
+    if (documentText && documentTextLength == 0) documentTextLength = std::strlen(documentText);
+    return std::string_view(documentText ? documentText : "", documentTextLength);
+}
+
+TextLines& JSONDeserializer::Lines() {
+    if (!lines) lines = std::make_unique<TextLines>(Text());
+    return *lines;
+}
+
+DocumentLocator& JSONDeserializer::Locator() {
+    if (!locator) locator = std::make_unique<DocumentLocator>(Text());
+    return *locator;
+}
+
+std::string JSONDeserializer::ParseErrorLines(size_t offset, const char* reason) {
+    return "\n" +
+           PlaceLines::Format(documentName, Lines().PositionOf(offset),
+                              std::string("error: ") + reason) +
+           "\n" + Lines().Quote(offset);
+}
+
+std::string JSONDeserializer::RootPlaceLine(const std::vector<const rapidjson::Value*>& path,
+                                            const char* what) {
+    if (!root) return {};
+    return "\n" + PlaceLines::Format(documentName,
+                                     Lines().PositionOf(Locator().Locate(path).offset), what);
+}
+
+std::string JSONDeserializer::PlaceLine(const rapidjson::Value& element,
+                                        std::initializer_list<const rapidjson::Value*> inElement) {
+    return PathPlaceLine(element, std::vector<const rapidjson::Value*>(inElement));
+}
+
+std::string JSONDeserializer::KeyPathPlaceLine(const rapidjson::Value& element,
+                                               std::string_view keyPath) {
+    return PathPlaceLine(element, DocumentLocator::Follow(element, keyPath));
+}
+
+std::string JSONDeserializer::PathPlaceLine(const rapidjson::Value& element,
+                                            const std::vector<const rapidjson::Value*>& inElement) {
+    if (!root || !nodeList) return {};
+    std::vector<const rapidjson::Value*> path{root, nodeList, &element};
+    path.insert(path.end(), inElement.begin(), inElement.end());
+    const DocumentLocator::Found found = Locator().Locate(path);
+    // Not an element of this document's list (a payload read on its own).
+    if (found.steps < 2) return {};
+    const size_t index = static_cast<size_t>(&element - nodeList->Begin());
+    const rapidjson::Value* idValue = FindMember(element, "id");
+    const int32_t id = idValue && idValue->IsInt() ? idValue->GetInt() : 0;
+    std::string what = DescribeElement(index, idValue && idValue->IsInt() ? &id : nullptr);
+    const std::string keyPath = DocumentLocator::KeyPath(path, 3, found.steps - 2);
+    if (!keyPath.empty()) what += ", \"" + keyPath + "\"";
+    return "\n" + PlaceLines::Format(documentName, Lines().PositionOf(found.offset), what);
+}
+
+std::string JSONDeserializer::SlotPlaceLine(const SlotPlace& place,
+                                            const rapidjson::Value* inDescription) {
+    if (!nodeList || place.index >= nodeList->Size()) return {};
+    const rapidjson::Value& element = (*nodeList)[static_cast<rapidjson::SizeType>(place.index)];
+    // A lone id stands for the whole description.
+    if (inDescription == place.description) inDescription = nullptr;
+    return PlaceLine(element, {place.slots, place.description, inDescription});
 }

@@ -3,9 +3,13 @@
 // creates every node and applies its payload, the connection pass then sets
 // slot defaults and makes connections, so a connection may name a later node.
 // The nodes it creates belong to nobody and outlive the loader. A malformed
-// element is reported and skipped; the rest of the document still loads.
+// element is reported and skipped; the rest of the document still loads. Each
+// message about the text is followed by a line naming the file, line and
+// column it is about; finding them costs nothing until a message needs one.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +21,18 @@
 #include "graph/ValueNode.h"
 
 class Document;
+class DocumentLocator;
 class NodeClass;
 class Node;
 class Slot;
+class TextLines;
 
 class JSONDeserializer {
 public:
-    // text: the whole document, NUL-terminated.
-    explicit JSONDeserializer(const char* text);
+    // text: the whole document, NUL-terminated; fileName names it in the
+    // lines that say where a fault is ("document" when null).
+    explicit JSONDeserializer(const char* text, const char* fileName = nullptr);
+    ~JSONDeserializer();
 
     JSONDeserializer(const JSONDeserializer&) = delete;
     JSONDeserializer& operator=(const JSONDeserializer&) = delete;
@@ -39,9 +47,11 @@ public:
 private:
     // Where a slot description stands; made into text only for a message.
     struct SlotPlace {
-        size_t index;          // the element's, in "nodes"
-        int32_t id;            // the element's
-        std::string_view key;  // the slot's name as the document writes it
+        size_t index;                         // the element's, in "nodes"
+        int32_t id;                           // the element's
+        std::string_view key;                 // the slot's name as the document writes it
+        const rapidjson::Value* slots;        // the element's "slots"
+        const rapidjson::Value* description;  // the member's value
         std::string Text() const;
     };
 
@@ -68,8 +78,39 @@ private:
                                    const SlotPlace& place);
     void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const SlotPlace& place);
     void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const SlotPlace& place);
-    void ConnectToId(Slot& slot, int32_t id, const SlotPlace& place);
+    // idValue: where the document writes id (an element of the slot's array, its "id").
+    void ConnectToId(Slot& slot, int32_t id, const rapidjson::Value& idValue,
+                     const SlotPlace& place);
+
+    // "\nfile:line:column: nodes[3] (id 7), \"slots.Colour\"": where a value
+    // inside element begins (inElement: a member or element of element, then of
+    // that one, and so on; the path ends at a null), to append to a message
+    // about it. Empty outside the parse of a document.
+    std::string PlaceLine(const rapidjson::Value& element,
+                          std::initializer_list<const rapidjson::Value*> inElement);
+    std::string KeyPathPlaceLine(const rapidjson::Value& element, std::string_view keyPath);
+    std::string PathPlaceLine(const rapidjson::Value& element,
+                              const std::vector<const rapidjson::Value*>& inElement);
+    // The same for the slot description at place, or a value inside it.
+    std::string SlotPlaceLine(const SlotPlace& place,
+                              const rapidjson::Value* inDescription = nullptr);
+    // The lines after a parse error: its place, the line quoted and a caret.
+    std::string ParseErrorLines(size_t offset, const char* reason);
+    // The place line of a value that is not inside an element.
+    std::string RootPlaceLine(const std::vector<const rapidjson::Value*>& path, const char* what);
+    std::string_view Text();
+    TextLines& Lines();
+    DocumentLocator& Locator();
 
     std::vector<std::pair<std::string, NodeClass*>> classesMet;  // null for unknown names
     bool repeatedIds = false;  // an id came twice: its elements all connect to the last node
+
+    // For the place lines, only while the constructor runs.
+    const char* documentText = nullptr;
+    size_t documentTextLength = 0;  // measured when a place is first needed
+    const char* documentName;
+    const rapidjson::Value* root = nullptr;      // the parsed document
+    const rapidjson::Value* nodeList = nullptr;  // its "nodes"
+    std::unique_ptr<DocumentLocator> locator;    // made for the first place line
+    std::unique_ptr<TextLines> lines;            // likewise
 };

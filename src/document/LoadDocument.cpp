@@ -1,9 +1,11 @@
 #include "document/LoadDocument.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "document/JSONDeserializer.h"
+#include "document/PlaceLines.h"
 #include "graph/ValueNode.h"
 #include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
@@ -12,9 +14,10 @@
 
 namespace {
 
-// True when the arrays and objects of text, outside strings, nest deeper than
-// MaxDocumentDepth. Text that is not JSON is left to the parser to report.
-bool NestsTooDeep(const char* text) {
+// The offset of the first array or object of text, outside strings, that nests
+// deeper than MaxDocumentDepth, or -1. Text that is not JSON is left to the
+// parser to report.
+ptrdiff_t TooDeepAt(const char* text) {
     int depth = 0;
     bool inString = false;
     for (const char* at = text; *at; ++at) {
@@ -25,12 +28,12 @@ bool NestsTooDeep(const char* text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > MaxDocumentDepth) return true;
+            if (++depth > MaxDocumentDepth) return at - text;
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -42,15 +45,19 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const
                   name, MaxDocumentBytes, MaxDocumentBytes / (1024 * 1024));
         return nullptr;
     }
-    if (text && NestsTooDeep(text)) {
+    if (const ptrdiff_t tooDeep = text ? TooDeepAt(text) : -1; tooDeep >= 0) {
+        const size_t offset = static_cast<size_t>(tooDeep);
         LOG_ERROR(
             "%s nests arrays and objects deeper than %d levels, the most a document may; "
-            "not loaded",
-            name, MaxDocumentDepth);
+            "not loaded\n%s",
+            name, MaxDocumentDepth,
+            PlaceLines::Format(name, TextLines(std::string_view(text, offset)).PositionOf(offset),
+                               "level " + std::to_string(MaxDocumentDepth + 1) + " opens here")
+                .c_str());
         return nullptr;
     }
     // The loader and its id map go; the nodes stay.
-    JSONDeserializer loader(text);
+    JSONDeserializer loader(text, fileName);
     for (const auto& entry : loader.nodesById) {
         if (createdNodes) createdNodes->push_back(entry.second);
         // Shader messages name a document's stubs by the file they are written in.

@@ -16,7 +16,8 @@ constexpr int MaxDocumentDepth = 1000;
 // The "Document" node of text (the last one when there are several), or null
 // when the text holds none, is over a limit or cannot be read as a document
 // (logged). fileName, when given, names the text in the messages about limits
-// and is the file shader messages name the document's stubs by. With
+// and in the lines that say where a fault is ("document" when not given), and
+// is the file shader messages name the document's stubs by. With
 // createdNodes, every node the loader made is appended to it, so that a
 // caller that replaces documents (the preview) can free one as a whole.
 Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = nullptr,

@@ -56,10 +56,13 @@ PayloadResult DeserializeStaticMeshNode(const rapidjson::Value& element, StaticM
     if (floatCount > MaxMeshFloats)
         return PayloadResult::Rejected(
             std::to_string(vertexCount) + " vertices of format " + std::to_string(mask) +
-            " exceed " + std::to_string(MaxMeshFloats) + " floats; the node has no mesh");
+                " exceed " + std::to_string(MaxMeshFloats) + " floats; the node has no mesh",
+            "vertexcount");
     if (indexCount > MaxMeshIndices)
         return PayloadResult::Rejected(std::to_string(indexCount) + " indices exceed " +
-                                       std::to_string(MaxMeshIndices) + "; the node has no mesh");
+                                           std::to_string(MaxMeshIndices) +
+                                           "; the node has no mesh",
+                                       "indexcount");
 
     // Missing numbers stay 0 and surplus ones are ignored.
     std::vector<float> vertices(static_cast<size_t>(floatCount), 0.0f);
@@ -79,9 +82,11 @@ PayloadResult DeserializeStaticMeshNode(const rapidjson::Value& element, StaticM
     }
     for (size_t i = 0; i < indices.size(); ++i) {
         if (indices[i] >= static_cast<uint32_t>(vertexCount))
-            return PayloadResult::Rejected("indices[" + std::to_string(i) + "] is " +
-                                           std::to_string(indices[i]) + ", not below vertexcount " +
-                                           std::to_string(vertexCount) + "; the node has no mesh");
+            return PayloadResult::Rejected(
+                "indices[" + std::to_string(i) + "] is " + std::to_string(indices[i]) +
+                    ", not below vertexcount " + std::to_string(vertexCount) +
+                    "; the node has no mesh",
+                "indices[" + std::to_string(i) + "]");
     }
 
     GpuMesh* mesh = resources->CreateMesh();

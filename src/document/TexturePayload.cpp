@@ -30,16 +30,21 @@ PayloadResult JSONDeserializer::DeserializeTextureNode(const rapidjson::Value& e
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width < 1 || height < 1 || width > MaxTextureSide || height > MaxTextureSide)
         return PayloadResult::Rejected("texture size " + size + " is outside 1 to " +
-                                       std::to_string(MaxTextureSide) +
-                                       " a side; the node has no texture");
+                                           std::to_string(MaxTextureSide) +
+                                           " a side; the node has no texture",
+                                       width < 1 || width > MaxTextureSide ? "width" : "height");
     int32_t format = TextureFormatNames.GetEnumFromString(type.c_str());
     // An unknown type still gets a texture: one without pixels.
-    if (format < 0) LOG_ERROR("Unknown texture type: %s", type.c_str());
+    if (format < 0)
+        LOG_ERROR("Unknown texture type: %s%s", type.c_str(),
+                  PlaceLine(element, {FindMember(element, "type")}).c_str());
     const int64_t bytes = int64_t(width) * height * BytesPerTexel(format);
     if (bytes > MaxTextureBytes)
-        return PayloadResult::Rejected(
-            "texture " + size + " " + type + " needs " + std::to_string(bytes) +
-            " bytes, more than " + std::to_string(MaxTextureBytes) + "; the node has no texture");
+        return PayloadResult::Rejected("texture " + size + " " + type + " needs " +
+                                           std::to_string(bytes) + " bytes, more than " +
+                                           std::to_string(MaxTextureBytes) +
+                                           "; the node has no texture",
+                                       "width");
     GpuResourceManager* resources = EngineServices::gpuResources;
     if (!resources)
         return PayloadResult::Rejected("no GPU resource manager; the node has no texture");

@@ -79,6 +79,11 @@ void SdlPreviewWindow::Handle(const SDL_Event& event) {
 
 void SdlPreviewWindow::PumpMessage() {
     SDL_Event event;
+    if (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlPreviewWindow::PumpMessages() {
+    SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
 }
 
@@ -88,7 +93,7 @@ void SdlPreviewWindow::WaitForEvent(uint32_t timeoutMs) {
     int timeout = timeoutMs >= static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(timeoutMs);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
-    PumpMessage();
+    PumpMessages();
 }
 
 void SdlPreviewWindow::Wake() {

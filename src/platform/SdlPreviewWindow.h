@@ -1,6 +1,6 @@
 #pragma once
 // The preview's window: a resizable window with the player's OpenGL context,
-// whose events are all read each frame. Key presses become PreviewKey
+// whose events the preview reads all at once each frame. Key presses become PreviewKey
 // commands, size changes are reported, and every event is offered to the
 // overlay first. A loop with nothing to draw can sleep in it until the next
 // event, and any thread can wake it. It knows nothing of playback; the title
@@ -14,6 +14,7 @@
 #include "platform/SdlWindow.h"
 
 class ImGuiLayer;
+union SDL_Event;
 
 class SdlPreviewWindow : public PlatformWindow {
 public:
@@ -26,10 +27,14 @@ public:
     // False (logged) when there is no X display, no window or no OpenGL 4.3.
     bool Open(int widthPx, int heightPx);
 
-    // Reads every waiting event; closing the window clears IsRunning.
+    // Handles at most one waiting event, as the player's window does; closing
+    // the window clears IsRunning.
     void PumpMessage() override;
+    // Handles every waiting event: the preview's frames can be slow, and the
+    // overlay and the keys must not lag behind the queue.
+    void PumpMessages();
     // Sleeps until an event arrives or timeoutMs passes (NoTimeout: until an
-    // event), then reads every waiting event as PumpMessage does.
+    // event), then reads every waiting event as PumpMessages does.
     void WaitForEvent(uint32_t timeoutMs);
     // Safe on any thread: a waiting WaitForEvent returns early (and a later
     // one at once). It changes nothing by itself: the caller knows why it woke.

@@ -5,7 +5,6 @@
 #include "app/ProductionFiles.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
-#include "shaders/Pass.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -29,7 +28,6 @@ PreviewRun::PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPrevie
       session(window),
       control(music, 0.0f, 0.0f, {}) {
     session.SetQuality(options.quality.Resolve());
-    Pass::keepLastProgram = true;
 }
 
 void PreviewRun::StartPlayback() {
@@ -98,7 +96,7 @@ void PreviewRun::Begin() {
 }
 
 bool PreviewRun::Frame(uint32_t waitLimitMs) {
-    window.PumpMessage();
+    window.PumpMessages();
     bool quit = false;
     HandleKeys(quit);
     // A closed window must not be slept on: nothing would wake it.

@@ -1,5 +1,6 @@
 #include "preview/ProblemLog.h"
 
+#include "document/PlaceLines.h"
 #include "system/System.h"
 
 ProblemLog::ProblemLog() { Logger::Instance().AddListener(this, &ProblemLog::Record); }
@@ -11,7 +12,8 @@ void ProblemLog::Record(void* target, const LogRecord& record) {
     auto* log = static_cast<ProblemLog*>(target);
     std::string text = System::ToNarrow(record.text ? record.text : L"");
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    log->lines.push_back({record.level, text});
+    // Where the fault stands is what an author looks for first.
+    log->lines.push_back({record.level, PlaceLines::PlacesFirst(text)});
     if (log->lines.size() > MaxLines) log->lines.pop_front();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The latest Warning and Error lines of the log, for the preview's overlay: a
 // logger listener while alive, keeping the newest lines up to a limit. A
-// successful reload clears it.
+// message that names the file, line and column it is about shows that place
+// first. A successful reload clears it.
 #include <deque>
 #include <string>
 

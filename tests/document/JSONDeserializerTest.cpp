@@ -345,11 +345,18 @@ TEST(JSONDeserializer, KeysThatNameNoInputSlotAreReportedAndSkipped) {
     EXPECT_EQ(node->hidden.Default(), 0.0f);
     const std::vector<std::string> errors = log.At(Error);
     const char* keys[] = {"Nope", "Hidden", "number", "Number ", "Numbe"};
+    const char* places[] = {"document:2:9", "document:2:33", "document:2:59", "document:3:9",
+                            "document:3:36"};
     ASSERT_EQ(errors.size(), std::size(keys));
     for (size_t i = 0; i < errors.size(); ++i) {
         EXPECT_EQ(errors[i].find("[JSONDeserializer::ConnectSlots():"), 0u) << errors[i];
+        // The message ends its first line; the line after it says where the key stands.
+        const std::string message = errors[i].substr(0, errors[i].find('\n'));
         const std::string tail = std::string("]: No such slot: ") + keys[i];
-        EXPECT_EQ(errors[i].substr(errors[i].size() - tail.size()), tail);
+        EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+        EXPECT_EQ(errors[i].substr(message.size()),
+                  std::string("\n") + places[i] + ": nodes[0] (id 1), \"slots." + keys[i] + "\"")
+            << errors[i];
     }
 }
 

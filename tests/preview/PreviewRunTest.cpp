@@ -15,7 +15,6 @@
 #include "animation/TimeListeners.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
-#include "shaders/Pass.h"
 #include "support/LogCapture.h"
 #include "support/SdlEvents.h"
 #include "support/SharedWindow.h"
@@ -60,7 +59,6 @@ protected:
         run.reset();
         window.reset();
         TimeListeners::Remove(this, &RecordBeat);
-        Pass::keepLastProgram = false;
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
     }
 
