@@ -29,8 +29,20 @@
 //       growth X MB over N reloads, GL objects +K
 //     The file is written in place and its first text put back at the end:
 //     run it on a copy of the production (bench/soak does).
+//
+//   cadence-soak --idle SECONDS [WIDTHxHEIGHT]
+//     Runs the preview on the production as an author would (default size
+//     1280x720), playing for SECONDS and then paused for SECONDS with nothing
+//     touched, and measures the process's own CPU time (every thread) over
+//     each part, side by side:
+//       playing: X % of one core over S s, N frames
+//       paused: Y % of one core over S s, M frames
+//     The paused part begins once the pause is shown. The last line says
+//     whether the paused figure is within the bound of 2 % of one core; the
+//     exit status is 1 when it is not.
 #include <dirent.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,9 +50,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "animation/TimeListeners.h"
 #include "app/NumberArguments.h"
 #include "app/ProductionFiles.h"
 #include "app/ProductionSession.h"
@@ -61,14 +75,17 @@ namespace {
 const char* const Usage =
     "usage: cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]\n"
     "       cadence-soak --reload-stub COUNT [WIDTHxHEIGHT]\n"
-    "       cadence-soak --reload-document COUNT [WIDTHxHEIGHT]\n";
+    "       cadence-soak --reload-document COUNT [WIDTHxHEIGHT]\n"
+    "       cadence-soak --idle SECONDS [WIDTHxHEIGHT]\n";
 
 // The stub the edits go to, and the line the second text adds after its body opens.
 const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shader";
 const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
-constexpr int SampleCount = 20;  // samples over a reload run, besides the first
+constexpr int SampleCount = 20;            // samples over a reload run, besides the first
+constexpr double IdleBoundPercent = 2.0;   // of one core, for the paused preview
+constexpr uint32_t SaveWaitStepMs = 1000;  // the longest sleep of the preview between checks
 
 struct Sample {
     double residentMB = 0;
@@ -191,6 +208,35 @@ bool WriteText(const char* path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+// The preview as "cadence --preview" runs it, on the production in the working folder.
+class SoakPreview {
+public:
+    ~SoakPreview() {
+        run.reset();
+        audio.Close();
+    }
+    // False (logged) when the window does not open or the production does not start.
+    bool Start(int width, int height) {
+        audio.Open();
+        audio.LoadMusic(System::ToWide(ProductionFiles::Music));
+        if (!window.Open(width, height)) return false;
+        options.widthPx = width;
+        options.heightPx = height;
+        run = std::make_unique<PreviewRun>(options, audio, window);
+        run->Begin();
+        if (run->Session().Started()) return true;
+        std::fprintf(stderr, "cadence-soak: the production did not start\n");
+        return false;
+    }
+    PreviewRun& Run() { return *run; }
+
+private:
+    SdlAudio audio;
+    SdlPreviewWindow window;
+    PreviewOptions options;
+    std::unique_ptr<PreviewRun> run;
+};
+
 int SoakReloads(bool document, int count, int width, int height) {
     const char* file = document ? ProductionFiles::Document : EditedStub;
     std::string texts[2];
@@ -210,22 +256,11 @@ int SoakReloads(bool document, int count, int width, int height) {
         texts[1].insert(body + std::strlen(BodyStart), AddedLine);
     }
 
-    SdlAudio audio;
-    audio.Open();
-    audio.LoadMusic(System::ToWide(ProductionFiles::Music));
-    SdlPreviewWindow window;
-    if (!window.Open(width, height)) return 1;
     int status = 0;
     {
-        PreviewOptions options;
-        options.widthPx = width;
-        options.heightPx = height;
-        PreviewRun run(options, audio, window);
-        run.Begin();
-        if (!run.Session().Started()) {
-            std::fprintf(stderr, "cadence-soak: the production did not start\n");
-            return 1;
-        }
+        SoakPreview preview;
+        if (!preview.Start(width, height)) return 1;
+        PreviewRun& run = preview.Run();
         // Paused at the first beat, as an author editing one moment: every save
         // redraws the same frame, and nothing is met for the first time by
         // playing on.
@@ -250,7 +285,7 @@ int SoakReloads(bool document, int count, int width, int height) {
             const int applied = run.SavesApplied();
             const Clock::time_point saved = Clock::now();
             while (run.SavesApplied() == applied && secondsSince(saved) < SaveTimeoutSeconds)
-                if (!run.Frame()) break;
+                if (!run.Frame(SaveWaitStepMs)) break;
             if (run.SavesApplied() == applied) {
                 std::fprintf(stderr, "cadence-soak: save %d of %s was not applied\n", save, file);
                 status = 1;
@@ -278,7 +313,79 @@ int SoakReloads(bool document, int count, int width, int height) {
             PrintGrowth(first, last, done, "reloads", "reload " + std::to_string(firstCounted));
     }
     WriteText(file, texts[0]);
-    audio.Close();
+    return status;
+}
+
+double ProcessCpuSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+// The frames the preview draws, counted by the times the movie is drawn at.
+void CountFrame(void* target, float) { ++*static_cast<long*>(target); }
+
+struct CpuUse {
+    double percentOfOneCore = 0;
+    double seconds = 0;
+    long frames = 0;
+};
+
+// Turns the preview's loop for seconds of wall time and measures the CPU time
+// the whole process spent meanwhile.
+CpuUse MeasureTurns(PreviewRun& run, double seconds, long& frames) {
+    using Clock = std::chrono::steady_clock;
+    const long framesBefore = frames;
+    const double cpuBefore = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        run.Frame(static_cast<uint32_t>((seconds - elapsed) * 1000.0) + 1);
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    CpuUse use;
+    use.seconds = elapsed;
+    use.percentOfOneCore = 100.0 * (ProcessCpuSeconds() - cpuBefore) / elapsed;
+    use.frames = frames - framesBefore;
+    return use;
+}
+
+int SoakIdle(double seconds, int width, int height) {
+    long frames = 0;
+    TimeListeners::Add(&frames, &CountFrame);
+    int status = 0;
+    {
+        SoakPreview preview;
+        if (!preview.Start(width, height)) {
+            TimeListeners::Remove(&frames, &CountFrame);
+            return 1;
+        }
+        PreviewRun& run = preview.Run();
+        const CpuUse playing = MeasureTurns(run, seconds, frames);
+        std::printf("playing: %.1f %% of one core over %.1f s, %ld frames\n",
+                    playing.percentOfOneCore, playing.seconds, playing.frames);
+        std::fflush(stdout);
+        // Paused as with Space, then left alone once the pause shows: the
+        // turns that still draw are the pause itself.
+        run.Transport().Pause();
+        run.Wake();
+        for (long before = -1; before != frames;) {
+            before = frames;
+            run.Frame(0);
+        }
+        const CpuUse paused = MeasureTurns(run, seconds, frames);
+        std::printf("paused: %.1f %% of one core over %.1f s, %ld frames\n",
+                    paused.percentOfOneCore, paused.seconds, paused.frames);
+        const bool within = paused.percentOfOneCore <= IdleBoundPercent;
+        std::printf(
+            "paused preview %s the bound of %.0f %% of one core (%.1f %% against %.1f %% "
+            "playing)\n",
+            within ? "within" : "above", IdleBoundPercent, paused.percentOfOneCore,
+            playing.percentOfOneCore);
+        std::fflush(stdout);
+        if (!within) status = 1;
+    }
+    TimeListeners::Remove(&frames, &CountFrame);
     return status;
 }
 
@@ -294,6 +401,18 @@ int main(int argc, char** argv) {
     Logger::Instance().AddListener(nullptr, PrintProblems);
     const bool stub = std::strcmp(argv[1], "--reload-stub") == 0;
     const bool document = std::strcmp(argv[1], "--reload-document") == 0;
+    if (std::strcmp(argv[1], "--idle") == 0) {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 0.0;
+        if (!(seconds > 0) || argc > 4) {
+            std::fprintf(stderr, "cadence-soak: an idle run takes a positive time\n%s", Usage);
+            return 2;
+        }
+        PreviewOptions defaults;
+        width = defaults.widthPx;
+        height = defaults.heightPx;
+        if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+        return SoakIdle(seconds, width, height);
+    }
     if (stub || document) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 0;
         if (count < 2 || argc > 4) {

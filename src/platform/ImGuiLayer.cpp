@@ -4,6 +4,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
 
 #include "platform/SdlWindow.h"
 #include "system/Logger.h"
@@ -53,4 +56,35 @@ void ImGuiLayer::Render() {
     if (!started) return;
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+namespace {
+
+// The contents' size ImGui will fit a self-sizing window to on its next frame,
+// measured as its Begin does from what this frame laid out.
+ImVec2 NextFittedContentSize(const ImGuiWindow& window) {
+    auto measure = [](float explicitSize, float cursorMax, float idealMax, float start) {
+        if (explicitSize != 0.0f) return explicitSize;
+        return static_cast<float>(static_cast<int>(std::max(cursorMax, idealMax) - start));
+    };
+    return ImVec2(measure(window.ContentSizeExplicit.x, window.DC.CursorMaxPos.x,
+                          window.DC.IdealMaxPos.x, window.DC.CursorStartPos.x),
+                  measure(window.ContentSizeExplicit.y, window.DC.CursorMaxPos.y,
+                          window.DC.IdealMaxPos.y, window.DC.CursorStartPos.y));
+}
+
+}  // namespace
+
+bool ImGuiLayer::NeedsAnotherFrame() const {
+    if (!started) return false;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (!window->Active) continue;
+        // Hidden while ImGui measured it: it shows on the next frame.
+        if (window->Hidden || window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0) return true;
+        if ((window->Flags & ImGuiWindowFlags_AlwaysAutoResize) == 0) continue;
+        ImVec2 next = NextFittedContentSize(*window);
+        if (next.x != window->ContentSizeIdeal.x || next.y != window->ContentSizeIdeal.y)
+            return true;
+    }
+    return false;
 }

@@ -23,6 +23,11 @@ public:
     void NewFrame();
     // Draws the built frame into the window's framebuffer (bound by the caller).
     void Render();
+    // True after Render when the frame just drawn is not yet what the next one
+    // would show with nothing else changed: ImGui lays a window out from the
+    // previous frame's contents, so a window that just appeared, or one that
+    // sizes itself to contents that changed, settles one frame later.
+    bool NeedsAnotherFrame() const;
 
 private:
     bool started = false;

@@ -12,3 +12,8 @@ std::vector<std::string> ChangeDebouncer::TakeSettled(uint32_t nowMs) {
     paths.clear();
     return settled;
 }
+
+uint32_t ChangeDebouncer::MsUntilSettled(uint32_t nowMs) const {
+    uint32_t quietFor = nowMs - lastChangeMs;
+    return quietFor >= quietMs ? 0 : quietMs - quietFor;
+}

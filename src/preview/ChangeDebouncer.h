@@ -18,6 +18,9 @@ public:
     // quietMs; empty before that.
     std::vector<std::string> TakeSettled(uint32_t nowMs);
     bool Pending() const { return !paths.empty(); }
+    // How long from nowMs until TakeSettled gives the pending names: 0 when it
+    // would now; only meaningful while Pending.
+    uint32_t MsUntilSettled(uint32_t nowMs) const;
 
 private:
     uint32_t quietMs;

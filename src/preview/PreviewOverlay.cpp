@@ -37,7 +37,9 @@ void BuildStatus(const OverlayState& state) {
     ImGui::Text("beat %.2f / %.2f", beat, control.LengthInBeats());
     ImGui::Text("bar %d", static_cast<int>(std::floor(beat / BeatsPerBar)) + 1);
     ImGui::Text("%.2f s", seconds);
-    ImGui::Text("%.1f fps, %.1f ms", state.framesPerSecond, state.frameMs);
+    // Fixed widths: the panel sizes itself to its text, and numbers that change
+    // width would make it settle one frame later.
+    ImGui::Text("%6.1f fps, %7.1f ms", state.framesPerSecond, state.frameMs);
     ImGui::Text("%s", control.Paused() ? "paused" : "playing");
     const LoopRegion& loop = control.Loop();
     if (loop.Active()) ImGui::Text("loop %.2f to %.2f", loop.startInBeats, loop.endInBeats);

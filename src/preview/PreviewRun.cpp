@@ -1,5 +1,7 @@
 #include "preview/PreviewRun.h"
 
+#include <algorithm>
+
 #include "app/ProductionFiles.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
@@ -22,6 +24,7 @@ PreviewRun::PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPrevie
       audio(audio),
       window(window),
       music(audio),
+      watcher([&window] { window.Wake(); }),
       session(window),
       control(music, 0.0f, 0.0f, {}) {
     session.SetQuality(options.quality.Resolve());
@@ -66,8 +69,8 @@ void PreviewRun::HandleKeys(bool& quit) {
     }
 }
 
-void PreviewRun::DrawOverlay(float frameMs) {
-    if (!overlayShown || !imgui.Started()) return;
+bool PreviewRun::DrawOverlay(float frameMs) {
+    if (!overlayShown || !imgui.Started()) return false;
     imgui.NewFrame();
     OverlayState state;
     state.control = &control;
@@ -80,6 +83,7 @@ void PreviewRun::DrawOverlay(float frameMs) {
     // ImGui drew with its own OpenGL calls: the GL layer's cache is stale now.
     session.ForgetOpenGLState();
     if (seek) control.SeekTo(*seek);
+    return seek.has_value();
 }
 
 void PreviewRun::Begin() {
@@ -91,11 +95,14 @@ void PreviewRun::Begin() {
     lastFrameMs = clock.NowMs();
 }
 
-bool PreviewRun::Frame() {
+bool PreviewRun::Frame(uint32_t waitLimitMs) {
     window.PumpMessages();
     bool quit = false;
     HandleKeys(quit);
-    if (quit) return false;
+    // A closed window must not be slept on: nothing would wake it.
+    if (quit || !window.IsRunning()) return false;
+    bool changed = window.TakeChanged();
+    if (frameRequested.exchange(false)) changed = true;
 
     uint32_t nowMs = clock.NowMs();
     for (const std::string& path : watcher.TakeChanges()) debouncer.Add(path, nowMs);
@@ -103,17 +110,39 @@ bool PreviewRun::Frame() {
     if (!settled.empty()) {
         ApplyReload([this, &settled] { return session.Apply(settled); });
         ++savesApplied;
+        changed = true;
     }
 
+    if (control.Paused() && !changed && !redrawNeeded) {
+        // The picture cannot change before the next event or settled save.
+        uint32_t waitMs = waitLimitMs;
+        if (debouncer.Pending()) waitMs = std::min(waitMs, debouncer.MsUntilSettled(nowMs));
+        window.WaitForEvent(waitMs);
+        sleptMs += clock.NowMs() - nowMs;
+        return true;
+    }
+    Draw(nowMs);
+    return true;
+}
+
+void PreviewRun::Draw(uint32_t startMs) {
     control.Update(clock.NowMs());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
-    float frameMs = static_cast<float>(nowMs - lastFrameMs);
-    lastFrameMs = nowMs;
+    // The time since the last drawn frame began, without the sleep between:
+    // the overlay shows what frames cost, not how long the preview was idle.
+    float frameMs = static_cast<float>(startMs - lastFrameMs - sleptMs);
+    lastFrameMs = startMs;
+    sleptMs = 0;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
-    DrawOverlay(smoothedFrameMs);
+    bool sought = DrawOverlay(smoothedFrameMs);
+    redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame());
     window.SetTitle(control.Title());
     window.Present();
-    return true;
+}
+
+void PreviewRun::Wake() {
+    frameRequested = true;
+    window.Wake();
 }
 
 void PreviewRun::Run() {

@@ -1,14 +1,18 @@
 #pragma once
 // One preview run on an open window: the overlay, the watch on the production
 // folder, the engine session and the transport, and the frame that ties them
-// together (keys, saved files, drawing). RunPreview drives it until the user
-// quits; a measuring program can drive it frame by frame, so that what it
+// together (keys, saved files, drawing). Playing, it draws frame after frame;
+// paused, it draws only when something changed what the window shows and
+// otherwise sleeps until it may have. RunPreview drives it until the user
+// quits; a measuring program can drive it turn by turn, so that what it
 // measures is what an author runs.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
 #include "platform/ImGuiLayer.h"
 #include "preview/ChangeDebouncer.h"
+#include "preview/FolderWatchThread.h"
 #include "preview/MusicTransport.h"
 #include "preview/PlaybackControl.h"
 #include "preview/PreviewOptions.h"
@@ -16,7 +20,6 @@
 #include "preview/PreviewSession.h"
 #include "preview/ProblemLog.h"
 #include "platform/SdlClock.h"
-#include "system/FolderWatcher.h"
 
 class SdlAudio;
 class SdlPreviewWindow;
@@ -36,6 +39,8 @@ private:
 // its context) outlives the overlay and the engine.
 class PreviewRun {
 public:
+    static constexpr uint32_t NoWaitLimit = UINT32_MAX;
+
     // options, audio and window must outlive the run. A stub edit that does
     // not compile keeps the last picture rather than none.
     PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPreviewWindow& window);
@@ -44,9 +49,16 @@ public:
     void Run();
     // Starts the overlay and the folder watch, and the production when it can start.
     void Begin();
-    // One frame: events and keys, settled saves applied, the movie and the
-    // overlay drawn and shown. False once the user quits (nothing drawn then).
-    bool Frame();
+    // One turn of the loop: events and keys, settled saves applied, then a
+    // frame (the movie and the overlay, drawn and shown) when playing or when
+    // something changed what the window shows. Paused with nothing changed it
+    // draws nothing and sleeps until the next event, until a pending save
+    // settles, or at most waitLimitMs. False once the user quits or the
+    // window closed (nothing drawn then).
+    bool Frame(uint32_t waitLimitMs = NoWaitLimit);
+    // Safe on any thread: the next turn draws a frame, and a sleeping one
+    // wakes. For what changes the picture from outside the loop.
+    void Wake();
 
     // Settled batches of saved files applied so far (F5 not counted).
     int SavesApplied() const { return savesApplied; }
@@ -60,7 +72,10 @@ private:
     // A reload's outcome: the transport follows the production, the music
     // reloads, and the problems panel keeps only what this reload reported.
     void ApplyReload(const std::function<ReloadResult()>& reload);
-    void DrawOverlay(float frameMs);
+    // The movie at the playhead, the overlay and the title, shown.
+    void Draw(uint32_t startMs);
+    // True when the overlay asked for a seek.
+    bool DrawOverlay(float frameMs);
 
     const PreviewOptions& options;
     SdlAudio& audio;
@@ -68,7 +83,7 @@ private:
     AudioTransport music;
     ImGuiLayer imgui;
     ProblemLog problems;
-    FolderWatcher watcher;
+    FolderWatchThread watcher;
     ChangeDebouncer debouncer;
     SdlClock clock;
     PreviewSession session;
@@ -76,7 +91,12 @@ private:
     PreviewOverlay overlay;
     bool overlayShown = true;
     bool playbackStarted = false;  // the first successful start places the playhead at --beat
+    // The first frame is drawn even when paused, and a frame the overlay has
+    // not settled in (or that sought elsewhere) is followed by one more.
+    bool redrawNeeded = true;
+    std::atomic<bool> frameRequested{false};  // by Wake, on any thread
     float smoothedFrameMs = 0.0f;
-    uint32_t lastFrameMs = 0;
+    uint32_t lastFrameMs = 0;  // when the last drawn frame began
+    uint32_t sleptMs = 0;      // waiting for events since then, not part of a frame
     int savesApplied = 0;
 };

@@ -20,6 +20,9 @@ public:
     // Paths changed since the last call, in the order the system reported them
     // (a path may repeat); empty when nothing happened.
     std::vector<std::string> TakeChanges();
+    // Readable while changes are waiting, for a caller that sleeps in poll()
+    // until there are some; -1 before Start. Reading stays TakeChanges' job.
+    int Descriptor() const { return descriptor; }
 
 private:
     void WatchTree(const std::string& relative);

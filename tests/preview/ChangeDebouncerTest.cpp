@@ -34,4 +34,33 @@ TEST(ChangeDebouncer, SettlesAcrossAWrapOfTheCounter) {
     EXPECT_EQ(debouncer.TakeSettled(0x90u), (Paths{"demo.mp3"}));
 }
 
+// The time a waiting loop may sleep: exactly until TakeSettled would hand
+// the names over, never past it, and across a wrap of the counter.
+TEST(ChangeDebouncer, TellsHowLongUntilTheNamesSettle) {
+    struct Case {
+        uint32_t lastChangeMs;
+        uint32_t nowMs;
+        uint32_t expectedMs;
+    };
+    const Case cases[] = {
+        {1000, 1000, 150},          // just written
+        {1000, 1149, 1},            // one millisecond to go
+        {1000, 1150, 0},            // settled now
+        {1000, 9000, 0},            // long settled
+        {0xFFFFFFF0u, 0x10u, 118},  // 32 ms quiet across the wrap
+        {0xFFFFFFF0u, 0x86u, 0},    // settled across the wrap
+    };
+    for (const Case& c : cases) {
+        ChangeDebouncer debouncer(150);
+        debouncer.Add("demo.vtr", c.lastChangeMs);
+        uint32_t waitMs = debouncer.MsUntilSettled(c.nowMs);
+        EXPECT_EQ(waitMs, c.expectedMs) << c.lastChangeMs << " -> " << c.nowMs;
+        // Sleeping a millisecond less is not enough; sleeping that long is.
+        if (waitMs > 0) {
+            EXPECT_TRUE(debouncer.TakeSettled(c.nowMs + waitMs - 1).empty());
+        }
+        EXPECT_FALSE(debouncer.TakeSettled(c.nowMs + waitMs).empty());
+    }
+}
+
 }  // namespace
