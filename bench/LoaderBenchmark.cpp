@@ -147,6 +147,21 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Wall-clock and this thread's processor seconds of one piece of work.
+struct Timed {
+    double seconds;
+    double cpuSeconds;
+};
+
+template <typename Work>
+Timed Time(Work work) {
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = ThreadSeconds();
+    work();
+    double cpu = ThreadSeconds() - cpuStart;
+    return Timed{SecondsSince(start), cpu};
+}
+
 // Runs parse-then-load per iteration over text and reports the medians.
 // Deleting in id order lets dependents go before their sources (no disconnections).
 void MeasureLoad(benchmark::State& state, const std::string& text, int nodeCount) {
@@ -323,33 +338,19 @@ void BM_SaveDocument(benchmark::State& state) {
     size_t savedBytes = 0;
     std::string saved;  // one text saved over and over, as an editor saves
     for (auto _ : state) {
-        auto parseStart = std::chrono::steady_clock::now();
-        double parseCpuStart = ThreadSeconds();
-        ParseWithRapidJSON(text);
-        double parseCpu = ThreadSeconds() - parseCpuStart;
-        double parseSeconds = SecondsSince(parseStart);
-
-        auto saveStart = std::chrono::steady_clock::now();
-        double saveCpuStart = ThreadSeconds();
-        SaveDocument(nodes, saved);
-        double saveCpu = ThreadSeconds() - saveCpuStart;
-        double saveSeconds = SecondsSince(saveStart);
-        state.SetIterationTime(saveSeconds);
-
-        auto savedParseStart = std::chrono::steady_clock::now();
-        ParseWithRapidJSON(saved);
-        double savedParseSeconds = SecondsSince(savedParseStart);
-
+        const Timed parse = Time([&] { ParseWithRapidJSON(text); });
+        const Timed save = Time([&] { SaveDocument(nodes, saved); });
+        state.SetIterationTime(save.seconds);
+        const Timed savedParse = Time([&] { ParseWithRapidJSON(saved); });
         // A text in new memory each time: the first save of a session.
-        auto freshStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(SaveDocument(nodes).size());
-        freshRatios.push_back(SecondsSince(freshStart) / parseSeconds);
+        const Timed fresh = Time([&] { benchmark::DoNotOptimize(SaveDocument(nodes).size()); });
 
-        ratios.push_back(saveSeconds / parseSeconds);
-        cpuRatios.push_back(saveCpu / parseCpu);
-        savedRatios.push_back(saveSeconds / savedParseSeconds);
-        parseMs.push_back(1000 * parseSeconds);
-        saveMs.push_back(1000 * saveSeconds);
+        ratios.push_back(save.seconds / parse.seconds);
+        cpuRatios.push_back(save.cpuSeconds / parse.cpuSeconds);
+        savedRatios.push_back(save.seconds / savedParse.seconds);
+        freshRatios.push_back(fresh.seconds / parse.seconds);
+        parseMs.push_back(1000 * parse.seconds);
+        saveMs.push_back(1000 * save.seconds);
         savedBytes = saved.size();
     }
     for (const DocumentNode& entry : nodes) delete entry.node;
