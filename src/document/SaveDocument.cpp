@@ -149,26 +149,45 @@ private:
     }
 
     // The members the loader's node pass reads, chosen by the exact class as it does.
+    // Each class with a payload has one type code: only that code's classes are compared.
     void WritePayload(Node& node) {
         const std::type_info& type = typeid(node);
-        if (type == typeid(StaticValueNode<FloatType>)) {
-            PutMember(out, "value");
-            PutValue(out, static_cast<StaticValueNode<FloatType>&>(node).value);
-        } else if (type == typeid(StaticValueNode<Vec3Type>)) {
-            PutMember(out, "value");
-            PutValue(out, static_cast<StaticValueNode<Vec3Type>&>(node).value);
-        } else if (type == typeid(StaticValueNode<Vec4Type>)) {
-            PutMember(out, "value");
-            PutValue(out, static_cast<StaticValueNode<Vec4Type>&>(node).value);
-        } else if (type == typeid(FloatSplineNode)) {
-            WriteSpline(static_cast<FloatSplineNode&>(node));
-        } else if (type == typeid(StaticValueNode<TextureType>)) {
-            WriteTexture(static_cast<StaticValueNode<TextureType>&>(node).value);
-        } else if (type == typeid(StaticMeshNode)) {
-            WriteMesh(static_cast<StaticMeshNode&>(node).GetMesh());
-        } else if (type == typeid(StubNode)) {
-            PutMember(out, "source");
-            out.String(static_cast<StubNode&>(node).source.Value());
+        switch (node.type) {
+            case FloatType:
+                if (type == typeid(StaticValueNode<FloatType>)) {
+                    PutMember(out, "value");
+                    PutValue(out, static_cast<StaticValueNode<FloatType>&>(node).value);
+                } else if (type == typeid(FloatSplineNode)) {
+                    WriteSpline(static_cast<FloatSplineNode&>(node));
+                }
+                break;
+            case Vec3Type:
+                if (type == typeid(StaticValueNode<Vec3Type>)) {
+                    PutMember(out, "value");
+                    PutValue(out, static_cast<StaticValueNode<Vec3Type>&>(node).value);
+                }
+                break;
+            case Vec4Type:
+                if (type == typeid(StaticValueNode<Vec4Type>)) {
+                    PutMember(out, "value");
+                    PutValue(out, static_cast<StaticValueNode<Vec4Type>&>(node).value);
+                }
+                break;
+            case TextureType:
+                if (type == typeid(StaticValueNode<TextureType>))
+                    WriteTexture(static_cast<StaticValueNode<TextureType>&>(node).value);
+                break;
+            case MeshType:
+                if (type == typeid(StaticMeshNode))
+                    WriteMesh(static_cast<StaticMeshNode&>(node).GetMesh());
+                break;
+            case StubType:
+                if (type == typeid(StubNode)) {
+                    PutMember(out, "source");
+                    out.String(static_cast<StubNode&>(node).source.Value());
+                }
+                break;
+            default: break;
         }
     }
 
