@@ -9,7 +9,12 @@
 // their time per node must not grow with the length of the chain. "LoadFloor"
 // measures, beside the same parse, what any loader making today's nodes must
 // spend: reading the text once without keeping anything, and building the same
-// graph in code with the same connections and messages.
+// graph in code with the same connections and messages. "SaveDocument" writes
+// the loaded generated document back beside the same parse ("save/parse"; the
+// writer must not be the slow half of a save and reload), and beside parsing
+// the text it wrote ("save/parse saved"), with the bytes it writes per node.
+// Saves reuse one text's memory, as an editor that saves often does; "new text
+// save/parse" writes into new memory each time.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -27,6 +32,7 @@
 
 #include "animation/FloatsToVec3Node.h"
 #include "document/JSONDeserializer.h"
+#include "document/SaveDocument.h"
 #include "graph/Graph.h"
 #include "graph/MessageQueue.h"
 #include "graph/Node.h"
@@ -139,6 +145,21 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Wall-clock and this thread's processor seconds of one piece of work.
+struct Timed {
+    double seconds;
+    double cpuSeconds;
+};
+
+template <typename Work>
+Timed Time(Work work) {
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = ThreadSeconds();
+    work();
+    double cpu = ThreadSeconds() - cpuStart;
+    return Timed{SecondsSince(start), cpu};
 }
 
 // Runs parse-then-load per iteration over text and reports the medians.
@@ -306,6 +327,44 @@ void BM_LoadFloor(benchmark::State& state) {
     state.counters["floor/parse"] = Median(floorRatios);
 }
 
+void BM_SaveDocument(benchmark::State& state) {
+    const std::string& text = GeneratedDocument();
+    std::vector<DocumentNode> nodes;
+    {
+        JSONDeserializer loader(text.c_str());
+        nodes = loader.elementNodes;
+    }
+    std::vector<double> ratios, cpuRatios, savedRatios, freshRatios, parseMs, saveMs;
+    size_t savedBytes = 0;
+    std::string saved;  // one text saved over and over, as an editor saves
+    for (auto _ : state) {
+        const Timed parse = Time([&] { ParseWithRapidJSON(text); });
+        const Timed save = Time([&] { SaveDocument(nodes, saved); });
+        state.SetIterationTime(save.seconds);
+        const Timed savedParse = Time([&] { ParseWithRapidJSON(saved); });
+        // A text in new memory each time: the first save of a session.
+        const Timed fresh = Time([&] { benchmark::DoNotOptimize(SaveDocument(nodes).size()); });
+
+        ratios.push_back(save.seconds / parse.seconds);
+        cpuRatios.push_back(save.cpuSeconds / parse.cpuSeconds);
+        savedRatios.push_back(save.seconds / savedParse.seconds);
+        freshRatios.push_back(fresh.seconds / parse.seconds);
+        parseMs.push_back(1000 * parse.seconds);
+        saveMs.push_back(1000 * save.seconds);
+        savedBytes = saved.size();
+    }
+    for (const DocumentNode& entry : nodes) delete entry.node;
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["parse ms"] = Median(parseMs);
+    state.counters["save ms"] = Median(saveMs);
+    state.counters["save/parse"] = Median(ratios);
+    state.counters["cpu save/parse"] = Median(cpuRatios);
+    state.counters["save/parse saved"] = Median(savedRatios);
+    state.counters["new text save/parse"] = Median(freshRatios);
+    state.counters["text B/node"] = static_cast<double>(text.size()) / NodeCount;
+    state.counters["saved B/node"] = static_cast<double>(savedBytes) / NodeCount;
+}
+
 void BM_RapidJSONParseOnly(benchmark::State& state) {
     const std::string& text = GeneratedDocument();
     for (auto _ : state) ParseWithRapidJSON(text);
@@ -330,6 +389,7 @@ void BM_LoadChainTailFirst(benchmark::State& state) {
 
 BENCHMARK(BM_RapidJSONParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LoadChainHeadFirst)
     ->Unit(benchmark::kMillisecond)

@@ -127,6 +127,7 @@ JSONDeserializer::JSONDeserializer(const char* text, const char* fileName)
     // The elements the node pass kept, for the connection pass.
     std::vector<KeptElement> kept;
     kept.reserve(nodes->Size());
+    elementNodes.reserve(nodes->Size());
     for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index) {
         KeptElement element;
         if (DeserializeElement((*nodes)[index], index, element)) kept.push_back(element);
@@ -259,6 +260,7 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
             where().c_str(), id, PlaceLine(element, {members.id}).c_str());
     }
     entry = node.release();
+    elementNodes.push_back(DocumentNode{id, entry});
     kept = KeptElement{members.slots, entry, id, index};
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "document/JSONDeserializer.h"
 #include "document/PlaceLines.h"
@@ -36,9 +37,8 @@ ptrdiff_t TooDeepAt(const char* text) {
     return -1;
 }
 
-}  // namespace
-
-Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+Document* Load(const char* text, std::vector<Node*>* createdNodes,
+               std::vector<DocumentNode>* elementNodes, const char* fileName) {
     const char* name = fileName ? fileName : "document";
     if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
         LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
@@ -67,7 +67,20 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const
     if (createdNodes)
         createdNodes->insert(createdNodes->end(), loader.replacedNodes.begin(),
                              loader.replacedNodes.end());
+    if (elementNodes) *elementNodes = std::move(loader.elementNodes);
     return loader.document;
+}
+
+}  // namespace
+
+Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+    return Load(text, createdNodes, nullptr, fileName);
+}
+
+Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
+                            const char* fileName) {
+    nodes.clear();
+    return Load(text, nullptr, &nodes, fileName);
 }
 
 void FreeDocumentNodes(std::vector<Node*>& nodes) {
