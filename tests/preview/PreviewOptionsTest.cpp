@@ -36,6 +36,17 @@ TEST(PreviewOptions, TakesTheQualityOptionsOfThePlayer) {
     EXPECT_EQ(options.startInBeats, 4.0f);
 }
 
+TEST(PreviewOptions, TakesTheProductionFolderAmongTheOptions) {
+    PreviewOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        ParsePreviewOptions({"--beat", "4", "production", "--size", "640x360"}, options, error))
+        << error;
+    EXPECT_EQ(options.folder, "production");
+    EXPECT_EQ(options.widthPx, 640);
+    EXPECT_EQ(options.startInBeats, 4.0f);
+}
+
 struct BadCase {
     std::vector<std::string> arguments;
     const char* errorStart;
@@ -62,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PreviewOptionsRefusal,
                                            BadCase{{"--beat", "-1"}, "Bad value for --beat: -1"},
                                            BadCase{{"--beat", "12beats"}, "Bad value for --beat"},
                                            BadCase{{"--beat", "nan"}, "Bad value for --beat"},
-                                           BadCase{{"--samples", "9"}, "Invalid"}));
+                                           BadCase{{"--samples", "9"}, "Invalid"},
+                                           BadCase{{"a", "b"}, "More than one FOLDER: a and b"},
+                                           BadCase{{""}, "FOLDER is empty"}));
 
 }  // namespace
