@@ -132,7 +132,7 @@ TEST_F(PlayerEndToEndTest, TakesQualityOptionsOnly) {
     EXPECT_EQ(unknown.result.exitStatus, 2) << unknown.log;
     EXPECT_NE(Find(unknown.log, "Unknown option \"--size\""), std::string::npos) << unknown.log;
 
-    PlayerRun help = Play({}, {"--help"});
+    PlayerRun help = Play({}, {"play", "--help"});
     EXPECT_EQ(help.result.exitStatus, 0) << help.log;
     EXPECT_NE(Find(help.log, "--quality draft"), std::string::npos) << help.log;
 }
