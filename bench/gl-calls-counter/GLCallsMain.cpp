@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/TimeListeners.h"
-#include "app/Playback.h"
+#include "app/NumberArguments.h"
+#include "app/ProductionSession.h"
 #include "app/QualityOptions.h"
-#include "app/StartUp.h"
 #include "platform/SdlWindow.h"
 #include "render/EngineServices.h"
 #include "render/GpuResourceManager.h"
@@ -46,9 +45,7 @@ bool ParseSettings(const std::vector<std::string>& arguments, Settings& settings
             return false;
         }
         if (i + 1 < arguments.size() && arguments[i] == "--size" &&
-            std::sscanf(arguments[i + 1].c_str(), "%dx%d", &settings.widthPx, &settings.heightPx) ==
-                2 &&
-            settings.widthPx > 0 && settings.heightPx > 0) {
+            ParseSizeArgument(arguments[i + 1], MaxSidePx, settings.widthPx, settings.heightPx)) {
             ++i;
             continue;
         }
@@ -72,11 +69,6 @@ size_t CountOf(const std::vector<std::string>& calls, const char* function) {
     return count;
 }
 
-void RenderAt(Playback& playback, float beat) {
-    TimeListeners::CallAll(beat);
-    playback.movie->Render(*playback.renderTargets, beat);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,10 +79,11 @@ int main(int argc, char** argv) {
     if (!window.Open(WindowMode::Hidden)) return 1;
 
     GLCallLog log;  // from before start-up, to count its compiles and links
-    Playback playback;
-    playback.quality = settings.quality.Resolve();
+    ProductionSession session;
+    session.SetQuality(settings.quality.Resolve());
     const bool started =
-        StartUp(Vec2(float(settings.widthPx), float(settings.heightPx)), window, playback);
+        session.Open(Vec2(float(settings.widthPx), float(settings.heightPx)), window);
+    const Playback& playback = session.Current();
     int status = 1;
     if (started) {
         const ProgramCache& programs = EngineServices::openGL->Programs();
@@ -109,9 +102,9 @@ int main(int argc, char** argv) {
         for (int frame = 0; frame < settings.frames; ++frame) {
             const float beat = (frame + 0.5f) / settings.frames * playback.lengthInBeats;
             log.Clear();
-            RenderAt(playback, beat - frameBeats);
+            session.RenderFrame(beat - frameBeats);
             const size_t from = log.Calls().size();
-            RenderAt(playback, beat);
+            session.RenderFrame(beat);
             RedundantCalls redundant = FindRedundantCalls(log.Calls(), from);
             totalCalls += log.Calls().size() - from;
             totalRedundant += redundant.total;
@@ -135,7 +128,6 @@ int main(int argc, char** argv) {
         playback.renderTargets->screenFrameBuffer = 0;
         status = 0;
     }
-    ShutDown(playback);
-    playback.nodes.clear();
+    session.Close();
     return status;
 }

@@ -41,10 +41,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/MovieFrameRenderer.h"
 #include "app/NumberArguments.h"
 #include "app/ProductionFiles.h"
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "platform/SdlWindow.h"
@@ -69,8 +68,7 @@ const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shade
 const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
-constexpr int SampleCount = 20;   // samples over a reload run, besides the first
-constexpr int MaxSidePx = 16384;  // the largest render side asked for
+constexpr int SampleCount = 20;  // samples over a reload run, besides the first
 
 struct Sample {
     double residentMB = 0;
@@ -146,12 +144,10 @@ bool ParseSize(const char* text, int& width, int& height) {
 int SoakPlayback(double minutes, double framesPerSecond, int width, int height) {
     SdlWindow window;
     if (!window.Open(WindowMode::Hidden)) return 1;
-    Playback playback;
-    if (!StartUp(Vec2{static_cast<float>(width), static_cast<float>(height)}, window, playback)) {
-        ShutDown(playback);
+    ProductionSession session;
+    if (!session.Open(Vec2{static_cast<float>(width), static_cast<float>(height)}, window))
         return 1;
-    }
-    MovieFrameRenderer renderer(*playback.movie, *playback.renderTargets);
+    const Playback& playback = session.Current();
     const double beatsPerFrame = playback.beatsPerMinute / 60.0 / framesPerSecond;
 
     using Clock = std::chrono::steady_clock;
@@ -166,7 +162,7 @@ int SoakPlayback(double minutes, double framesPerSecond, int width, int height) 
         long frames = 0;
         for (double time = 0; time < playback.lengthInBeats; time = ++frames * beatsPerFrame) {
             window.PumpMessage();
-            renderer.RenderFrame(static_cast<float>(time));
+            session.RenderFrame(static_cast<float>(time));
             window.Present();
         }
         ++loops;
@@ -176,7 +172,6 @@ int SoakPlayback(double minutes, double framesPerSecond, int width, int height) 
         Print(last);
     }
     PrintGrowth(first, last, loops, "loops", "loop 1");
-    ShutDown(playback);
     return 0;
 }
 

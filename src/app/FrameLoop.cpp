@@ -1,6 +1,6 @@
 #include "app/FrameLoop.h"
 
-#include "animation/TimeListeners.h"
+#include <cstddef>
 
 static const char* const LoopEndNames[] = {"Escape", "window closed", "end of movie", "signal"};
 static_assert(sizeof(LoopEndNames) / sizeof(LoopEndNames[0]) ==
@@ -25,9 +25,6 @@ FrameLoopResult RunFrameLoop(PlatformWindow& window, Clock& clock, const BeatClo
             result.end = LoopEnd::MovieEnded;
             return result;
         }
-        // Listeners first, so every time-driven node holds this frame's time
-        // before the movie pulls its values.
-        TimeListeners::CallAll(timeInBeats);
         renderer.RenderFrame(timeInBeats);
         window.Present();
         ++result.framesRendered;

@@ -1,7 +1,7 @@
 #pragma once
 // The player's frame loop: one window event, Escape, the time in beats, the end
-// of the movie, the time listeners, the render and the present, in this order,
-// without pacing. It ends on Escape, when the window closes (after the current
+// of the movie, the render (the time listeners, then the movie) and the
+// present, in this order, without pacing. It ends on Escape, when the window closes (after the current
 // frame), on a termination signal (after the current frame) or on the first
 // frame whose time is past the movie's length.
 #include <cstdint>

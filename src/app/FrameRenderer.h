@@ -1,6 +1,6 @@
 #pragma once
-// What the frame loop draws at a time in beats: the production's movie in the
-// player, a recording stand-in in tests.
+// What the frame loop draws at a time in beats: the production session's
+// frame in the player, a recording stand-in in tests.
 class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;

@@ -6,5 +6,9 @@
 // A whole decimal number from low to high.
 bool ParseWholeArgument(const std::string& text, int low, int high, int& value);
 
+// The largest side in pixels a size argument may ask for: the largest texture
+// common drivers make.
+constexpr int MaxSidePx = 16384;
+
 // "WxH", each side a whole number from 1 to maxSide.
 bool ParseSizeArgument(const std::string& text, int maxSide, int& widthPx, int& heightPx);

@@ -5,10 +5,8 @@
 #include "app/BeatClock.h"
 #include "app/CommandLine.h"
 #include "app/FrameLoop.h"
-#include "app/MovieFrameRenderer.h"
-#include "app/ProductionFiles.h"
+#include "app/ProductionSession.h"
 #include "app/QualityOptions.h"
-#include "app/StartUp.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlClock.h"
 #include "platform/SdlWindow.h"
@@ -17,17 +15,17 @@
 #include "system/Logger.h"
 #include "system/System.h"
 
-static void Play(SdlWindow& window, SdlAudio& audio, const Playback& playback) {
+static void Play(SdlWindow& window, SdlAudio& audio, ProductionSession& session) {
     audio.PlayFromStart();
     SdlClock clock;
+    const Playback& playback = session.Current();
     BeatClock beatClock(playback.beatsPerMinute, clock.NowMs());
-    MovieFrameRenderer renderer(*playback.movie, *playback.renderTargets);
     FrameLoopResult result =
-        RunFrameLoop(window, clock, beatClock, playback.lengthInBeats, renderer);
+        RunFrameLoop(window, clock, beatClock, playback.lengthInBeats, session);
     LOG_INFO("Playback ended by %s after %u frames", LoopEndName(result.end),
              result.framesRendered);
     // Said again at the end, where the author looks after watching.
-    ReportPassesWithoutProgram();
+    ProductionSession::ReportPassesWithoutProgram();
 }
 
 std::string PlayerUsage() {
@@ -67,10 +65,12 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     if (!EnterProductionFolder(folder)) return ExitStatus::Failure;
 
     TerminationSignals::Install();  // before SDL starts, which would install its own
+    // The documents live until the process ends, and stay reachable until then.
+    static ProductionSession session;
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
-    audio.LoadMusic(System::ToWide(ProductionFiles::Music).c_str());
+    audio.LoadMusic(System::ToWide(session.MusicPath()).c_str());
 
     SdlWindow window;
     if (!window.Open()) {
@@ -78,16 +78,13 @@ int RunPlayer(const std::vector<std::string>& arguments) {
         return ExitStatus::Failure;
     }
 
-    // The documents live until the process ends, and stay reachable until then.
-    static Playback playback;
-    playback.quality = quality.Resolve();
-    bool started = StartUp(Vec2{window.Width(), window.Height()}, window, playback);
+    session.SetQuality(quality.Resolve());
+    bool started = session.Open(Vec2{window.Width(), window.Height()}, window);
     if (started) {
-        ReportPassesWithoutProgram();
-        Play(window, audio, playback);
+        ProductionSession::ReportPassesWithoutProgram();
+        Play(window, audio, session);
     }
-    ShutDown(playback);
+    session.Close();
     audio.Close();
-    playback.nodes.clear();
     return started ? ExitStatus::Success : ExitStatus::Failure;
 }

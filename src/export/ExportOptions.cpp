@@ -12,7 +12,7 @@
 namespace {
 
 // A finite number, all of the text.
-bool ParseBeat(const std::string& text, float& value) {
+bool ParseBeat(const std::string& text, std::optional<float>& value) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
     errno = 0;
@@ -58,29 +58,22 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         if (takesValue) {
             if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
             const std::string& value = arguments[++i];
-            if (argument == "--size" && !ParseSizeArgument(value, ExportOptions::MaxSidePx,
-                                                           options.widthPx, options.heightPx))
+            if (argument == "--size" &&
+                !ParseSizeArgument(value, MaxSidePx, options.widthPx, options.heightPx))
                 return Fail("Invalid size \"" + value + "\": expected WxH, each from 1 to " +
-                            std::to_string(ExportOptions::MaxSidePx) + " pixels, e.g. 1280x720");
+                            std::to_string(MaxSidePx) + " pixels, e.g. 1280x720");
             if (argument == "--fps" &&
                 !ParseWholeArgument(value, 1, ExportOptions::MaxFramesPerSecond,
                                     options.framesPerSecond))
                 return Fail("Invalid frame rate \"" + value +
                             "\": expected a whole number from 1 to " +
                             std::to_string(ExportOptions::MaxFramesPerSecond));
-            if (argument == "--beat") {
-                if (!ParseBeat(value, options.beat))
-                    return Fail("Invalid beat \"" + value +
-                                "\": expected a finite number, e.g. 16.5");
-                options.hasBeat = true;
-            }
-            if (argument == "--from" || argument == "--to") {
-                bool from = argument == "--from";
-                if (!ParseBeat(value, from ? options.fromBeat : options.toBeat))
-                    return Fail("Invalid beat \"" + value + "\" for " + argument +
-                                ": expected a finite number, e.g. 16.5");
-                (from ? options.hasFrom : options.hasTo) = true;
-            }
+            if (argument == "--beat" && !ParseBeat(value, options.beat))
+                return Fail("Invalid beat \"" + value + "\": expected a finite number, e.g. 16.5");
+            if ((argument == "--from" || argument == "--to") &&
+                !ParseBeat(value, argument == "--from" ? options.fromBeat : options.toBeat))
+                return Fail("Invalid beat \"" + value + "\" for " + argument +
+                            ": expected a finite number, e.g. 16.5");
             continue;
         }
         if (argument.size() > 1 && argument[0] == '-')
@@ -98,12 +91,12 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
     }
     options.output = positionals.back();
     if (options.output.empty()) return Fail("OUTPUT is empty");
-    if (options.hasBeat && (options.hasFrom || options.hasTo))
+    if (options.beat && (options.fromBeat || options.toBeat))
         return Fail("--from and --to choose frames of a sequence; --beat exports one frame");
-    if (options.hasFrom && options.hasTo && !(options.fromBeat < options.toBeat))
-        return Fail("Invalid range: --from " + BeatText(options.fromBeat) + " is not before --to " +
-                    BeatText(options.toBeat));
-    options.kind = options.hasBeat ? OutputKind::SinglePng : OutputKindOf(options.output);
+    if (options.fromBeat && options.toBeat && !(*options.fromBeat < *options.toBeat))
+        return Fail("Invalid range: --from " + BeatText(*options.fromBeat) +
+                    " is not before --to " + BeatText(*options.toBeat));
+    options.kind = options.beat ? OutputKind::SinglePng : OutputKindOf(options.output);
     // Video encoders subsample colour in 2 x 2 blocks.
     if (options.kind == OutputKind::Video && (options.widthPx % 2 || options.heightPx % 2))
         return Fail("Invalid size " + std::to_string(options.widthPx) + "x" +

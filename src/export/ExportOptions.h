@@ -5,6 +5,7 @@
 // (quality options: app/QualityOptions.h)
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,15 @@ struct ExportOptions {
     static constexpr int DefaultWidthPx = 1280;
     static constexpr int DefaultHeightPx = 720;
     static constexpr int DefaultFramesPerSecond = 60;
-    static constexpr int MaxSidePx = 16384;  // the largest texture common drivers make
     static constexpr int MaxFramesPerSecond = 1000;
 
     int widthPx = DefaultWidthPx;
     int heightPx = DefaultHeightPx;
     int framesPerSecond = DefaultFramesPerSecond;
-    bool hasBeat = false;
-    float beat = 0.0f;  // the frame's time in beats, with hasBeat
+    std::optional<float> beat;  // --beat: the one frame's time in beats
     // A part of the movie: frames at fromBeat or later and before toBeat.
-    bool hasFrom = false;
-    float fromBeat = 0.0f;
-    bool hasTo = false;
-    float toBeat = 0.0f;
+    std::optional<float> fromBeat;
+    std::optional<float> toBeat;
     std::string productionFolder;  // FOLDER, when given before OUTPUT; empty: the working folder
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;

@@ -8,9 +8,7 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/Playback.h"
-#include "app/ProductionFiles.h"
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
 #include "export/FrameStepper.h"
@@ -65,29 +63,28 @@ bool PrepareOutput(const ExportOptions& options) {
 
 bool ExportStill(const ExportOptions& options, FrameSource& source) {
     RgbImage image;
-    if (!source.Render(options.beat, image)) return false;
+    if (!source.Render(*options.beat, image)) return false;
     if (!PngEncoder::Write(image, options.output)) return false;
-    LOG_INFO("Wrote the frame at beat %g to %s", options.beat, options.output.c_str());
+    LOG_INFO("Wrote the frame at beat %g to %s", *options.beat, options.output.c_str());
     return true;
 }
 
 // The exit status of a sequence: 0 when complete, 1 on failure, 128 + the
 // signal's number when a signal stopped it (what was written stays usable).
-int ExportSequence(const ExportOptions& options, const Playback& playback, FrameSource& source) {
+int ExportSequence(const ExportOptions& options, const ProductionSession& session,
+                   FrameSource& source) {
+    const Playback& playback = session.Current();
     FrameSchedule schedule(options.framesPerSecond, playback.beatsPerMinute,
                            playback.lengthInBeats);
     if (!schedule.Check()) return 1;
-    std::optional<float> fromBeat, toBeat;
-    if (options.hasFrom) fromBeat = options.fromBeat;
-    if (options.hasTo) toBeat = options.toBeat;
-    FrameRange range = schedule.Range(fromBeat, toBeat);
+    FrameRange range = schedule.Range(options.fromBeat, options.toBeat);
     if (range.Count() == 0) {
         LOG_ERROR("No frame of the movie (%g beats) lies in the range from beat %g to beat %g",
-                  playback.lengthInBeats, options.hasFrom ? options.fromBeat : 0.0f,
-                  options.hasTo ? options.toBeat : playback.lengthInBeats);
+                  playback.lengthInBeats, options.fromBeat.value_or(0.0f),
+                  options.toBeat.value_or(playback.lengthInBeats));
         return 1;
     }
-    if (fromBeat || toBeat)
+    if (options.fromBeat || options.toBeat)
         LOG_INFO(
             "Exporting frames %lld to %lld (%lld of %lld) of %d x %d at %d frames per "
             "second to %s",
@@ -110,12 +107,13 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
         settings.audioStartSeconds = schedule.TimeInSeconds(range.first);
         settings.durationSeconds = static_cast<double>(range.Count()) / options.framesPerSecond;
         std::string reason;
-        if (access(ProductionFiles::Music, R_OK) != 0)
-            LOG_WARNING("No %s: the video will be silent", ProductionFiles::Music);
-        else if (!MusicCheck::Decodes(ProductionFiles::Music, reason))
-            LOG_WARNING("Cannot decode %s: %s; going on without music", ProductionFiles::Music,
+        const std::string music = session.MusicPath();
+        if (access(music.c_str(), R_OK) != 0)
+            LOG_WARNING("No %s: the video will be silent", music.c_str());
+        else if (!MusicCheck::Decodes(music, reason))
+            LOG_WARNING("Cannot decode %s: %s; going on without music", music.c_str(),
                         reason.c_str());
-        else settings.audioPath = ProductionFiles::Music;
+        else settings.audioPath = music;
         auto pipe = std::make_unique<FfmpegPipe>();
         if (!pipe->Start(settings)) return 1;
         writer = std::move(pipe);
@@ -154,7 +152,7 @@ int ExportSequence(const ExportOptions& options, const Playback& playback, Frame
 
 // Renders into an off-screen target standing in for the window; the start-up's
 // loading screen went to the hidden window and is not part of the export.
-int Export(const ExportOptions& options, Playback& playback) {
+int Export(const ExportOptions& options, ProductionSession& session) {
     OffscreenTarget screen(*EngineServices::openGL, *EngineServices::gpuResources, options.widthPx,
                            options.heightPx);
     if (!screen.IsComplete()) {
@@ -162,14 +160,15 @@ int Export(const ExportOptions& options, Playback& playback) {
                   options.heightPx);
         return 1;
     }
-    RenderTargets& targets = *playback.renderTargets;
+    RenderTargets& targets = session.Targets();
     targets.screenFrameBuffer = screen.FrameBuffer();
-    MovieFrameSource source(*playback.movie, targets, screen);
-    if (options.hasBeat && !(options.beat >= 0.0f && options.beat <= playback.lengthInBeats))
+    MovieFrameSource source(session, screen);
+    const float length = session.Current().lengthInBeats;
+    if (options.beat && !(*options.beat >= 0.0f && *options.beat <= length))
         LOG_WARNING("Beat %g is outside the movie (0 to %g beats): the frame is black",
-                    options.beat, playback.lengthInBeats);
-    int status = options.hasBeat ? (ExportStill(options, source) ? 0 : 1)
-                                 : ExportSequence(options, playback, source);
+                    *options.beat, length);
+    int status = options.beat ? (ExportStill(options, source) ? 0 : 1)
+                              : ExportSequence(options, session, source);
     targets.screenFrameBuffer = 0;  // the target goes before the render targets
     return status;
 }
@@ -206,23 +205,22 @@ int RunExport(const std::vector<std::string>& arguments) {
     }
 
     // The documents live until the process ends, and stay reachable until then.
-    static Playback playback;
-    playback.quality = options.quality.Resolve();
+    static ProductionSession session;
+    session.SetQuality(options.quality.Resolve());
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     int status = 1;
-    if (!StartUp(renderSize, window, playback)) {
+    if (!session.Open(renderSize, window)) {
         LOG_ERROR("Cannot export: the production in this folder could not be loaded");
     } else if (int signal = InterruptSignals::Received()) {
         LOG_WARNING("Interrupted while loading: nothing was written to %s", options.output.c_str());
         status = InterruptSignals::ExitStatus(signal);
-    } else if (ReportPassesWithoutProgram() && !options.keepGoing) {
+    } else if (ProductionSession::ReportPassesWithoutProgram() && !options.keepGoing) {
         LOG_INFO("Nothing exported: mend the shaders above, or export anyway with --keep-going");
         if (!outputExisted && options.kind == OutputKind::FrameFolder)
             std::filesystem::remove(options.output, error);  // only while still empty
     } else {
-        status = Export(options, playback);
+        status = Export(options, session);
     }
-    ShutDown(playback);
-    playback.nodes.clear();
+    session.Close();
     return status;
 }

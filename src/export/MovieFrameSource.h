@@ -1,28 +1,26 @@
 #pragma once
-// The engine's frames, made the way the player makes them: the time listeners
-// get the time, the movie renders at it (post-processing included) into the
-// render targets whose screen is an off-screen target, and the picture is read
-// back from there.
+// The engine's frames, made the way the player makes them: the renderer (the
+// production session) draws the frame at a time into the render targets
+// whose screen is an off-screen target, and the picture is read back from
+// there.
 #include <cstdint>
 #include <vector>
 
 #include "export/FrameSource.h"
 
-class MovieNode;
-class RenderTargets;
+class FrameRenderer;
 class OffscreenTarget;
 
 class MovieFrameSource : public FrameSource {
 public:
-    // None is owned; all outlive the source. targets' screen is screen's framebuffer.
-    MovieFrameSource(MovieNode& movie, RenderTargets& targets, OffscreenTarget& screen)
-        : movie(movie), targets(targets), screen(screen) {}
+    // Neither is owned; both outlive the source. The renderer draws into screen.
+    MovieFrameSource(FrameRenderer& renderer, OffscreenTarget& screen)
+        : renderer(renderer), screen(screen) {}
 
     bool Render(float timeInBeats, RgbImage& image) override;
 
 private:
-    MovieNode& movie;
-    RenderTargets& targets;
+    FrameRenderer& renderer;
     OffscreenTarget& screen;
     std::vector<uint8_t> rgba;  // the read-back, kept between frames
 };

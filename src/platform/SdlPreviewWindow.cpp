@@ -33,19 +33,26 @@ bool SdlPreviewWindow::Open(int widthPx, int heightPx) {
 
 void SdlPreviewWindow::PumpMessage() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (overlay) overlay->ProcessEvent(&event);
-        if (event.type == SDL_QUIT) running = false;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-            running = false;
-        if (event.type != SDL_KEYDOWN) continue;
-        bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-        for (const KeyRow& row : KeyTable) {
-            if (row.key != event.key.keysym.sym || (row.shift && !shift)) continue;
-            keys.push_back(row.command);
-            if (row.command == PreviewKey::Quit) escapePressed = true;
-            break;
-        }
+    if (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlPreviewWindow::PumpMessages() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlPreviewWindow::Handle(const SDL_Event& event) {
+    if (overlay) overlay->ProcessEvent(&event);
+    if (event.type == SDL_QUIT) running = false;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+        running = false;
+    if (event.type != SDL_KEYDOWN) return;
+    bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+    for (const KeyRow& row : KeyTable) {
+        if (row.key != event.key.keysym.sym || (row.shift && !shift)) continue;
+        keys.push_back(row.command);
+        if (row.command == PreviewKey::Quit) escapePressed = true;
+        break;
     }
 }
 

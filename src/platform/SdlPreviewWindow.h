@@ -1,6 +1,6 @@
 #pragma once
 // The preview's window: a resizable window with the player's OpenGL context,
-// whose events are all read each frame. Key presses become PreviewKey
+// whose events the preview reads all at once each frame. Key presses become PreviewKey
 // commands, size changes are reported, and every event is offered to the
 // overlay first. It knows nothing of playback; the title is set from outside.
 #include <string>
@@ -11,14 +11,19 @@
 #include "platform/SdlWindow.h"
 
 class ImGuiLayer;
+union SDL_Event;
 
 class SdlPreviewWindow : public PlatformWindow {
 public:
     // False (logged) when there is no X display, no window or no OpenGL 4.3.
     bool Open(int widthPx, int heightPx);
 
-    // Reads every waiting event; closing the window clears IsRunning.
+    // Handles at most one waiting event, as the player's window does; closing
+    // the window clears IsRunning.
     void PumpMessage() override;
+    // Handles every waiting event: the preview's frames can be slow, and the
+    // overlay and the keys must not lag behind the queue.
+    void PumpMessages();
     // True when Escape was pressed since the last call (it is also a Quit key).
     bool TakeEscape() override;
     bool IsRunning() const override { return running; }
@@ -36,6 +41,8 @@ public:
     SdlWindow& Window() { return window; }
 
 private:
+    void Handle(const SDL_Event& event);
+
     SdlWindow window;
     ImGuiLayer* overlay = nullptr;
     std::vector<PreviewKey> keys;

@@ -1,21 +1,15 @@
 #include "preview/PreviewOptions.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "app/NumberArguments.h"
 
 namespace {
 
-constexpr int MaxSidePx = 16384;
-
 bool ParseSize(const std::string& value, PreviewOptions& options) {
     int width = 0, height = 0;
-    char separator = 0;
-    char trailing = 0;
-    if (std::sscanf(value.c_str(), "%d%c%d%c", &width, &separator, &height, &trailing) != 3)
-        return false;
-    if (separator != 'x' || width < 1 || height < 1 || width > MaxSidePx || height > MaxSidePx)
-        return false;
+    if (!ParseSizeArgument(value, MaxSidePx, width, height)) return false;
     options.widthPx = width;
     options.heightPx = height;
     return true;

@@ -3,7 +3,6 @@
 #include "app/ProductionFiles.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
-#include "shaders/Pass.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -26,7 +25,6 @@ PreviewRun::PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPrevie
       session(window),
       control(music, 0.0f, 0.0f, {}) {
     session.SetQuality(options.quality.Resolve());
-    Pass::keepLastProgram = true;
 }
 
 void PreviewRun::StartPlayback() {
@@ -94,7 +92,7 @@ void PreviewRun::Begin() {
 }
 
 bool PreviewRun::Frame() {
-    window.PumpMessage();
+    window.PumpMessages();
     bool quit = false;
     HandleKeys(quit);
     if (quit) return false;

@@ -36,8 +36,8 @@ private:
 // its context) outlives the overlay and the engine.
 class PreviewRun {
 public:
-    // options, audio and window must outlive the run. From now on a stub edit
-    // that does not compile keeps the last picture rather than none.
+    // options, audio and window must outlive the run. A stub edit that does
+    // not compile keeps the last picture rather than none.
     PreviewRun(const PreviewOptions& options, SdlAudio& audio, SdlPreviewWindow& window);
 
     // Begin, then frames until the user quits or the window closes.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Playback.h"
+#include "app/ProductionSession.h"
 #include "platform/PlatformWindow.h"
 
 struct ReloadResult {
@@ -20,11 +20,11 @@ struct ReloadResult {
 
 class PreviewSession {
 public:
-    // window: where start-up shows the loading screen.
-    explicit PreviewSession(PlatformWindow& window) : window(window) {}
+    // window: where start-up shows the loading screen. A pass whose rebuild
+    // fails keeps drawing with its last program.
+    explicit PreviewSession(PlatformWindow& window);
     // The render settings every later start uses.
     void SetQuality(const RenderQuality& settings) { quality = settings; }
-    ~PreviewSession() { Stop(); }
     PreviewSession(const PreviewSession&) = delete;
     PreviewSession& operator=(const PreviewSession&) = delete;
 
@@ -46,16 +46,12 @@ public:
     // overlay drew with its own OpenGL calls).
     void ForgetOpenGLState();
 
-    const Playback& CurrentPlayback() const { return playback; }
+    const Playback& CurrentPlayback() const { return production.Current(); }
     std::vector<float> ClipStarts() const;
 
 private:
-    void Stop();
-    bool ReloadShader(const std::string& path);
-    bool ReloadProduction();
-
     PlatformWindow& window;
-    Playback playback;
+    ProductionSession production;  // frees its documents when it closes
     RenderQuality quality;
     Vec2 startSize{1280.0f, 720.0f};
     bool started = false;

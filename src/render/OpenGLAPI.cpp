@@ -597,6 +597,14 @@ int OpenGLAPI::MaxRenderSide() {
     return std::min({textureSide, frameBufferWidth, frameBufferHeight, viewport[0], viewport[1]});
 }
 
+void OpenGLAPI::ClearWindow(uint32_t rgb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f,
+                 1.0f);
+    glDepthMask(GL_TRUE);  // the engine that ran before may have left depth writes off
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void OpenGLAPI::ReadPixelsRGBA(int width, int height, void* pixels) {
     // RGBA rows are whole words, so the default pack alignment of 4 adds no padding.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);

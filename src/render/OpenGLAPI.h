@@ -163,6 +163,10 @@ public:
     // The largest width or height the driver renders to: texture, framebuffer
     // and viewport limits together; needs only a current context.
     static int MaxRenderSide();
+    // Clears the window's framebuffer, colour to rgb and depth, with direct
+    // calls that no layer's cache records: for a program whose engine (and
+    // its layer) is down. Leaves the window's framebuffer bound.
+    static void ClearWindow(uint32_t rgb);
     // Reads width x height RGBA bytes from the bound read framebuffer, bottom row first.
     void ReadPixelsRGBA(int width, int height, void* pixels);
     // Returns once the driver has carried out every command sent so far (for

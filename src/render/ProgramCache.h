@@ -31,6 +31,12 @@ public:
     // Names the cache did not make are left alone.
     void Release(unsigned program);
 
+    // Whether a pass whose rebuild fails goes on drawing with the last program
+    // that linked, rather than with none: a setting of whoever runs the engine
+    // (an author editing stubs wants the last picture kept). Off at first.
+    void SetKeepLastProgram(bool keep) { keepLastProgram = keep; }
+    bool KeepsLastProgram() const { return keepLastProgram; }
+
     size_t ProgramCount() const { return entries.size(); }  // held now
     int UserCount() const;                                  // all users of held programs
     int UsersOf(unsigned program) const;                    // 0 for an unknown name
@@ -49,6 +55,7 @@ private:
     OpenGLAPI& gl;
     std::map<Key, Entry> entries;
     std::map<unsigned, std::map<Key, Entry>::iterator> byName;
+    bool keepLastProgram = false;
     int builds = 0;
     double buildSeconds = 0.0;
 };

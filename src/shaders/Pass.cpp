@@ -77,7 +77,9 @@ void IndexByName(const std::vector<ShaderUniform>& vertexList,
 class KeptProgram {
 public:
     explicit KeptProgram(Pass& pass) : pass(pass) {
-        if (!Pass::keepLastProgram || pass.program == -1) return;
+        if (pass.program == -1 || !EngineServices::openGL ||
+            !EngineServices::openGL->Programs().KeepsLastProgram())
+            return;
         program = pass.program;
         pass.program = -1;
         uniformBindings.swap(pass.uniformBindings);
@@ -111,8 +113,6 @@ private:
 };
 
 }  // namespace
-
-bool Pass::keepLastProgram = false;
 
 FaceMode SelectFaceMode(float value) {
     if (value > UpperSelector) return CullBack;

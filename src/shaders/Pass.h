@@ -32,10 +32,6 @@ public:
     Pass();
     ~Pass() override;
 
-    // Set by the preview: a rebuild that fails leaves the pass drawing with the
-    // last program that linked, until a rebuild links again. Off by default.
-    static bool keepLastProgram;
-
     void Operate() override;
     void HandleMessage(const Message& message) override;
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "animation/TimeListeners.h"
-
 namespace {
 
 using Journal = std::vector<std::string>;
@@ -75,13 +73,6 @@ private:
 
 class FrameLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { TimeListeners::Add(&journal, &RecordTime); }
-    void TearDown() override { TimeListeners::Remove(&journal, &RecordTime); }
-
-    static void RecordTime(void* target, float timeInBeats) {
-        static_cast<Journal*>(target)->push_back(At("listener", timeInBeats));
-    }
-
     // 60 BPM: one beat per second, so readings in ms are beats times 1000.
     FrameLoopResult Run(std::vector<uint32_t> readingsMs, float lengthInBeats,
                         uint32_t startMs = 0) {
@@ -104,12 +95,11 @@ protected:
 TEST_F(FrameLoopTest, FrameRunsItsStepsInOrder) {
     window.closeOnFrame = 0;
     FrameLoopResult result = Run({500}, 10.0f);
-    EXPECT_EQ(journal, (Journal{"pump", "escape?", "clock", At("listener", 0.5f),
-                                At("render", 0.5f), "present"}));
+    EXPECT_EQ(journal, (Journal{"pump", "escape?", "clock", At("render", 0.5f), "present"}));
     EXPECT_EQ(result.framesRendered, 1u);
 }
 
-TEST_F(FrameLoopTest, EscapeEndsTheFrameBeforeListenersAndRender) {
+TEST_F(FrameLoopTest, EscapeEndsTheFrameBeforeTheRender) {
     window.escapeOnFrame = 2;
     FrameLoopResult result = Run({0, 100, 200, 300}, 10.0f);
     EXPECT_EQ(result.end, LoopEnd::Escape);
@@ -158,12 +148,11 @@ TEST_F(FrameLoopTest, WindowClosedBeforeTheLoopRendersNothing) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(FrameLoopTest, ListenersAndRenderSeeTheSameTime) {
+TEST_F(FrameLoopTest, EachFrameRendersAtItsOwnClockReading) {
     window.closeOnFrame = 1;
     Run({1250, 2750}, 10.0f);
-    EXPECT_EQ(journal, (Journal{"pump", "escape?", "clock", At("listener", 1.25f),
-                                At("render", 1.25f), "present", "pump", "escape?", "clock",
-                                At("listener", 2.75f), At("render", 2.75f), "present"}));
+    EXPECT_EQ(journal, (Journal{"pump", "escape?", "clock", At("render", 1.25f), "present", "pump",
+                                "escape?", "clock", At("render", 2.75f), "present"}));
 }
 
 TEST_F(FrameLoopTest, ClockWrapDuringTheRunKeepsPlaying) {

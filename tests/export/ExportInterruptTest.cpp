@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "ExportProgram.h"
@@ -21,6 +22,21 @@ namespace {
 using ExportProgram::ProductionFolder;
 
 const int DeadlineSeconds = 300;
+
+// Waits until the export's progress (a plain line every few seconds when its
+// error output is not a terminal) counts a frame done: it is then in the
+// middle of its frames, however slow the machine. False at the deadline or
+// when the export ended first.
+bool WaitForFramesDone(ChildProcess& child) {
+    const std::regex frameDone("(^|\n)frame [1-9][0-9]*/");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DeadlineSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!child.WaitForOutput("frame ", DeadlineSeconds)) return false;
+        if (std::regex_search(child.Output(), frameDone)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
 
 // Files whose names end in ".part", anywhere below folder.
 std::vector<std::string> UnfinishedFiles(const fs::path& folder) {
@@ -54,8 +70,7 @@ TEST_P(InterruptedExports, StopAfterTheFrameInProgressWithTheFramesDoneKept) {
     ChildProcess child;
     ASSERT_TRUE(ExportProgram::Start(child, {"--size", "64x36", "--fps", "30", output.string()},
                                      ProductionFolder()));
-    ASSERT_TRUE(child.WaitForOutput("Exporting ", DeadlineSeconds)) << child.Output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // a few frames
+    ASSERT_TRUE(WaitForFramesDone(child)) << child.Output();
     child.Signal(c.signal);
     ChildResult result = child.Wait(DeadlineSeconds);
     std::string log = child.Output();
@@ -105,9 +120,9 @@ TEST(ExportEndToEnd, ASecondSigintEndsAtOnceAndLeavesNoFile) {
     // Large frames, so both signals come within one frame.
     ASSERT_TRUE(ExportProgram::Start(child, {"--size", "640x360", "--fps", "30", output.string()},
                                      ProductionFolder()));
-    ASSERT_TRUE(child.WaitForOutput("Exporting ", DeadlineSeconds)) << child.Output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(WaitForFramesDone(child)) << child.Output();
     child.Signal(SIGINT);
+    // Apart, so that the two are not merged into one pending signal.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     child.Signal(SIGINT);
     ChildResult result = child.Wait(DeadlineSeconds);

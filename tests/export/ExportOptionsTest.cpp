@@ -15,9 +15,9 @@ const char* const KindNames[] = {"png", "folder", "video"};
 
 std::string Describe(const ExportOptions& options) {
     char beat[32] = "", from[32] = "", to[32] = "";
-    if (options.hasBeat) std::snprintf(beat, sizeof(beat), "beat %g ", options.beat);
-    if (options.hasFrom) std::snprintf(from, sizeof(from), "from %g ", options.fromBeat);
-    if (options.hasTo) std::snprintf(to, sizeof(to), "to %g ", options.toBeat);
+    if (options.beat) std::snprintf(beat, sizeof(beat), "beat %g ", *options.beat);
+    if (options.fromBeat) std::snprintf(from, sizeof(from), "from %g ", *options.fromBeat);
+    if (options.toBeat) std::snprintf(to, sizeof(to), "to %g ", *options.toBeat);
     return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
            std::to_string(options.framesPerSecond) + "fps " + beat + from + to +
            (options.keepGoing ? "keep-going " : "") +
@@ -97,6 +97,7 @@ const RefusedCase RefusedCases[] = {
     {{"--size", "1280x720x3", "out"}, "Invalid size \"1280x720x3\""},
     {{"--size", "16385x100", "out"}, "Invalid size \"16385x100\""},
     {{"--size", " 640x360", "out"}, "Invalid size \" 640x360\""},
+    {{"--size", "640x 360", "out"}, "Invalid size \"640x 360\""},
     {{"--size", "99999999999x1", "out"}, "Invalid size \"99999999999x1\""},
     {{"--fps", "0", "out"}, "Invalid frame rate \"0\": expected a whole number from 1 to 1000"},
     {{"--fps", "29.97", "out"}, "Invalid frame rate \"29.97\""},

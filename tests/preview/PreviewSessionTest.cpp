@@ -17,7 +17,6 @@
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
 #include "render/RenderTargets.h"
-#include "shaders/Pass.h"
 #include "system/FolderWatcher.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
@@ -56,13 +55,11 @@ protected:
         window = SharedWindow(failure);
         ASSERT_NE(window, nullptr) << failure;
         ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
-        Pass::keepLastProgram = true;
         ASSERT_TRUE(watcher.Start("."));
         session = std::make_unique<PreviewSession>(*window);
     }
     void TearDown() override {
         session.reset();
-        Pass::keepLastProgram = false;
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
     }
 
@@ -214,7 +211,7 @@ TEST_F(PreviewSessionTest, ProductionThatCannotStartWaitsForAFix) {
     EXPECT_FALSE(session->Started());
     EXPECT_EQ(EngineServices::openGL, nullptr);
     EXPECT_TRUE(log.Contains("Cannot play: demo.vtr is missing or unreadable"));
-    Frame();  // a dark frame, nothing more
+    EXPECT_EQ(Frame(), (Pixel{0x20, 0x20, 0x20, 255}));  // a dark frame, nothing more
 
     temp.Write("production/demo.vtr", TestProduction::MovieDocument(240.0f, 4.0f));
     ReloadResult result = ApplyWhenSeen("demo.vtr");

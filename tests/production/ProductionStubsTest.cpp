@@ -5,7 +5,6 @@
 
 #include "ProductionTest.h"
 #include "render/EngineServices.h"
-#include "app/StartUp.h"
 #include "graph/ValueNode.h"
 #include "shaders/BuiltinPasses.h"
 #include "render/GpuResourceManager.h"

@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include "app/FrameRenderer.h"
 #include "render/EngineServices.h"
 #include "export/MovieFrameSource.h"
 #include "export/RgbImage.h"
@@ -13,6 +14,17 @@
 namespace {
 
 class OffscreenTargetTest : public GLServicesTest {};
+
+// Draws a movie into render targets, as the production session does.
+class MovieRenderer : public FrameRenderer {
+public:
+    MovieRenderer(MovieNode& movie, RenderTargets& targets) : movie(movie), targets(targets) {}
+    void RenderFrame(float timeInBeats) override { movie.Render(targets, timeInBeats); }
+
+private:
+    MovieNode& movie;
+    RenderTargets& targets;
+};
 
 // Larger than the test's window in both directions.
 const int WidthPx = 2 * GLTestContext::WindowWidth + 13;
@@ -69,7 +81,8 @@ TEST_F(OffscreenTargetTest, MovieFramesLandInTheTargetInsteadOfTheWindow) {
     EngineServices::openGL->Clear(true, true, 0x00ff00);
 
     MovieNode movie;
-    MovieFrameSource source(movie, targets, screen);
+    MovieRenderer renderer(movie, targets);
+    MovieFrameSource source(renderer, screen);
     RgbImage image;
     ASSERT_TRUE(source.Render(0.0f, image));
     EXPECT_EQ(image.widthPx, width);

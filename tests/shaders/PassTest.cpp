@@ -224,10 +224,10 @@ class PassSharingTest : public PassTest, public ::testing::WithParamInterface<bo
 protected:
     void SetUp() override {
         PassTest::SetUp();
-        Pass::keepLastProgram = GetParam();
+        EngineServices::openGL->Programs().SetKeepLastProgram(GetParam());
     }
     void TearDown() override {
-        Pass::keepLastProgram = false;
+        EngineServices::openGL->Programs().SetKeepLastProgram(false);
         PassTest::TearDown();
     }
 };

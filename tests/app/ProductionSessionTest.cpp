@@ -1,12 +1,14 @@
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "animation/TimeListeners.h"
 #include "render/EngineServices.h"
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
 #include "render/RenderTargets.h"
+#include "render/GLObjectCounts.h"
 #include "support/GLCallLog.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
@@ -16,9 +18,9 @@
 
 namespace {
 
-// Runs start-up in-process, in a temporary production folder, on the shared
-// window's context; each test ends with ShutDown and the old working folder.
-class StartUpTest : public ::testing::Test {
+// Opens the session in-process, in a temporary production folder, on the shared
+// window's context; each test ends with Close and the old working folder.
+class ProductionSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string failure;
@@ -27,11 +29,11 @@ protected:
         ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
     }
     void TearDown() override {
-        ShutDown(playback);
+        session.Close();
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
     }
 
-    bool Start() { return StartUp(Vec2(320.0f, 180.0f), *window, playback); }
+    bool Start() { return session.Open(Vec2(320.0f, 180.0f), *window); }
 
     static void ExpectNoServices() {
         EXPECT_EQ(EngineServices::openGL, nullptr);
@@ -43,11 +45,12 @@ protected:
     SdlWindow* window = nullptr;
     TempFolder temp;
     std::string previousFolder;
-    Playback playback;
+    ProductionSession session;
+    const Playback& playback = session.Current();
     LogCapture log;
 };
 
-TEST_F(StartUpTest, LeavesEverythingThePlayerNeeds) {
+TEST_F(ProductionSessionTest, OpenLeavesEverythingThePlayerNeeds) {
     ASSERT_TRUE(Start()) << (log.Messages().empty() ? "" : log.Messages().back().text);
     EXPECT_NE(EngineServices::openGL, nullptr);
     EXPECT_NE(EngineServices::gpuResources, nullptr);
@@ -60,12 +63,13 @@ TEST_F(StartUpTest, LeavesEverythingThePlayerNeeds) {
     EXPECT_EQ(playback.lengthInBeats, 4.0f);
     EXPECT_EQ(playback.beatsPerMinute, 240.0f);
     EXPECT_EQ(playback.renderSize, Vec2(320.0f, 180.0f));
+    EXPECT_TRUE(session.IsOpen());
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
 }
 
 // Each distinct program is compiled and linked once, and start-up says how many
 // programs its passes needed.
-TEST_F(StartUpTest, BuildsEachDistinctProgramOnceAndSaysSo) {
+TEST_F(ProductionSessionTest, BuildsEachDistinctProgramOnceAndSaysSo) {
     GLCallLog calls;
     ASSERT_TRUE(Start());
     const ProgramCache& programs = EngineServices::openGL->Programs();
@@ -80,24 +84,26 @@ TEST_F(StartUpTest, BuildsEachDistinctProgramOnceAndSaysSo) {
 }
 
 // The quality settings reach the layer and the render targets.
-TEST_F(StartUpTest, TakesTheQualitySettings) {
-    playback.quality.anisotropy = 1;
-    playback.quality.shadowMapSize = 512;
-    playback.quality.sampleCount = 1;
+TEST_F(ProductionSessionTest, TakesTheQualitySettings) {
+    RenderQuality quality;
+    quality.anisotropy = 1;
+    quality.shadowMapSize = 512;
+    quality.sampleCount = 1;
+    session.SetQuality(quality);
     ASSERT_TRUE(Start());
     EXPECT_EQ(EngineServices::openGL->Anisotropy(), 1);
     EXPECT_EQ(EngineServices::openGL->SampleCount(), 1);
     EXPECT_EQ(playback.renderTargets->ShadowMapSize(), 512);
 }
 
-TEST_F(StartUpTest, ShutDownClearsEveryService) {
+TEST_F(ProductionSessionTest, CloseClearsEveryService) {
     ASSERT_TRUE(Start());
-    ShutDown(playback);
+    session.Close();
     ExpectNoServices();
     EXPECT_EQ(playback.renderTargets, nullptr);
 }
 
-TEST_F(StartUpTest, EvaluationPassSkipsNodesThatAreNotReady) {
+TEST_F(ProductionSessionTest, EvaluationPassSkipsNodesThatAreNotReady) {
     // The clip has no scene, so it is not ready; the movie after it still operates.
     ASSERT_TRUE(Start());
     ASSERT_EQ(playback.nodes.size(), 4u);
@@ -108,7 +114,7 @@ TEST_F(StartUpTest, EvaluationPassSkipsNodesThatAreNotReady) {
     }
 }
 
-TEST_F(StartUpTest, ShutDownWithSolidMaterialsLogsNothingWrong) {
+TEST_F(ProductionSessionTest, CloseWithSolidMaterialsLogsNothingWrong) {
     // The library's teardown takes the text from the materials' embedded stubs:
     // that must not read as broken stubs.
     temp.Write("production/demo.vtr", R"({"nodes": [
@@ -120,12 +126,12 @@ TEST_F(StartUpTest, ShutDownWithSolidMaterialsLogsNothingWrong) {
 ]})");
     ASSERT_TRUE(Start());
     log.Clear();
-    ShutDown(playback);
+    session.Close();
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
     EXPECT_TRUE(log.At(Warning).empty()) << log.At(Warning).front();
 }
 
-TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
+TEST_F(ProductionSessionTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
     std::filesystem::remove(temp.path /
                             "production/engine/main/postprocess/gaussianblur-vertical.shader");
     EXPECT_FALSE(Start());
@@ -139,26 +145,111 @@ TEST_F(StartUpTest, MissingRequiredStubStopsBeforeTheBuiltinPasses) {
                               "postprocess/gaussianblur-vertical"),
         std::string::npos)
         << log.At(Error)[1];
-    ShutDown(playback);
+    session.Close();
     ExpectNoServices();
 }
 
-TEST_F(StartUpTest, ProductionWithoutPropertiesStopsStartUp) {
+TEST_F(ProductionSessionTest, ProductionWithoutPropertiesStopsStartUp) {
     temp.Write("production/demo.vtr", R"({"nodes": [
   {"node": "Document", "id": 1, "slots": {"movie": 2}}, {"node": "Movie", "id": 2}]})");
     EXPECT_FALSE(Start());
     EXPECT_TRUE(log.Contains("Cannot play: demo.vtr has no properties"));
-    ShutDown(playback);
+    session.Close();
     ExpectNoServices();
 }
 
-TEST_F(StartUpTest, ProductionWithoutTempoPlaysAtTheDefault) {
+TEST_F(ProductionSessionTest, ProductionWithoutTempoPlaysAtTheDefault) {
     temp.Write("production/demo.vtr", R"({"nodes": [
   {"node": "Document", "id": 1, "slots": {"movie": 2, "properties": 3}},
   {"node": "Movie", "id": 2}, {"node": "Properties", "id": 3}]})");
     ASSERT_TRUE(Start());
     EXPECT_EQ(playback.beatsPerMinute, 135.0f);
     EXPECT_EQ(playback.lengthInBeats, 0.0f);
+}
+
+// Every time-driven node must hold the frame's time before the movie pulls its
+// values: the listeners run before the first OpenGL call of the frame.
+TEST_F(ProductionSessionTest, FrameCallsTheTimeListenersBeforeTheMovieDraws) {
+    ASSERT_TRUE(Start());
+    struct Heard {
+        GLCallLog* calls;
+        std::vector<std::pair<float, size_t>> times;  // time, calls made before it came
+    };
+    GLCallLog calls;
+    Heard heard{&calls, {}};
+    auto listen = [](void* target, float timeInBeats) {
+        Heard& into = *static_cast<Heard*>(target);
+        into.times.emplace_back(timeInBeats, into.calls->Calls().size());
+    };
+    TimeListeners::Add(&heard, listen);
+    session.RenderFrame(1.5f);
+    TimeListeners::Remove(&heard, listen);
+    ASSERT_EQ(heard.times.size(), 1u);
+    EXPECT_EQ(heard.times[0].first, 1.5f);
+    EXPECT_EQ(heard.times[0].second, 0u);
+    EXPECT_GT(calls.Calls().size(), 0u) << "the movie drew";
+}
+
+// A production read from a folder other than the working one: its files, and
+// the names in its messages, are found below that folder.
+TEST_F(ProductionSessionTest, ReadsTheProductionInTheFolderItIsGiven) {
+    TempFolder other;
+    TestProduction::Write(other, "elsewhere");
+    other.Write("elsewhere/demo.vtr", TestProduction::MovieDocument(120.0f, 8.0f));
+    const std::string folder = (other.path / "elsewhere").string() + "/";
+    {
+        ProductionSession elsewhere(folder);
+        ASSERT_TRUE(elsewhere.Open(Vec2(320.0f, 180.0f), *window));
+        EXPECT_EQ(elsewhere.Current().lengthInBeats, 8.0f);
+        EXPECT_EQ(elsewhere.Current().beatsPerMinute, 120.0f);
+        EXPECT_NE(elsewhere.Current().loadingDocument, nullptr);
+        EXPECT_EQ(elsewhere.MusicPath(), folder + "demo.mp3");
+    }
+    EXPECT_EQ(EngineServices::openGL, nullptr) << "the session closes as it goes";
+
+    std::filesystem::remove(other.path / "elsewhere/demo.vtr");
+    ProductionSession missing(folder);
+    EXPECT_FALSE(missing.Open(Vec2(320.0f, 180.0f), *window));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_TRUE(log.Contains("Cannot play: " + folder + "demo.vtr is missing or unreadable"));
+}
+
+// Whether a failed rebuild keeps the last program is the session's setting,
+// handed to the programs of each run it opens; nothing else remembers it.
+TEST_F(ProductionSessionTest, KeepingTheLastProgramIsASettingOfTheSession) {
+    session.SetKeepLastProgram(true);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(EngineServices::openGL->Programs().KeepsLastProgram());
+    session.SetKeepLastProgram(false);
+    EXPECT_FALSE(EngineServices::openGL->Programs().KeepsLastProgram());
+    session.Close();
+
+    ProductionSession other;
+    ASSERT_TRUE(other.Open(Vec2(320.0f, 180.0f), *window));
+    EXPECT_FALSE(EngineServices::openGL->Programs().KeepsLastProgram());
+}
+
+// Freeing on close gives back every OpenGL object the documents made; kept,
+// the documents outlive the services as the player's do.
+TEST_F(ProductionSessionTest, ClosingFreesTheDocumentsOnlyWhenSetTo) {
+    const GLObjectCounts idle = LiveGLObjects();
+    temp.Write("production/demo.vtr", R"({"nodes": [
+  {"node": "Document", "id": 1, "slots": {"movie": 2, "properties": 3}},
+  {"node": "Movie", "id": 2}, {"node": "Properties", "id": 3},
+  {"node": "Texture", "id": 9, "width": 2, "height": 1, "type": "RGBA8", "base64": "AQIDBAUGBwg="}
+]})");
+    session.SetFreeDocumentsOnClose(true);
+    ASSERT_TRUE(Start());
+    EXPECT_GT(LiveGLObjects().textures, idle.textures);
+    session.Close();
+    EXPECT_EQ(LiveGLObjects().textures, idle.textures);
+    EXPECT_TRUE(playback.productionNodes.empty());
+
+    session.SetFreeDocumentsOnClose(false);
+    ASSERT_TRUE(Start());
+    session.Close();
+    EXPECT_FALSE(playback.productionNodes.empty()) << "the documents live on";
+    EXPECT_EQ(playback.production, nullptr) << "but the session no longer plays them";
 }
 
 }  // namespace
