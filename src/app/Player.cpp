@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/BeatClock.h"
+#include "app/CommandLine.h"
 #include "app/FrameLoop.h"
 #include "app/ProductionSession.h"
 #include "app/QualityOptions.h"
@@ -29,29 +30,39 @@ static void Play(SdlWindow& window, SdlAudio& audio, ProductionSession& session)
 
 std::string PlayerUsage() {
     return std::string(
-               "Usage: cadence [quality options]\n"
-               "Plays the production in the working folder full-screen.\n") +
-           QualityUsage();
+               "Usage: cadence play [FOLDER] [quality options]\n"
+               "       cadence [quality options]\n"
+               "Plays the production in FOLDER (default: the working folder) full-screen,\n"
+               "in sync with its music, from its start to its end; Escape ends it early.\n"
+               "Quality options:\n") +
+           QualityUsage() +
+           "Example:\n"
+           "  cadence play production --quality draft\n";
 }
 
 int RunPlayer(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
     QualityOptions quality;
+    std::string folder;
     for (size_t index = 0; index < arguments.size(); ++index) {
-        if (arguments[index] == "--help" || arguments[index] == "-h") {
-            std::fputs(PlayerUsage().c_str(), stdout);
-            return 0;
-        }
+        const std::string& argument = arguments[index];
         std::string error;
         QualityParse parsed = ParseQualityOption(arguments, index, quality, error);
-        if (parsed == QualityParse::NotQuality)
-            error = "Unknown option \"" + arguments[index] + "\"";
-        if (parsed != QualityParse::Parsed) {
-            LOG_ERROR("%s", error.c_str());
-            std::fputs(PlayerUsage().c_str(), stderr);
-            return 1;
+        if (parsed == QualityParse::Parsed) continue;
+        if (parsed == QualityParse::NotQuality) {
+            if (argument.size() > 1 && argument[0] == '-')
+                error = "Unknown option \"" + argument + "\"";
+            else if (!folder.empty())
+                error = "More than one FOLDER: \"" + folder + "\" and \"" + argument + "\"";
+            else if (argument.empty()) error = "FOLDER is empty";
+            else {
+                folder = argument;
+                continue;
+            }
         }
+        return ReportUsageError("play", error, PlayerUsage());
     }
+    if (!EnterProductionFolder(folder)) return ExitStatus::Failure;
 
     TerminationSignals::Install();  // before SDL starts, which would install its own
     // The documents live until the process ends, and stay reachable until then.
@@ -64,7 +75,7 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     SdlWindow window;
     if (!window.Open()) {
         LOG_ERROR("Cannot play: no full-screen window with an OpenGL 4.3 context");
-        return 1;
+        return ExitStatus::Failure;
     }
 
     session.SetQuality(quality.Resolve());
@@ -75,5 +86,5 @@ int RunPlayer(const std::vector<std::string>& arguments) {
     }
     session.Close();
     audio.Close();
-    return started ? 0 : 1;
+    return started ? ExitStatus::Success : ExitStatus::Failure;
 }

@@ -38,7 +38,7 @@ OutputKind OutputKindOf(const std::string& output) {
 
 ParseResult ParseExportOptions(const std::vector<std::string>& arguments, ExportOptions& options) {
     options = ExportOptions();
-    bool haveOutput = false;
+    std::vector<std::string> positionals;  // [FOLDER] OUTPUT
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -78,14 +78,19 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         }
         if (argument.size() > 1 && argument[0] == '-')
             return Fail("Unknown option \"" + argument + "\"");
-        if (haveOutput)
-            return Fail("More than one OUTPUT: \"" + options.output + "\" and \"" + argument +
-                        "\"");
-        if (argument.empty()) return Fail("OUTPUT is empty");
-        options.output = argument;
-        haveOutput = true;
+        if (positionals.size() == 2)
+            return Fail("More than FOLDER and OUTPUT: \"" + positionals[0] + "\", \"" +
+                        positionals[1] + "\" and \"" + argument + "\"");
+        positionals.push_back(argument);
     }
-    if (!haveOutput) return Fail("No OUTPUT given");
+    if (positionals.empty()) return Fail("No OUTPUT given");
+    // One word is the output; two are the production's folder, then the output.
+    if (positionals.size() == 2) {
+        if (positionals[0].empty()) return Fail("FOLDER is empty");
+        options.productionFolder = positionals[0];
+    }
+    options.output = positionals.back();
+    if (options.output.empty()) return Fail("OUTPUT is empty");
     if (options.beat && (options.fromBeat || options.toBeat))
         return Fail("--from and --to choose frames of a sequence; --beat exports one frame");
     if (options.fromBeat && options.toBeat && !(*options.fromBeat < *options.toBeat))
@@ -103,9 +108,10 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 const char* ExportUsage() {
     static const std::string usage =
         std::string(
-            "Usage: cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
+            "Usage: cadence export [FOLDER] [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
             "                      [--keep-going] [quality options] OUTPUT\n"
-            "Renders the production in the working folder frame by frame.\n"
+            "       cadence-export [options] OUTPUT\n"
+            "Renders the production in FOLDER (default: the working folder) frame by frame.\n"
             "  --size WxH  render size in pixels (default 1280x720)\n"
             "  --fps N     frames per second (default 60)\n"
             "  --beat B    render only the frame at beat B into the PNG file OUTPUT\n"
@@ -114,7 +120,11 @@ const char* ExportUsage() {
             "  --keep-going  export even when some render passes have no program\n"
             "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
             "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n"
+            "OUTPUT is relative to the working folder, not to FOLDER.\n"
             "Quality options (any of them, before or after OUTPUT):\n") +
-        QualityUsage();
+        QualityUsage() +
+        "Examples:\n"
+        "  cadence export production --size 1920x1080 --fps 60 demo.mp4\n"
+        "  cadence export production --size 640x360 --beat 36 beat36.png\n";
     return usage.c_str();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The export tool's command line:
-//   cadence-export [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going]
-//                  [quality options] OUTPUT
+// The export's command line (after "cadence export", or "cadence-export"):
+//   [FOLDER] [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going]
+//   [quality options] OUTPUT
 // (quality options: app/QualityOptions.h)
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
@@ -30,6 +30,7 @@ struct ExportOptions {
     // A part of the movie: frames at fromBeat or later and before toBeat.
     std::optional<float> fromBeat;
     std::optional<float> toBeat;
+    std::string productionFolder;  // FOLDER, when given before OUTPUT; empty: the working folder
     std::string output;
     OutputKind kind = OutputKind::FrameFolder;
     bool keepGoing = false;  // --keep-going: export even when passes have no program
@@ -48,5 +49,5 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 // The kind of output a path asks for, by its ending (without --beat).
 OutputKind OutputKindOf(const std::string& output);
 
-// Usage text, several lines, ending in a newline.
+// The help: usage, options and examples, several lines ending in a newline.
 const char* ExportUsage();

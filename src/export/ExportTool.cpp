@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/CommandLine.h"
 #include "app/ProductionSession.h"
 #include "export/ExportOptions.h"
 #include "export/FfmpegPipe.h"
@@ -178,14 +179,14 @@ int RunExport(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
     ExportOptions options;
     ParseResult parsed = ParseExportOptions(arguments, options);
-    if (!parsed.ok) {
-        LOG_ERROR("%s", parsed.error.c_str());
-        std::fputs(ExportUsage(), stderr);
-        return 1;
-    }
+    if (!parsed.ok) return ReportUsageError("export", parsed.error, ExportUsage());
     if (options.showHelp) {
         std::fputs(ExportUsage(), stdout);
-        return 0;
+        return ExitStatus::Success;
+    }
+    if (!options.productionFolder.empty()) {
+        options.output = PathFromWorkingFolder(options.output);
+        if (!EnterProductionFolder(options.productionFolder)) return ExitStatus::Failure;
     }
     // A refused export leaves no output folder behind that it made itself.
     std::error_code error;

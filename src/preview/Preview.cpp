@@ -1,5 +1,6 @@
 #include "preview/Preview.h"
 
+#include "app/CommandLine.h"
 #include "app/ProductionFiles.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
@@ -13,22 +14,21 @@ int RunPreview(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
     PreviewOptions options;
     std::string error;
-    if (!ParsePreviewOptions(arguments, options, error)) {
-        LOG_ERROR("%s", error.c_str());
-        LOG_ERROR("Usage: %s", PreviewUsage());
-        return 1;
-    }
+    if (!ParsePreviewOptions(arguments, options, error))
+        return ReportUsageError("preview", error, PreviewUsage());
+    // Watched and read from there, as when started inside it.
+    if (!EnterProductionFolder(options.folder)) return ExitStatus::Failure;
     SdlAudio audio;
     audio.ReportDevices();
     audio.Open();
     audio.LoadMusic(System::ToWide(ProductionFiles::Music));
 
     SdlPreviewWindow window;
-    if (!window.Open(options.widthPx, options.heightPx)) return 1;
+    if (!window.Open(options.widthPx, options.heightPx)) return ExitStatus::Failure;
     {
         PreviewRun run(options, audio, window);
         run.Run();
     }
     audio.Close();
-    return 0;
+    return ExitStatus::Success;
 }

@@ -46,6 +46,19 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
         const OptionRow* row = nullptr;
         for (const OptionRow& candidate : Options)
             if (name == candidate.name) row = &candidate;
+        bool isOption = name.size() > 1 && name[0] == '-';
+        if (!row && !isOption) {
+            if (!options.folder.empty()) {
+                error = "More than one FOLDER: " + options.folder + " and " + name;
+                return false;
+            }
+            if (name.empty()) {
+                error = "FOLDER is empty";
+                return false;
+            }
+            options.folder = name;
+            continue;
+        }
         if (!row) {
             error = "Unknown option " + name;
             return false;
@@ -64,6 +77,17 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
 }
 
 const char* PreviewUsage() {
-    return "cadence --preview [--size WxH] [--beat B] [--anisotropy N] [--shadow-size N] "
-           "[--samples N] [--quality draft]";
+    static const std::string usage =
+        std::string(
+            "Usage: cadence preview [FOLDER] [--size WxH] [--beat B] [quality options]\n"
+            "       cadence --preview [FOLDER] [options]\n"
+            "Opens the production in FOLDER (default: the working folder) in a resizable\n"
+            "window, with keys to pause, seek and loop, and reloads what is saved there.\n"
+            "  --size WxH  the window's first size (default 1280x720)\n"
+            "  --beat B    start playing at beat B (default 0)\n"
+            "Quality options:\n") +
+        QualityUsage() +
+        "Example:\n"
+        "  cadence preview production --size 960x540 --beat 32\n";
+    return usage.c_str();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The preview's command line after "--preview": a table of options, each with
-// a parser for its value, so that more can be added in one row. It checks
-// values; it opens nothing.
+// The preview's command line after "preview" (or "--preview"): the
+// production's folder and a table of options, each with a parser for its
+// value, so that more can be added in one row. It checks values; it opens
+// nothing.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct PreviewOptions {
     int heightPx = 720;
     float startInBeats = 0.0f;  // --beat B
     QualityOptions quality;     // --anisotropy, --shadow-size, --samples, --quality
+    std::string folder;         // FOLDER; empty: the working folder
 };
 
 // False with a one-line reason in error on an unknown option, a missing value
@@ -19,5 +21,5 @@ struct PreviewOptions {
 bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptions& options,
                          std::string& error);
 
-// The usage line, for the log after a parse error.
+// The help: usage, options and an example, several lines ending in a newline.
 const char* PreviewUsage();

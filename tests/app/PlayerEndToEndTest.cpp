@@ -59,12 +59,14 @@ protected:
                 {"ASAN_OPTIONS", std::string("detect_leaks=0")}};
     }
 
+    // Runs the player in folder (default: the production's).
     PlayerRun Play(std::vector<ChildProcess::EnvironmentChange> changes = {},
-                   const std::vector<std::string>& arguments = {}) {
+                   const std::vector<std::string>& arguments = {}, fs::path folder = {}) {
         std::vector<ChildProcess::EnvironmentChange> environment = Environment();
         environment.insert(environment.end(), changes.begin(), changes.end());
         PlayerRun run;
-        run.result = RunChild(PlayerPath, arguments, production.string(), environment,
+        if (folder.empty()) folder = production;
+        run.result = RunChild(PlayerPath, arguments, folder.string(), environment,
                               (temp.path / "player.log").string(), DeadlineSeconds, run.log);
         EXPECT_FALSE(run.result.timedOut) << run.log;
         EXPECT_EQ(Find(run.log, "runtime error"), std::string::npos) << run.log;
@@ -119,17 +121,18 @@ TEST_F(PlayerEndToEndTest, TakesQualityOptionsOnly) {
     EXPECT_NE(Find(draft.log, "Playback ended by end of movie"), std::string::npos) << draft.log;
 
     PlayerRun invalid = Play({}, {"--samples", "9"});
-    EXPECT_EQ(invalid.result.exitStatus, 1) << invalid.log;
+    EXPECT_EQ(invalid.result.exitStatus, 2) << invalid.log;
     EXPECT_NE(Find(invalid.log, "Invalid sample count \"9\""), std::string::npos) << invalid.log;
-    EXPECT_NE(Find(invalid.log, "Usage: cadence [quality options]"), std::string::npos)
+    EXPECT_NE(Find(invalid.log, "Usage: cadence play [FOLDER] [quality options]"),
+              std::string::npos)
         << invalid.log;
     EXPECT_EQ(Find(invalid.log, "Window open"), std::string::npos) << invalid.log;
 
     PlayerRun unknown = Play({}, {"--size", "320x200"});
-    EXPECT_EQ(unknown.result.exitStatus, 1) << unknown.log;
+    EXPECT_EQ(unknown.result.exitStatus, 2) << unknown.log;
     EXPECT_NE(Find(unknown.log, "Unknown option \"--size\""), std::string::npos) << unknown.log;
 
-    PlayerRun help = Play({}, {"--help"});
+    PlayerRun help = Play({}, {"play", "--help"});
     EXPECT_EQ(help.result.exitStatus, 0) << help.log;
     EXPECT_NE(Find(help.log, "--quality draft"), std::string::npos) << help.log;
 }
@@ -148,6 +151,24 @@ TEST_F(PlayerEndToEndTest, PlaysTheMusicFromTheFile) {
     bool heard = false;
     for (char byte : samples) heard = heard || byte != 0;
     EXPECT_TRUE(heard) << samples.size() << " bytes of silence";
+}
+
+// Started elsewhere with the production's folder, the player reads the
+// stubs, both documents and the music from that folder.
+TEST_F(PlayerEndToEndTest, PlaysTheFolderItIsGivenFromAnotherWorkingFolder) {
+    fs::path audioOut = temp.path / "audio.raw";
+    fs::create_directories(temp.path / "elsewhere");
+    PlayerRun run =
+        Play({{"SDL_AUDIODRIVER", std::string("disk")}, {"SDL_DISKAUDIOFILE", audioOut.string()}},
+             {"play", "../production", "--quality", "draft"}, temp.path / "elsewhere");
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(Find(run.log, "Loading screen shown"), std::string::npos) << run.log;
+    EXPECT_NE(Find(run.log, "4 beats at 240 BPM"), std::string::npos) << run.log;
+    EXPECT_NE(Find(run.log, "Playback ended by end of movie"), std::string::npos) << run.log;
+    std::string samples = TempFolder::Read(audioOut);
+    bool heard = false;
+    for (char byte : samples) heard = heard || byte != 0;
+    EXPECT_TRUE(heard) << "the music of the folder plays";
 }
 
 TEST_F(PlayerEndToEndTest, WithoutMusicFilePlaysSilently) {

@@ -41,9 +41,9 @@ class ExportArguments : public ::testing::TestWithParam<ArgumentCase> {};
 TEST_P(ExportArguments, AreRefusedWithTheirMessageAndTheUsage) {
     TempFolder temp;
     ExportRun run = Export(GetParam().arguments, temp.path.string());
-    EXPECT_EQ(run.result.exitStatus, 1) << run.log;
+    EXPECT_EQ(run.result.exitStatus, 2) << run.log;
     EXPECT_NE(run.log.find(GetParam().message), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("Usage: cadence-export [--size WxH] [--fps N] [--beat B]"),
+    EXPECT_NE(run.log.find("Usage: cadence export [FOLDER] [--size WxH] [--fps N] [--beat B]"),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(temp.path)) << "nothing is written";
 }
@@ -55,7 +55,7 @@ TEST(ExportEndToEnd, HelpPrintsTheUsageAndSucceeds) {
     TempFolder temp;
     ExportRun run = Export({"--help"}, temp.path.string());
     EXPECT_EQ(run.result.exitStatus, 0);
-    EXPECT_EQ(run.log.rfind("Usage: cadence-export", 0), 0u) << run.log;
+    EXPECT_EQ(run.log.rfind("Usage: cadence export", 0), 0u) << run.log;
 }
 
 TEST(ExportEndToEnd, AFolderWithoutAProductionFails) {
@@ -115,6 +115,35 @@ bool HasColor(const RgbImage& image) {
     for (uint8_t value : image.pixels)
         if (value > 40) return true;
     return false;
+}
+
+// Started elsewhere with the production's folder, the export reads the
+// production from that folder and writes OUTPUT where the working folder
+// says: the same still as one made inside the folder, and a video with the
+// folder's music.
+TEST(ExportEndToEnd, ExportsTheFolderItIsGivenFromAnotherWorkingFolder) {
+    TempFolder temp;
+    std::string production = fs::relative(ProductionFolder(), temp.path).string();
+    ExportRun inside =
+        Export({"--size", "96x54", "--beat", "8", (temp.path / "inside.png").string()},
+               ProductionFolder());
+    ASSERT_EQ(inside.result.exitStatus, 0) << inside.log;
+    ExportRun elsewhere = ExportProgram::RunCadence(
+        {"export", production, "--size", "96x54", "--beat", "8", "elsewhere.png"},
+        temp.path.string());
+    ASSERT_EQ(elsewhere.result.exitStatus, 0) << elsewhere.log;
+    EXPECT_EQ(TempFolder::Read(temp.path / "elsewhere.png"),
+              TempFolder::Read(temp.path / "inside.png"));
+    EXPECT_FALSE(fs::exists(fs::path(ProductionFolder()) / "elsewhere.png"));
+
+    ExportRun video = ExportProgram::RunCadence(
+        {"export", production, "part.mp4", "--size", "64x36", "--fps", "2", "--to", "4"},
+        temp.path.string());
+    ASSERT_EQ(video.result.exitStatus, 0) << video.log;
+    EXPECT_EQ(video.log.find("silent"), std::string::npos) << video.log;
+    std::string streams =
+        ExportProgram::Probe((temp.path / "part.mp4").string(), "stream=codec_type");
+    EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
 }
 
 TEST(ExportEndToEnd, TwoExportsOfTheSameFrameAreIdentical) {

@@ -20,8 +20,9 @@ std::string Describe(const ExportOptions& options) {
     if (options.toBeat) std::snprintf(to, sizeof(to), "to %g ", *options.toBeat);
     return std::to_string(options.widthPx) + "x" + std::to_string(options.heightPx) + " " +
            std::to_string(options.framesPerSecond) + "fps " + beat + from + to +
-           (options.keepGoing ? "keep-going " : "") + KindNames[static_cast<int>(options.kind)] +
-           " " + options.output;
+           (options.keepGoing ? "keep-going " : "") +
+           (options.productionFolder.empty() ? "" : "in " + options.productionFolder + " ") +
+           KindNames[static_cast<int>(options.kind)] + " " + options.output;
 }
 
 const AcceptedCase AcceptedCases[] = {
@@ -51,6 +52,11 @@ const AcceptedCase AcceptedCases[] = {
     {{"--from", "-4", "--to", "1e4", "f"}, "1280x720 60fps from -4 to 10000 folder f"},
     {{"--keep-going", "frames"}, "1280x720 60fps keep-going folder frames"},
     {{"--beat", "2", "s.png", "--keep-going"}, "1280x720 60fps beat 2 keep-going png s.png"},
+    // Two words: the production's folder, then the output, options anywhere.
+    {{"production", "out.mp4"}, "1280x720 60fps in production video out.mp4"},
+    {{"--fps", "2", "production", "--beat", "3", "s.png"},
+     "1280x720 2fps beat 3 in production png s.png"},
+    {{"p", "f", "--to", "8"}, "1280x720 60fps to 8 in p folder f"},
 };
 
 class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
@@ -74,8 +80,10 @@ struct RefusedCase {
 const RefusedCase RefusedCases[] = {
     {{}, "No OUTPUT given"},
     {{"--fps", "30"}, "No OUTPUT given"},
-    {{"a", "b"}, "More than one OUTPUT: \"a\" and \"b\""},
+    {{"a", "b", "c"}, "More than FOLDER and OUTPUT: \"a\", \"b\" and \"c\""},
     {{""}, "OUTPUT is empty"},
+    {{"production", ""}, "OUTPUT is empty"},
+    {{"", "out"}, "FOLDER is empty"},
     {{"--frames", "out"}, "Unknown option \"--frames\""},
     {{"-s", "out"}, "Unknown option \"-s\""},
     {{"out", "--size"}, "--size needs a value"},

@@ -15,6 +15,7 @@ namespace ExportProgram {
 namespace {
 
 const char ProgramPath[] = CADENCE_BINARY_DIR "/bin/cadence-export";
+const char CadencePath[] = CADENCE_BINARY_DIR "/bin/cadence";
 const int DeadlineSeconds = 600;  // a hang guard, far above any normal run
 
 VirtualDisplay& Display() {
@@ -61,15 +62,30 @@ void ExpectNoSanitizerReport(const std::string& log) {
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
-ExportRun Export(const std::vector<std::string>& arguments, const std::string& folder,
-                 const std::vector<ChildProcess::EnvironmentChange>& changes) {
+namespace {
+
+ExportRun RunProgram(const char* program, const std::vector<std::string>& arguments,
+                     const std::string& folder,
+                     const std::vector<ChildProcess::EnvironmentChange>& changes) {
     ExportRun run;
-    run.result = RunChild(ProgramPath, arguments, folder, Environment(changes), NextLogPath(),
+    run.result = RunChild(program, arguments, folder, Environment(changes), NextLogPath(),
                           DeadlineSeconds, run.log);
     EXPECT_FALSE(run.result.timedOut) << run.log;
     EXPECT_TRUE(run.result.exited) << "ended by signal " << run.result.signal << "\n" << run.log;
     ExpectNoSanitizerReport(run.log);
     return run;
+}
+
+}  // namespace
+
+ExportRun Export(const std::vector<std::string>& arguments, const std::string& folder,
+                 const std::vector<ChildProcess::EnvironmentChange>& changes) {
+    return RunProgram(ProgramPath, arguments, folder, changes);
+}
+
+ExportRun RunCadence(const std::vector<std::string>& arguments, const std::string& folder,
+                     const std::vector<ChildProcess::EnvironmentChange>& changes) {
+    return RunProgram(CadencePath, arguments, folder, changes);
 }
 
 bool Start(ChildProcess& child, const std::vector<std::string>& arguments,

@@ -33,6 +33,11 @@ ChildProcess::EnvironmentChange WithVirtualDisplay();
 ExportRun Export(const std::vector<std::string>& arguments, const std::string& folder,
                  const std::vector<ChildProcess::EnvironmentChange>& changes = {});
 
+// Runs the cadence program itself like Export: arguments start with its
+// subcommand ("export").
+ExportRun RunCadence(const std::vector<std::string>& arguments, const std::string& folder,
+                     const std::vector<ChildProcess::EnvironmentChange>& changes = {});
+
 // Starts cadence-export like Export, for tests that signal it while it runs;
 // its output goes to a new log file. False (a test failure) when it cannot start.
 bool Start(ChildProcess& child, const std::vector<std::string>& arguments,

@@ -52,9 +52,13 @@ protected:
         temp.Write("production/demo.vtr", Production);
     }
 
-    void StartPreview(std::vector<std::string> options) {
-        options.insert(options.begin(), "--preview");
-        ASSERT_TRUE(preview.Start(PlayerPath, options, (temp.path / "production").string(),
+    // Starts "cadence --preview options" in the production's folder, or the
+    // command given (its arguments before the options) in folder.
+    void StartPreview(std::vector<std::string> options,
+                      std::vector<std::string> command = {"--preview"}, fs::path folder = {}) {
+        options.insert(options.begin(), command.begin(), command.end());
+        if (folder.empty()) folder = temp.path / "production";
+        ASSERT_TRUE(preview.Start(PlayerPath, options, folder.string(),
                                   {{"DISPLAY", display->Name()},
                                    {"SDL_AUDIODRIVER", std::string("dummy")},
                                    {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
@@ -107,6 +111,22 @@ protected:
             title = Title();
         }
         return title;
+    }
+
+    // Saves a stub into the production and waits for the running preview to
+    // reload it, then quits it.
+    void ExpectStubReloadAndQuit() {
+        temp.Write(
+            "production/engine/main/postprocess/gaussianblur-blend.shader",
+            ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+            ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
+        EXPECT_TRUE(preview.WaitForOutput(
+            "Reloaded engine/main/postprocess/gaussianblur-blend.shader", DeadlineSeconds))
+            << preview.Output();
+        std::string ignored;
+        Tool({"key", "--window", windowId, "Escape"}, ignored);
+        ChildResult result = preview.Wait(DeadlineSeconds);
+        EXPECT_EQ(result.exitStatus, 0) << preview.Output();
     }
 
     static std::string PausedAt(const char* beat) {
@@ -174,16 +194,15 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
 
 TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
     StartPreview({"--size", "320x180"});
-    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
-               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
-               ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
-    EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
-                                      DeadlineSeconds))
-        << preview.Output();
-    std::string ignored;
-    Tool({"key", "--window", windowId, "Escape"}, ignored);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    EXPECT_EQ(result.exitStatus, 0) << preview.Output();
+    ExpectStubReloadAndQuit();
+}
+
+// Started elsewhere with the production's folder, the preview reads and
+// watches that folder.
+TEST_F(PreviewEndToEndTest, WatchesTheFolderItIsGivenFromAnotherWorkingFolder) {
+    fs::create_directories(temp.path / "elsewhere");
+    StartPreview({"--size", "320x180"}, {"preview", "../production"}, temp.path / "elsewhere");
+    ExpectStubReloadAndQuit();
 }
 
 TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {

@@ -36,6 +36,17 @@ TEST(PreviewOptions, TakesTheQualityOptionsOfThePlayer) {
     EXPECT_EQ(options.startInBeats, 4.0f);
 }
 
+TEST(PreviewOptions, TakesTheProductionFolderAmongTheOptions) {
+    PreviewOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        ParsePreviewOptions({"--beat", "4", "production", "--size", "640x360"}, options, error))
+        << error;
+    EXPECT_EQ(options.folder, "production");
+    EXPECT_EQ(options.widthPx, 640);
+    EXPECT_EQ(options.startInBeats, 4.0f);
+}
+
 struct BadCase {
     std::vector<std::string> arguments;
     const char* errorStart;
@@ -52,21 +63,21 @@ TEST_P(PreviewOptionsRefusal, NamesTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PreviewOptionsRefusal,
-    ::testing::Values(BadCase{{"--fullscreen"}, "Unknown option --fullscreen"},
-                      BadCase{{"--size"}, "--size needs a value"},
-                      BadCase{{"--beat"}, "--beat needs a value"},
-                      BadCase{{"--size", "640"}, "Bad value for --size: 640"},
-                      BadCase{{"--size", "640x"}, "Bad value for --size"},
-                      BadCase{{"--size", "640x360x2"}, "Bad value for --size"},
-                      BadCase{{"--size", "0x360"}, "Bad value for --size"},
-                      BadCase{{"--size", "640*360"}, "Bad value for --size"},
-                      // The exporter's reader: digits only, each side at most 16384.
-                      BadCase{{"--size", "640x 360"}, "Bad value for --size"},
-                      BadCase{{"--size", "+640x360"}, "Bad value for --size"},
-                      BadCase{{"--size", "16385x360"}, "Bad value for --size"},
-                      BadCase{{"--beat", "-1"}, "Bad value for --beat: -1"},
-                      BadCase{{"--beat", "12beats"}, "Bad value for --beat"},
-                      BadCase{{"--beat", "nan"}, "Bad value for --beat"},
-                      BadCase{{"--samples", "9"}, "Invalid"}));
+    ::testing::Values(
+        BadCase{{"--fullscreen"}, "Unknown option --fullscreen"},
+        BadCase{{"--size"}, "--size needs a value"}, BadCase{{"--beat"}, "--beat needs a value"},
+        BadCase{{"--size", "640"}, "Bad value for --size: 640"},
+        BadCase{{"--size", "640x"}, "Bad value for --size"},
+        BadCase{{"--size", "640x360x2"}, "Bad value for --size"},
+        BadCase{{"--size", "0x360"}, "Bad value for --size"},
+        BadCase{{"--size", "640*360"}, "Bad value for --size"},
+        // The exporter's reader: digits only, each side at most 16384.
+        BadCase{{"--size", "640x 360"}, "Bad value for --size"},
+        BadCase{{"--size", "+640x360"}, "Bad value for --size"},
+        BadCase{{"--size", "16385x360"}, "Bad value for --size"},
+        BadCase{{"--beat", "-1"}, "Bad value for --beat: -1"},
+        BadCase{{"--beat", "12beats"}, "Bad value for --beat"},
+        BadCase{{"--beat", "nan"}, "Bad value for --beat"}, BadCase{{"--samples", "9"}, "Invalid"},
+        BadCase{{"a", "b"}, "More than one FOLDER: a and b"}, BadCase{{""}, "FOLDER is empty"}));
 
 }  // namespace

@@ -48,6 +48,8 @@ const auto PollInterval = std::chrono::milliseconds(20);
 
 }  // namespace
 
+void ChildProcess::SendErrorsTo(const std::string& path) { errorPath = path; }
+
 ChildProcess::~ChildProcess() {
     if (pid > 0 && !finished) {
         kill(pid, SIGKILL);
@@ -73,16 +75,25 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 
     int outputFile = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outputFile < 0) return false;
+    int errorFile = outputFile;
+    if (!errorPath.empty()) {
+        errorFile = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errorFile < 0) {
+            close(outputFile);
+            return false;
+        }
+    }
     pid = fork();
     if (pid == 0) {
         dup2(outputFile, STDOUT_FILENO);
-        dup2(outputFile, STDERR_FILENO);
+        dup2(errorFile, STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(126);
         environ = envp.data();
         execvp(argv[0], argv.data());
         _exit(127);
     }
     close(outputFile);
+    if (errorFile != outputFile) close(errorFile);
     return pid > 0;
 }
 

@@ -26,6 +26,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Before Start: the child's standard error goes to errorPath instead of
+    // the output file, for tests that tell the two streams apart.
+    void SendErrorsTo(const std::string& errorPath);
     // Starts program (searched in PATH when it has no "/") with arguments in
     // folder; false when it could not be started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
@@ -42,6 +45,7 @@ public:
 private:
     pid_t pid = -1;
     std::string outputPath;
+    std::string errorPath;  // empty: standard error goes with the output
     std::optional<ChildResult> finished;
 };
 
