@@ -183,8 +183,8 @@ void PreviewSession::Render(float timeInBeats, int widthPx, int heightPx) {
 }
 
 void PreviewSession::ForgetOpenGLState() {
-    if (EngineServices::openGL) EngineServices::openGL->ResetState();
-    else IdleOpenGL().ResetState();
+    if (EngineServices::openGL) EngineServices::openGL->ForgetState();
+    else IdleOpenGL().ForgetState();
 }
 
 std::vector<float> PreviewSession::ClipStarts() const {
