@@ -109,7 +109,7 @@ TEST_F(PassTest, CreatedByClassNameWithItsSlots) {
     EXPECT_EQ(pass->renderState.faceMode, CullFront);
     EXPECT_EQ(pass->renderState.blendMode, BlendAlpha);
     EXPECT_FALSE(pass->HasProgram());
-    EXPECT_EQ(pass->program, -1);
+    EXPECT_EQ(pass->program, 0u);
     EXPECT_EQ(pass->faceMode.maximum, 1.0f);
     EXPECT_EQ(pass->blending.minimum, 0.0f);
 }
@@ -137,7 +137,7 @@ TEST_F(PassTest, BuildsLinksAndDraws) {
 TEST_F(PassTest, ValueChangeReachesTheNextApplyWithoutRelinking) {
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int program = pass.program;
+    const unsigned program = pass.program;
 
     GLCallLog log;
     colorNode.SetValue(Green);
@@ -175,7 +175,7 @@ TEST_F(PassTest, PassListensToItsValueNodesThroughHiddenSlots) {
 TEST_F(PassTest, FragmentSourceEditRelinksAtTheNextEvaluation) {
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int oldProgram = pass.program;
+    const unsigned oldProgram = pass.program;
 
     pass.fragmentShader.Get()->source.SetDefault(
         ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
@@ -248,7 +248,7 @@ TEST_P(PassSharingTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     EXPECT_EQ(programs.UsersOf(unsigned(first.program)), 2);
     EXPECT_EQ(second.attributes.size(), first.attributes.size());
 
-    const int shared = first.program;
+    const unsigned shared = first.program;
     log.Clear();
     second.fragmentShader.Get()->source.SetDefault(
         ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
@@ -501,7 +501,7 @@ TEST_F(PassTest, CompileFailureLeavesNoProgram) {
     allowDriverErrors = true;  // the driver reports the compile error too
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int oldProgram = pass.program;
+    const unsigned oldProgram = pass.program;
 
     pass.fragmentShader.Get()->source.SetDefault(
         ":name \"broken\"\n:output vec4 fragColor\nSHADER {\n  fragColor = undeclared;\n}\n");
