@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "graph/NodeClass.h"
 #include "graph/ValueNode.h"
@@ -483,7 +484,7 @@ TEST_F(PassTest, FaceAndBlendModesFollowTheSlotValues) {
     // The depth test is the owner's: Apply only passes it on.
     pass.renderState.depthTest = false;
     pass.Apply(globals);
-    EXPECT_FALSE(EngineServices::openGL->Cache().depthTest);
+    EXPECT_EQ(EngineServices::openGL->Cache().depthTest, std::optional<bool>(false));
 }
 
 TEST_F(PassTest, ModeSlotsReadTheNodeTheyAreConnectedTo) {

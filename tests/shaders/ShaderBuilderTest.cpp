@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ":name \"m\"\n:param float a\n:param mat4 m\nSHADER {\n}\n");
                     },
                     true,
-                    {BuildingM, Incomplete("a", "m"), CreationFailed}},
+                    {BuildingM, Incomplete("m", "m"), CreationFailed}},
         FailureCase{"ParameterOfWrongType",
                     [](ShaderBuilderTest& test) {
                         return test.Stub(":name \"m\"\n:param int n\nSHADER {\n}\n");
