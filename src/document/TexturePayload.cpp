@@ -12,6 +12,7 @@
 #include "document/JSONDeserializer.h"
 #include "document/JSONReaders.h"
 #include "render/GpuResourceManager.h"
+#include "render/TextureFormat.h"
 #include "system/Logger.h"
 
 PayloadResult JSONDeserializer::DeserializeTextureNode(const rapidjson::Value& element,
@@ -56,6 +57,8 @@ PayloadResult JSONDeserializer::DeserializeTextureNode(const rapidjson::Value& e
     std::copy_n(decoded.begin(), std::min(decoded.size(), pixels.size()), pixels.begin());
 
     // A new texture always differs from the current value; the old one is not freed.
-    node.SetValue(resources->CreateTextureFromData(width, height, format, std::move(pixels)));
+    const TextureFormat known =
+        IsTextureFormat(format) ? static_cast<TextureFormat>(format) : NoTextureFormat;
+    node.SetValue(resources->CreateTextureFromData(width, height, known, std::move(pixels)));
     return PayloadResult::Loaded();
 }

@@ -88,7 +88,7 @@ void PreviewSession::Render(float timeInBeats, int widthPx, int heightPx) {
 }
 
 void PreviewSession::ForgetOpenGLState() {
-    if (EngineServices::openGL) EngineServices::openGL->ResetState();
+    if (EngineServices::openGL) EngineServices::openGL->ForgetState();
 }
 
 std::vector<float> PreviewSession::ClipStarts() const {

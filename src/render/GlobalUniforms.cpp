@@ -5,45 +5,12 @@
 
 namespace {
 
-#define CADENCE_GLOBAL(type, field) \
-    { #field, type, offsetof(GlobalUniforms, field) }
-
 // The global uniform table: row i is named like field i of the record.
 static const GlobalUniformRow rows[] = {
-    CADENCE_GLOBAL(FloatType, gTime),
-    CADENCE_GLOBAL(Mat4Type, gCamera),
-    CADENCE_GLOBAL(Mat4Type, gWorld),
-    CADENCE_GLOBAL(Mat4Type, gView),
-    CADENCE_GLOBAL(Mat4Type, gProjection),
-    CADENCE_GLOBAL(Mat4Type, gTransformation),
-    CADENCE_GLOBAL(Mat4Type, gSkylightCamera),
-    CADENCE_GLOBAL(Mat4Type, gSkylightProjection),
-    CADENCE_GLOBAL(Mat4Type, gSkylightTransformation),
-    CADENCE_GLOBAL(TextureType, gSkylightTexture),
-    CADENCE_GLOBAL(TextureType, gSkylightColorTexture),
-    CADENCE_GLOBAL(FloatType, gSkylightTextureSizeRecip),
-    CADENCE_GLOBAL(Vec3Type, gSkylightDirection),
-    CADENCE_GLOBAL(Vec3Type, gSkylightColor),
-    CADENCE_GLOBAL(FloatType, gSkylightAmbient),
-    CADENCE_GLOBAL(FloatType, gSkylightSpread),
-    CADENCE_GLOBAL(FloatType, gSkylightSampleSpread),
-    CADENCE_GLOBAL(Vec2Type, gRenderTargetSize),
-    CADENCE_GLOBAL(Vec2Type, gRenderTargetSizeRecip),
-    CADENCE_GLOBAL(Vec2Type, gViewportSize),
-    CADENCE_GLOBAL(Vec2Type, gPixelSize),
-    CADENCE_GLOBAL(Vec4Type, gDiffuseColor),
-    CADENCE_GLOBAL(Vec4Type, gAmbientColor),
-    CADENCE_GLOBAL(FloatType, gDepthBias),
-    CADENCE_GLOBAL(TextureType, gDepthBufferSource),
-    CADENCE_GLOBAL(TextureType, gGBufferSourceA),
-    CADENCE_GLOBAL(FloatType, gGBufferSampleCount),
-    CADENCE_GLOBAL(TextureType, gSecondaryTexture),
-    CADENCE_GLOBAL(TextureType, gPPGauss),
-    CADENCE_GLOBAL(Vec2Type, gPPGaussPixelSize),
-    CADENCE_GLOBAL(Vec2Type, gPPGaussRelativeSize),
+#define CADENCE_GLOBAL_ROW(name, type) {"g" #name, type, offsetof(GlobalUniforms, g##name)},
+    CADENCE_GLOBAL_UNIFORMS(CADENCE_GLOBAL_ROW)
+#undef CADENCE_GLOBAL_ROW
 };
-
-#undef CADENCE_GLOBAL
 
 static_assert(sizeof(rows) / sizeof(rows[0]) == GlobalUniformCount, "one row per field");
 

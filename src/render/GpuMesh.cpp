@@ -55,7 +55,7 @@ void GpuMesh::UploadIndices(const uint32_t* data) {
 }
 
 void GpuMesh::Draw(const std::vector<AttributeInfo>& attributes, int instanceCount,
-                   int primitiveType) {
+                   PrimitiveType primitiveType) {
     // Without a vertex buffer the attribute offsets would be read as client pointers.
     if (!vertexBuffer) return;
     gl.BindVertexArray(VertexArrayFor(attributes));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/RenderState.h"
 #include "render/ShaderProgram.h"
 
 class OpenGLAPI;
@@ -32,7 +33,8 @@ public:
     // list) and draws, through the indices when there are any. The inputs are set
     // up once per layout of inputs, in a vertex array object that later draws
     // with the same layout bind again; it stays bound after the draw.
-    void Draw(const std::vector<AttributeInfo>& attributes, int instanceCount, int primitiveType);
+    void Draw(const std::vector<AttributeInfo>& attributes, int instanceCount,
+              PrimitiveType primitiveType);
     // Deletes both buffers, the vertex array objects and the CPU copies.
     void Release();
     size_t VertexArrayCount() const { return vertexArrays.size(); }

@@ -13,7 +13,7 @@ const VertexFormat* GpuResourceManager::positionTexCoordFormat = nullptr;
 namespace {
 
 // Bytes of a width × height image of format; 0 for an unknown format or an empty image.
-size_t ImageBytes(int width, int height, int format) {
+size_t ImageBytes(int width, int height, TextureFormat format) {
     if (width <= 0 || height <= 0) return 0;
     return static_cast<size_t>(width) * static_cast<size_t>(height) *
            static_cast<size_t>(TexelBytes(format));
@@ -65,7 +65,7 @@ const VertexFormat* GpuResourceManager::GetVertexFormat(unsigned mask) {
     return format.get();
 }
 
-GpuTexture* GpuResourceManager::CreateTexture(int width, int height, int format,
+GpuTexture* GpuResourceManager::CreateTexture(int width, int height, TextureFormat format,
                                               const std::vector<uint8_t>& pixels, bool multisample,
                                               bool repeat) {
     GpuTexture* texture = new GpuTexture();
@@ -78,7 +78,7 @@ GpuTexture* GpuResourceManager::CreateTexture(int width, int height, int format,
     return texture;
 }
 
-GpuTexture* GpuResourceManager::CreateTextureFromData(int width, int height, int format,
+GpuTexture* GpuResourceManager::CreateTextureFromData(int width, int height, TextureFormat format,
                                                       std::vector<uint8_t> pixels) {
     GpuTexture* texture = new GpuTexture();
     texture->format = format;

@@ -37,12 +37,12 @@ public:
 
     // Without mipmaps; pixels (empty for none) are uploaded but not kept. The
     // render targets make theirs this way.
-    GpuTexture* CreateTexture(int width, int height, int format, const std::vector<uint8_t>& pixels,
-                              bool multisample, bool repeat);
+    GpuTexture* CreateTexture(int width, int height, TextureFormat format,
+                              const std::vector<uint8_t>& pixels, bool multisample, bool repeat);
     // Repeating, trilinear with 8x anisotropy, mipmapped; the record keeps pixels.
     // Pixels shorter than width × height texels are refused (logged): the
     // texture then has no content and the record holds no data.
-    GpuTexture* CreateTextureFromData(int width, int height, int format,
+    GpuTexture* CreateTextureFromData(int width, int height, TextureFormat format,
                                       std::vector<uint8_t> pixels);
     // Deletes the OpenGL texture and the record with its pixels; nothing for null.
     void FreeTexture(GpuTexture* texture);

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/TextureFormat.h"
+
 struct GpuTexture {
-    int format = -1;  // TextureFormat code
-    int width = 0;    // pixels
+    TextureFormat format = NoTextureFormat;
+    int width = 0;  // pixels
     int height = 0;
     std::vector<uint8_t> data;  // the pixels it was made from; empty for none
     int dataBytes = 0;          // width × height × texel bytes while data is held, else 0

@@ -31,14 +31,24 @@ static const GLenum primitiveModes[] = {GL_TRIANGLES, GL_LINES, GL_LINE_STRIP};
 static_assert(sizeof(primitiveModes) / sizeof(primitiveModes[0]) == PrimitiveTypeCount,
               "one OpenGL mode per primitive type");
 
+// The cache's one rule: a request for what entry records already makes no call;
+// otherwise send reaches OpenGL and entry records value. True when it sent.
+template <typename Entry, typename Value, typename Send>
+bool SendIfChanged(Entry& entry, const Value& value, Send send) {
+    if (entry == value) return false;
+    send();
+    entry = value;
+    return true;
+}
+
 // Unsets every entry that names a deleted object: OpenGL rebinds 0 there, and a
 // recycled name must not look bound already.
 void ForgetName(int& entry, unsigned name) {
     if (entry == static_cast<int>(name)) entry = -1;
 }
 
-// Floats a uniform of a type code holds; 0 for codes that upload nothing.
-int FloatsOfType(int type) {
+// Floats a uniform of a type holds; 0 for types that upload nothing.
+int FloatsOfType(NodeType type) {
     switch (type) {
         case FloatType: return 1;
         case Vec2Type: return 2;
@@ -57,7 +67,7 @@ constexpr int MaxShadowedLocation = 4096;
 
 }  // namespace
 
-OpenGLStateCache::OpenGLStateCache() { ForgetBindings(); }
+OpenGLStateCache::OpenGLStateCache() { ForgetAll(); }
 
 void OpenGLStateCache::ForgetBindings() {
     readFrameBuffer = drawFrameBuffer = frameBuffer = -1;
@@ -67,6 +77,20 @@ void OpenGLStateCache::ForgetBindings() {
     activeUnit = -1;
     program = -1;
     vertexArray = -1;
+}
+
+void OpenGLStateCache::ForgetAll() {
+    ForgetBindings();
+    viewport.fill(-1);
+    depthRange.fill(-1.0f);
+    depthTest.reset();
+    faceMode.reset();
+    blendMode.reset();
+    blendEnabled.reset();
+    blendFunction.reset();
+    cullEnabled.reset();
+    culledFace.reset();
+    clearColor.reset();
 }
 
 OpenGLAPI::OpenGLAPI() : programs(std::make_unique<ProgramCache>(*this)) {
@@ -111,25 +135,19 @@ void OpenGLAPI::SetQuality(const RenderQuality& quality) {
 }
 
 void OpenGLAPI::ResetState() {
-    // Start each entry from the opposite value so that every setter really calls OpenGL.
-    cache.faceMode = CullBack;
-    cache.cullEnabled = true;
-    cache.culledFace = -1;
+    // With every entry unknown, each setter really calls OpenGL.
+    ForgetState();
     SetFaceMode(CullNone);
-    cache.blendFunction = -1;
-    cache.blendMode = BlendAdditive;
-    cache.blendEnabled = true;
     SetBlendMode(BlendNone);
-    cache.depthTest = true;
     SetDepthTest(false);
-    cache.clearColor = 1;
     SetClearColor(0);
     glDepthMask(GL_TRUE);
-    cache.ForgetBindings();
+}
+
+void OpenGLAPI::ForgetState() {
+    cache.ForgetAll();
     vertexArrayIndexBuffers.clear();
     currentShadow = nullptr;
-    std::fill(std::begin(cache.viewport), std::end(cache.viewport), -1);
-    std::fill(std::begin(cache.depthRange), std::end(cache.depthRange), -1.0f);
 }
 
 // Programs ------------------------------------------------------------------
@@ -146,9 +164,8 @@ void OpenGLAPI::DeleteProgram(unsigned program) {
 }
 
 void OpenGLAPI::UseProgram(unsigned program) {
-    if (cache.program == static_cast<int>(program)) return;
-    glUseProgram(program);
-    cache.program = static_cast<int>(program);
+    if (!SendIfChanged(cache.program, static_cast<int>(program), [&] { glUseProgram(program); }))
+        return;
     auto shadow = uniformShadows.find(program);
     currentShadow = shadow == uniformShadows.end() ? nullptr : &shadow->second;
 }
@@ -186,7 +203,7 @@ void OpenGLAPI::AssignSamplerUnits(ShaderProgram& linked) {
     if (cache.program == static_cast<int>(linked.program)) currentShadow = shadow;
 }
 
-void OpenGLAPI::SetUniform(int location, int type, const void* value) {
+void OpenGLAPI::SetUniform(int location, NodeType type, const void* value) {
     const float* floats = static_cast<const float*>(value);
     const int count = FloatsOfType(type);
     if (count == 0) return;
@@ -214,10 +231,9 @@ void OpenGLAPI::BindSampler(int location, unsigned texture, int unit, bool multi
     }
     ActivateUnit(unit);
     int& entry = multisample ? cache.texturesMultisample[unit] : cache.textures2D[unit];
-    if (entry != static_cast<int>(texture)) {
+    SendIfChanged(entry, static_cast<int>(texture), [&] {
         glBindTexture(multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture);
-        entry = static_cast<int>(texture);
-    }
+    });
     if (UniformShadow* shadow = ShadowOf(location)) {
         float& stored = shadow->values[static_cast<size_t>(location) * ShadowFloatsPerLocation];
         if (shadow->types[location] == SamplerShadowType && stored == static_cast<float>(unit))
@@ -263,17 +279,17 @@ unsigned OpenGLAPI::CreateFrameBuffer(unsigned depthTexture, unsigned colorTextu
 }
 
 void OpenGLAPI::BindFrameBuffer(unsigned frameBuffer) {
-    if (cache.frameBuffer == static_cast<int>(frameBuffer)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    if (!SendIfChanged(cache.frameBuffer, static_cast<int>(frameBuffer),
+                       [&] { glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer); }))
+        return;
     // OpenGL binds both the read and the draw target.
-    cache.frameBuffer = cache.readFrameBuffer = cache.drawFrameBuffer =
-        static_cast<int>(frameBuffer);
+    cache.readFrameBuffer = cache.drawFrameBuffer = cache.frameBuffer;
 }
 
 void OpenGLAPI::BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer) {
-    if (entry == static_cast<int>(frameBuffer)) return;
-    glBindFramebuffer(target, frameBuffer);
-    entry = static_cast<int>(frameBuffer);
+    if (!SendIfChanged(entry, static_cast<int>(frameBuffer),
+                       [&] { glBindFramebuffer(target, frameBuffer); }))
+        return;
     // GL_FRAMEBUFFER names one framebuffer only while reading and drawing agree.
     cache.frameBuffer = cache.readFrameBuffer == cache.drawFrameBuffer ? entry : -1;
 }
@@ -298,20 +314,16 @@ void OpenGLAPI::DeleteFrameBuffer(unsigned frameBuffer) {
 // Textures ------------------------------------------------------------------
 
 void OpenGLAPI::ActivateUnit(int unit) {
-    if (cache.activeUnit == unit) return;
-    glActiveTexture(GL_TEXTURE0 + unit);
-    cache.activeUnit = unit;
+    SendIfChanged(cache.activeUnit, unit, [&] { glActiveTexture(GL_TEXTURE0 + unit); });
 }
 
 void OpenGLAPI::BindTexture2D(unsigned texture) {
-    int& entry = cache.textures2D[cache.activeUnit];
-    if (entry == static_cast<int>(texture)) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    entry = static_cast<int>(texture);
+    SendIfChanged(cache.textures2D[cache.activeUnit], static_cast<int>(texture),
+                  [&] { glBindTexture(GL_TEXTURE_2D, texture); });
 }
 
-unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multisample, bool repeat,
-                                  bool mipmap) {
+unsigned OpenGLAPI::CreateTexture(int width, int height, TextureFormat format, bool multisample,
+                                  bool repeat, bool mipmap) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     ++LiveGLObjects().textures;
@@ -349,7 +361,8 @@ unsigned OpenGLAPI::CreateTexture(int width, int height, int format, bool multis
     return texture;
 }
 
-void OpenGLAPI::FillTexture(int width, int height, int format, const void* pixels, bool mipmap) {
+void OpenGLAPI::FillTexture(int width, int height, TextureFormat format, const void* pixels,
+                            bool mipmap) {
     const TextureFormatGL* formatGL = GetTextureFormatGL(format);
     if (!formatGL) return;  // no OpenGL formats: the texture keeps no image
     glTexImage2D(GL_TEXTURE_2D, 0, formatGL->internalFormat, width, height, 0,
@@ -357,7 +370,7 @@ void OpenGLAPI::FillTexture(int width, int height, int format, const void* pixel
     if (mipmap) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
-void OpenGLAPI::UploadTexture(unsigned texture, int width, int height, int format,
+void OpenGLAPI::UploadTexture(unsigned texture, int width, int height, TextureFormat format,
                               const void* pixels) {
     if (cache.activeUnit < 0) ActivateUnit(0);  // after ResetState no unit is known
     BindTexture2D(texture);
@@ -385,9 +398,7 @@ unsigned OpenGLAPI::CreateBuffer(unsigned target, int& entry, int sizeInBytes) {
 }
 
 void OpenGLAPI::BindBuffer(unsigned target, int& entry, unsigned buffer) {
-    if (entry == static_cast<int>(buffer)) return;
-    glBindBuffer(target, buffer);
-    entry = static_cast<int>(buffer);
+    SendIfChanged(entry, static_cast<int>(buffer), [&] { glBindBuffer(target, buffer); });
 }
 
 unsigned OpenGLAPI::CreateVertexBuffer(int sizeInBytes) {
@@ -418,9 +429,16 @@ void* OpenGLAPI::MapIndexBuffer(unsigned buffer) {
     return glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
 }
 
-void OpenGLAPI::UnmapVertexBuffer(unsigned) { glUnmapBuffer(GL_ARRAY_BUFFER); }
+void OpenGLAPI::UnmapVertexBuffer(unsigned buffer) {
+    BindVertexBuffer(buffer);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+}
 
-void OpenGLAPI::UnmapIndexBuffer(unsigned) { glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER); }
+void OpenGLAPI::UnmapIndexBuffer(unsigned buffer) {
+    BindVertexArray(0);
+    BindIndexBuffer(buffer);
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+}
 
 void OpenGLAPI::DeleteBuffer(unsigned buffer) {
     glDeleteBuffers(1, &buffer);
@@ -440,11 +458,11 @@ unsigned OpenGLAPI::CreateVertexArray() {
 }
 
 void OpenGLAPI::BindVertexArray(unsigned vertexArray) {
-    if (cache.vertexArray == static_cast<int>(vertexArray)) return;
-    if (cache.vertexArray >= 0)
-        vertexArrayIndexBuffers[unsigned(cache.vertexArray)] = cache.indexBuffer;
-    glBindVertexArray(vertexArray);
-    cache.vertexArray = static_cast<int>(vertexArray);
+    const int previous = cache.vertexArray;
+    if (!SendIfChanged(cache.vertexArray, static_cast<int>(vertexArray),
+                       [&] { glBindVertexArray(vertexArray); }))
+        return;
+    if (previous >= 0) vertexArrayIndexBuffers[unsigned(previous)] = cache.indexBuffer;
     auto known = vertexArrayIndexBuffers.find(vertexArray);
     cache.indexBuffer = known == vertexArrayIndexBuffers.end() ? -1 : known->second;
 }
@@ -461,12 +479,13 @@ void OpenGLAPI::DeleteVertexArray(unsigned vertexArray) {
     }
 }
 
-void OpenGLAPI::EnableVertexAttribute(int location, int type, int byteOffset, int strideInBytes) {
-    glEnableVertexAttribArray(location);
+void OpenGLAPI::EnableVertexAttribute(int location, NodeType type, int byteOffset,
+                                      int strideInBytes) {
     if (type < FloatType || type > Vec4Type) {
         LOG_WIDE(Error, L"Unhandled vertex attribute type");
         return;
     }
+    glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, type + 1, GL_FLOAT, GL_FALSE, strideInBytes,
                           reinterpret_cast<const void*>(static_cast<intptr_t>(byteOffset)));
 }
@@ -475,7 +494,8 @@ void OpenGLAPI::DisableVertexAttribute(int location) { glDisableVertexAttribArra
 
 // Drawing and render state --------------------------------------------------
 
-void OpenGLAPI::Draw(unsigned indexBuffer, int elementCount, int primitiveType, int instanceCount) {
+void OpenGLAPI::Draw(unsigned indexBuffer, int elementCount, PrimitiveType primitiveType,
+                     int instanceCount) {
     GLenum mode = primitiveType >= 0 && primitiveType < PrimitiveTypeCount
                       ? primitiveModes[primitiveType]
                       : GL_POINTS;
@@ -494,58 +514,44 @@ void OpenGLAPI::SetRenderState(const RenderState& state) {
 }
 
 void OpenGLAPI::SetDepthTest(bool enabled) {
-    if (cache.depthTest == enabled) return;
-    if (enabled) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    cache.depthTest = enabled;
+    SendIfChanged(cache.depthTest, enabled, [&] {
+        if (enabled) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+    });
 }
 
-void OpenGLAPI::SetFaceMode(int mode) {
+void OpenGLAPI::SetFaceMode(FaceMode mode) {
     if (cache.faceMode == mode) return;
     switch (mode) {
         case CullFront:
         case CullBack:
-            if (!cache.cullEnabled) {
-                glEnable(GL_CULL_FACE);
-                cache.cullEnabled = true;
-            }
+            SendIfChanged(cache.cullEnabled, true, [] { glEnable(GL_CULL_FACE); });
             // The culled face outlives switching culling off and on.
-            if (cache.culledFace != mode) {
-                glCullFace(mode == CullFront ? GL_FRONT : GL_BACK);
-                cache.culledFace = mode;
-            }
+            SendIfChanged(cache.culledFace, mode,
+                          [&] { glCullFace(mode == CullFront ? GL_FRONT : GL_BACK); });
             break;
         case CullNone:
-            if (cache.cullEnabled) {
-                glDisable(GL_CULL_FACE);
-                cache.cullEnabled = false;
-            }
+            SendIfChanged(cache.cullEnabled, false, [] { glDisable(GL_CULL_FACE); });
             break;
         default: break;
     }
     cache.faceMode = mode;  // stored even when unknown, so the next valid mode reaches OpenGL
 }
 
-void OpenGLAPI::SetBlendMode(int mode) {
+void OpenGLAPI::SetBlendMode(BlendMode mode) {
     if (cache.blendMode == mode) return;
     switch (mode) {
         case BlendNone:
-            if (cache.blendEnabled) {
-                glDisable(GL_BLEND);
-                cache.blendEnabled = false;
-            }
+            SendIfChanged(cache.blendEnabled, false, [] { glDisable(GL_BLEND); });
             break;
         case BlendAdditive:
         case BlendAlpha:
-            if (!cache.blendEnabled) {
-                glEnable(GL_BLEND);
-                cache.blendEnabled = true;
-            }
+            SendIfChanged(cache.blendEnabled, true, [] { glEnable(GL_BLEND); });
             // The function outlives switching blending off and on.
-            if (cache.blendFunction == mode) break;
-            if (mode == BlendAdditive) glBlendFunc(GL_ONE, GL_ONE);
-            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            cache.blendFunction = mode;
+            SendIfChanged(cache.blendFunction, mode, [&] {
+                if (mode == BlendAdditive) glBlendFunc(GL_ONE, GL_ONE);
+                else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            });
             break;
         default: break;
     }
@@ -553,11 +559,10 @@ void OpenGLAPI::SetBlendMode(int mode) {
 }
 
 void OpenGLAPI::SetClearColor(uint32_t rgb) {
-    int value = static_cast<int>(rgb);
-    if (cache.clearColor == value) return;
-    glClearColor(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f,
-                 1.0f);
-    cache.clearColor = value;
+    SendIfChanged(cache.clearColor, rgb & 0xFFFFFFu, [&] {
+        glClearColor(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f,
+                     (rgb & 0xFF) / 255.0f, 1.0f);
+    });
 }
 
 void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
@@ -568,20 +573,13 @@ void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
 
 void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth) {
     SetViewportRect(x, y, width, height);
-    if (cache.depthRange[0] == nearDepth && cache.depthRange[1] == farDepth) return;
-    glDepthRange(nearDepth, farDepth);
-    cache.depthRange[0] = nearDepth;
-    cache.depthRange[1] = farDepth;
+    SendIfChanged(cache.depthRange, std::array<float, 2>{nearDepth, farDepth},
+                  [&] { glDepthRange(nearDepth, farDepth); });
 }
 
 void OpenGLAPI::SetViewportRect(int x, int y, int width, int height) {
-    int* entry = cache.viewport;
-    if (entry[0] == x && entry[1] == y && entry[2] == width && entry[3] == height) return;
-    glViewport(x, y, width, height);
-    entry[0] = x;
-    entry[1] = y;
-    entry[2] = width;
-    entry[3] = height;
+    SendIfChanged(cache.viewport, std::array<int, 4>{x, y, width, height},
+                  [&] { glViewport(x, y, width, height); });
 }
 
 bool OpenGLAPI::IsFrameBufferComplete() {

@@ -6,19 +6,24 @@
 // OpenGL's state makes no OpenGL call. It does not create the context: the
 // platform makes one current before constructing the layer. Object names are
 // OpenGL names; 0 means none (for framebuffers: the window).
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "graph/NodeType.h"
 #include "render/RenderQuality.h"
 #include "render/RenderState.h"
 #include "render/ShaderProgram.h"
+#include "render/TextureFormat.h"
 
 class ProgramCache;
 
-// What the layer last sent to OpenGL; -1 means unset, so the next request
-// reaches OpenGL whatever it asks for. Only OpenGLAPI writes it.
+// What the layer last sent to OpenGL. A binding of -1 is unset and an empty
+// render-state entry is unknown: the next request reaches OpenGL whatever it
+// asks for. Only OpenGLAPI writes it.
 struct OpenGLStateCache {
     static constexpr int TextureUnitCount = 48;
 
@@ -31,23 +36,24 @@ struct OpenGLStateCache {
     int texturesMultisample[TextureUnitCount];  // GL_TEXTURE_2D_MULTISAMPLE per unit
     int activeUnit = -1;                        // 0 for GL_TEXTURE0
     int program = -1;                           // the program in use
-    int vertexArray = -1;  // GL_VERTEX_ARRAY_BINDING; the index buffer entry belongs to it
-    int viewport[4] = {-1, -1, -1, -1};    // x, y, width, height
-    float depthRange[2] = {-1.0f, -1.0f};  // near, far; -1 is no valid range
-    bool depthTest = false;
-    int faceMode = CullNone;
-    int blendMode = BlendNone;
-    bool blendEnabled = false;
-    int blendFunction = -1;    // the BlendMode whose function glBlendFunc last set
-    bool cullEnabled = false;  // GL_CULL_FACE enabled
-    int culledFace = -1;       // the FaceMode whose face glCullFace last set
-    int clearColor = 0;        // 0xRRGGBB as last requested
+    int vertexArray = -1;         // GL_VERTEX_ARRAY_BINDING; the index buffer entry belongs to it
+    std::array<int, 4> viewport;  // x, y, width, height
+    std::array<float, 2> depthRange;  // near, far; -1 is no valid range
+    std::optional<bool> depthTest;
+    std::optional<FaceMode> faceMode;  // as last requested, even an unknown mode
+    std::optional<BlendMode> blendMode;
+    std::optional<bool> blendEnabled;
+    std::optional<BlendMode> blendFunction;  // the mode whose function glBlendFunc last set
+    std::optional<bool> cullEnabled;         // GL_CULL_FACE enabled
+    std::optional<FaceMode> culledFace;      // the mode whose face glCullFace last set
+    std::optional<uint32_t> clearColor;      // 0xRRGGBB
 
     OpenGLStateCache();
     OpenGLStateCache(const OpenGLStateCache&) = delete;
     OpenGLStateCache& operator=(const OpenGLStateCache&) = delete;
 
     void ForgetBindings();  // every binding entry unset
+    void ForgetAll();       // every binding unset and every render-state entry unknown
 };
 
 
@@ -65,6 +71,10 @@ public:
 
     // Forces the render state to its defaults through real calls and unsets every binding.
     void ResetState();
+    // Makes no OpenGL call: forgets every binding and render state the cache
+    // holds, for when someone else has drawn with the context, so that each
+    // next request reaches OpenGL.
+    void ForgetState();
     const OpenGLStateCache& Cache() const { return cache; }
     // Samples of every multisampled texture: RequestedSampleCount clamped to what
     // the driver allows for colour and depth textures (at least 1).
@@ -89,10 +99,10 @@ public:
                                                           ShaderProgramFailure* failure = nullptr);
     void DeleteProgram(unsigned program);
     void UseProgram(unsigned program);
-    // Type codes 0 to 3 and 5 (mat4, uploaded as stored); any other makes no call.
+    // Float, vec2, vec3, vec4 and mat4 (uploaded as stored); any other type makes no call.
     // A program made here keeps the values it was given: a value equal, bit for
     // bit, to the one in effect for that location makes no call.
-    void SetUniform(int location, int type, const void* value);
+    void SetUniform(int location, NodeType type, const void* value);
     // Makes unit active, binds texture on it (0 unbinds) and points location at
     // the unit, unless it points there already.
     void BindSampler(int location, unsigned texture, int unit, bool multisample);
@@ -108,15 +118,16 @@ public:
                          int destinationY0, int destinationX1, int destinationY1);
     void DeleteFrameBuffer(unsigned frameBuffer);
 
-    // Textures. Format codes are TextureFormat codes.
+    // Textures.
     // The image has no content; a single-sample texture stays bound on unit 0,
     // which is left active.
-    unsigned CreateTexture(int width, int height, int format, bool multisample, bool repeat,
-                           bool mipmap);
+    unsigned CreateTexture(int width, int height, TextureFormat format, bool multisample,
+                           bool repeat, bool mipmap);
     // Image of the GL_TEXTURE_2D bound on the active unit; pixels may be null.
-    void FillTexture(int width, int height, int format, const void* pixels, bool mipmap);
+    void FillTexture(int width, int height, TextureFormat format, const void* pixels, bool mipmap);
     // Binds texture on the active unit, fills it and builds its mipmaps.
-    void UploadTexture(unsigned texture, int width, int height, int format, const void* pixels);
+    void UploadTexture(unsigned texture, int width, int height, TextureFormat format,
+                       const void* pixels);
     void DeleteTexture(unsigned texture);
 
     // Buffers, GL_STATIC_DRAW, created without content.
@@ -126,13 +137,14 @@ public:
     // Write-only pointer into the buffer, null when OpenGL cannot map it.
     void* MapVertexBuffer(unsigned buffer);
     void* MapIndexBuffer(unsigned buffer);
-    // Unmap whatever buffer is bound to the target; the argument is not used.
+    // Ends the mapping of buffer, binding it first where another is bound.
     void UnmapVertexBuffer(unsigned buffer);
     void UnmapIndexBuffer(unsigned buffer);
     void DeleteBuffer(unsigned buffer);
-    // Feeds location from the bound vertex buffer: type code 0 to 3 gives 1 to 4
-    // floats. Both change the bound vertex array object.
-    void EnableVertexAttribute(int location, int type, int byteOffset, int strideInBytes);
+    // Feeds location from the bound vertex buffer: float to vec4 give 1 to 4
+    // floats; any other type is refused (logged) without a call. Both change
+    // the bound vertex array object.
+    void EnableVertexAttribute(int location, NodeType type, int byteOffset, int strideInBytes);
     // The input then reads its constant current value instead of a buffer.
     void DisableVertexAttribute(int location);
 
@@ -146,10 +158,11 @@ public:
 
     // Drawing and render state.
     // With an index buffer: 32-bit indices from offset 0; else vertices from 0.
-    void Draw(unsigned indexBuffer, int elementCount, int primitiveType, int instanceCount);
+    void Draw(unsigned indexBuffer, int elementCount, PrimitiveType primitiveType,
+              int instanceCount);
     void SetRenderState(const RenderState& state);
-    void SetFaceMode(int mode);
-    void SetBlendMode(int mode);
+    void SetFaceMode(FaceMode mode);
+    void SetBlendMode(BlendMode mode);
     void SetClearColor(uint32_t rgb);  // 0xRRGGBB; bits 24-31 do not change the colour
     void Clear(bool color, bool depth, uint32_t rgb);
     // Cached, the rectangle and the depth range each.
@@ -195,7 +208,7 @@ private:
     OpenGLStateCache cache;
     int sampleCount = 1;
     int requestedSampleCount = RequestedSampleCount;
-    int maxDriverSamples = 1;  // 0 until queried
+    int maxDriverSamples = 1;  // the driver's limit once queried; 1 before
     int anisotropy = RenderQuality::DefaultAnisotropy;
     std::unordered_map<unsigned, UniformShadow> uniformShadows;  // by program name
     UniformShadow* currentShadow = nullptr;  // of cache.program, when it has one

@@ -15,7 +15,7 @@ namespace {
 
 struct TypeCode {
     GLenum glType;
-    int code;
+    NodeType code;
 };
 
 // Mat4 is last: vertex inputs stop before it.
@@ -27,10 +27,10 @@ constexpr int UniformTypeRows = sizeof(typeCodes) / sizeof(typeCodes[0]);
 constexpr int AttributeTypeRows = UniformTypeRows - 1;
 static_assert(UniformTypeRows == 5, "float, vec2, vec3, vec4 and mat4");
 
-int ToTypeCode(GLenum glType, int rowsToSearch) {
+NodeType ToTypeCode(GLenum glType, int rowsToSearch) {
     for (int row = 0; row < rowsToSearch; ++row)
         if (typeCodes[row].glType == glType) return typeCodes[row].code;
-    return -1;
+    return NoNodeType;
 }
 
 bool IsSamplerType(GLenum glType) {

@@ -23,6 +23,6 @@ enum PrimitiveType : int {
 
 struct RenderState {
     bool depthTest = false;
-    int faceMode = CullNone;
-    int blendMode = BlendNone;
+    FaceMode faceMode = CullNone;
+    BlendMode blendMode = BlendNone;
 };

@@ -25,7 +25,8 @@ RenderTargets::~RenderTargets() {
 }
 
 // Render targets are never filled from the CPU, never repeat and have no mipmaps.
-GpuTexture* RenderTargets::CreateTarget(int width, int height, int format, bool multisample) {
+GpuTexture* RenderTargets::CreateTarget(int width, int height, TextureFormat format,
+                                        bool multisample) {
     return resources.CreateTexture(width, height, format, {}, multisample, false);
 }
 

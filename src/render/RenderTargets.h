@@ -51,7 +51,7 @@ public:
 private:
     void ReleaseScreenTargets();
 
-    GpuTexture* CreateTarget(int width, int height, int format, bool multisample);
+    GpuTexture* CreateTarget(int width, int height, TextureFormat format, bool multisample);
 
     OpenGLAPI& gl;
     GpuResourceManager& resources;

@@ -1,13 +1,18 @@
 #pragma once
 // A linked OpenGL program with what introspection found in it. Type codes are
 // NodeType codes (float, vec2, vec3, vec4, and mat4 for uniforms); any other
-// OpenGL type is -1. The lists keep OpenGL's enumeration order. A plain record:
+// OpenGL type is NoNodeType. The lists keep OpenGL's enumeration order. A plain record:
 // the program object is released with OpenGLAPI::DeleteProgram.
 #include <string>
 #include <vector>
 
+#include "graph/NodeType.h"
+
+// The type of a uniform or vertex input whose OpenGL type has no NodeType code.
+constexpr NodeType NoNodeType = static_cast<NodeType>(-1);
+
 struct UniformInfo {
-    int type;
+    NodeType type;
     int location;
     std::string name;
 };
@@ -18,7 +23,7 @@ struct SamplerInfo {
 };
 
 struct AttributeInfo {
-    int type;
+    NodeType type;
     int location;
     int attribute;  // VertexAttribute row, or NoVertexAttribute for an unknown name
     std::string name;

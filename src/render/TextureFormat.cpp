@@ -16,11 +16,11 @@ static_assert(sizeof(textureFormats) / sizeof(textureFormats[0]) == TextureForma
 
 }  // namespace
 
-const TextureFormatGL* GetTextureFormatGL(int format) {
+const TextureFormatGL* GetTextureFormatGL(TextureFormat format) {
     return IsTextureFormat(format) ? &textureFormats[format] : nullptr;
 }
 
-int TexelBytes(int format) {
+int TexelBytes(TextureFormat format) {
     const TextureFormatGL* row = GetTextureFormatGL(format);
     return row ? row->texelBytes : 0;
 }

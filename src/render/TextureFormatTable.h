@@ -2,6 +2,8 @@
 // OpenGL formats of each TextureFormat code; render layer only.
 #include <epoxy/gl.h>
 
+#include "render/TextureFormat.h"
+
 struct TextureFormatGL {
     GLint internalFormat;
     GLenum pixelFormat;
@@ -10,4 +12,4 @@ struct TextureFormatGL {
 };
 
 // The row of format, or null for a code outside the table.
-const TextureFormatGL* GetTextureFormatGL(int format);
+const TextureFormatGL* GetTextureFormatGL(TextureFormat format);

@@ -70,7 +70,7 @@ void Drawable::ComposeWorld(GlobalUniforms& local) const {
     }
 }
 
-void Drawable::Render(const GlobalUniforms& globals, int passIndex, int primitiveType) {
+void Drawable::Render(const GlobalUniforms& globals, int passIndex, PrimitiveType primitiveType) {
     // Documents may chain drawables far deeper than the call stack reaches, so
     // the tree is walked with a stack of our own. Each entry keeps only the
     // world matrix its children inherit; one working record carries the rest.
@@ -83,7 +83,8 @@ void Drawable::Render(const GlobalUniforms& globals, int passIndex, int primitiv
     std::vector<Frame> path;  // the drawables whose children are being drawn, outermost first
     Drawable* visit = this;
     Mat4 parentWorld = globals.gWorld;
-    int visitPrimitive = primitiveType;  // the caller's for this one, triangles for the children
+    PrimitiveType visitPrimitive =
+        primitiveType;  // the caller's for this one, triangles for the children
     for (;;) {
         if (visit) {
             Drawable& drawable = *visit;

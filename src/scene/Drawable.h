@@ -6,6 +6,7 @@
 #include "graph/Node.h"
 #include "graph/TypedSlot.h"
 #include "graph/ValueSlot.h"
+#include "render/RenderState.h"
 
 class Material;
 class MeshNode;
@@ -20,7 +21,7 @@ public:
     // Draws itself with the material's pass for passIndex (0 shadow, 1 solid) and
     // then its children, depth first, without recursion: any depth of children
     // renders. globals is the caller's record and is never changed.
-    void Render(const GlobalUniforms& globals, int passIndex, int primitiveType);
+    void Render(const GlobalUniforms& globals, int passIndex, PrimitiveType primitiveType);
 
     TypedSlot<MeshType, MeshNode> mesh;
     TypedSlot<MaterialType, Material> material;

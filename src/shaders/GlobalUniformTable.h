@@ -9,38 +9,10 @@
 #include "render/GlobalUniforms.h"
 
 enum GlobalUniformIndex : int32_t {
-    GlobalTime = 0,
-    GlobalCamera,
-    GlobalWorld,
-    GlobalView,
-    GlobalProjection,
-    GlobalTransformation,
-    GlobalSkylightCamera,
-    GlobalSkylightProjection,
-    GlobalSkylightTransformation,
-    GlobalSkylightTexture,
-    GlobalSkylightColorTexture,
-    GlobalSkylightTextureSizeRecip,
-    GlobalSkylightDirection,
-    GlobalSkylightColor,
-    GlobalSkylightAmbient,
-    GlobalSkylightSpread,
-    GlobalSkylightSampleSpread,
-    GlobalRenderTargetSize,
-    GlobalRenderTargetSizeRecip,
-    GlobalViewportSize,
-    GlobalPixelSize,
-    GlobalDiffuseColor,
-    GlobalAmbientColor,
-    GlobalDepthBias,
-    GlobalDepthBufferSource,
-    GlobalGBufferSourceA,
-    GlobalGBufferSampleCount,
-    GlobalSecondaryTexture,
-    GlobalPPGauss,
-    GlobalPPGaussPixelSize,
-    GlobalPPGaussRelativeSize,
-    GlobalUniformRowCount,                         // 31 rows
+#define CADENCE_GLOBAL_INDEX(name, type) Global##name,
+    CADENCE_GLOBAL_UNIFORMS(CADENCE_GLOBAL_INDEX)
+#undef CADENCE_GLOBAL_INDEX
+        GlobalUniformRowCount,
     NodeBoundUniformIndex = GlobalUniformRowCount  // a uniform fed by a value node, not by a row
 };
 

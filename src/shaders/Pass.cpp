@@ -58,9 +58,8 @@ GpuTexture* NodeTexture(Node* node) {
 using UniformsByName = std::unordered_map<std::string, const ShaderUniform*>;
 
 // Passes share programs by text: a pass lets go of its share, the last one deletes it.
-void ReleaseProgramName(int program) {
-    if (program != -1 && EngineServices::openGL)
-        EngineServices::openGL->Programs().Release(static_cast<unsigned>(program));
+void ReleaseProgramName(unsigned program) {
+    if (program && EngineServices::openGL) EngineServices::openGL->Programs().Release(program);
 }
 
 // Vertex entries first, so that a fragment entry of the same name wins.
@@ -77,19 +76,19 @@ void IndexByName(const std::vector<ShaderUniform>& vertexList,
 class KeptProgram {
 public:
     explicit KeptProgram(Pass& pass) : pass(pass) {
-        if (pass.program == -1 || !EngineServices::openGL ||
+        if (!pass.program || !EngineServices::openGL ||
             !EngineServices::openGL->Programs().KeepsLastProgram())
             return;
         program = pass.program;
-        pass.program = -1;
+        pass.program = 0;
         uniformBindings.swap(pass.uniformBindings);
         samplerBindings.swap(pass.samplerBindings);
         attributes.swap(pass.attributes);
         hiddenSlots.swap(pass.hiddenSlots);
     }
     ~KeptProgram() {
-        if (program == -1) return;
-        if (pass.program == -1) {
+        if (!program) return;
+        if (!pass.program) {
             LOG_WARNING("Keeping the pass's last working program.");
             pass.program = program;
             pass.uniformBindings.swap(uniformBindings);
@@ -105,7 +104,7 @@ public:
 
 private:
     Pass& pass;
-    int program = -1;
+    unsigned program = 0;
     std::vector<UniformBinding> uniformBindings;
     std::vector<UniformBinding> samplerBindings;
     std::vector<AttributeInfo> attributes;
@@ -151,7 +150,7 @@ namespace {
 
 // Lets go of a program when it goes out of scope.
 struct ProgramShare {
-    int program;
+    unsigned program;
     ~ProgramShare() { ReleaseProgramName(program); }
 };
 
@@ -159,7 +158,7 @@ struct ProgramShare {
 
 void Pass::ReleaseProgram() {
     ReleaseProgramName(program);
-    program = -1;
+    program = 0;
 }
 
 void Pass::HandleMessage(const Message& message) {
@@ -189,7 +188,7 @@ void Pass::Operate() {
     // The previous program goes after the new one is had, so that a rebuild to
     // the same texts keeps it without compiling again.
     ProgramShare previous{program};
-    program = -1;
+    program = 0;
     hiddenSlots.clear();
 
     if (!vertexSource) vertexSource = ShaderBuilder::FromStub(vertexShader.Get(), true);
@@ -224,7 +223,7 @@ void Pass::Operate() {
         LOG_ERROR("Missing shader compilation result.");
         return;
     }
-    program = static_cast<int>(linked->program);
+    program = linked->program;
 
     UniformsByName uniformsByName;
     UniformsByName samplersByName;
@@ -232,7 +231,8 @@ void Pass::Operate() {
     IndexByName(vertexSource->samplers, fragmentSource->samplers, samplersByName);
     auto bindingOf = [&links](int location, const ShaderUniform& uniform) {
         auto link = links.find(&uniform);
-        return UniformBinding{location, uniform.node, uniform.index, uniform.type,
+        return UniformBinding{location, uniform.node, uniform.index,
+                              static_cast<NodeType>(uniform.type),
                               link == links.end() ? nullptr : link->second};
     };
     for (const UniformInfo& info : linked->uniforms) {
@@ -261,7 +261,7 @@ void Pass::Apply(const GlobalUniforms& globals) {
     renderState.faceMode = SelectFaceMode(faceMode.Value());
     renderState.blendMode = SelectBlendMode(blending.Value());
     gl->SetRenderState(renderState);
-    gl->UseProgram(static_cast<unsigned>(program));
+    gl->UseProgram(program);
 
     for (const UniformBinding& binding : uniformBindings) {
         const void* value = nullptr;

@@ -23,7 +23,7 @@ struct UniformBinding {
     int location;
     Node* node;     // the value node, or null for a global
     int32_t index;  // global uniform row, or NodeBoundUniformIndex
-    int32_t type;   // NodeType code of the ShaderUniform
+    NodeType type;  // of the ShaderUniform
     Slot* link;     // the hidden slot on node: read through it, it lets go when node goes
 };
 
@@ -35,14 +35,14 @@ public:
     void Operate() override;
     void HandleMessage(const Message& message) override;
 
-    bool HasProgram() const { return program != -1; }
+    bool HasProgram() const { return program != 0; }
     // Render state, program, uniforms and samplers for the next draw. Call only
     // after Evaluate, and only when HasProgram.
     void Apply(const GlobalUniforms& globals);
 
     // Members that messages touch come before the slots: slots post while they are built.
     RenderState renderState;  // depthTest is the owner's; Apply sets the two modes
-    int program = -1;         // OpenGL program name, -1 while there is none
+    unsigned program = 0;     // OpenGL program name, 0 while there is none
     std::vector<UniformBinding> uniformBindings;
     std::vector<UniformBinding> samplerBindings;  // position in the list = texture unit
     std::vector<AttributeInfo> attributes;        // of the linked program, for mesh drawing

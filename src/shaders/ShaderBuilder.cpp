@@ -147,7 +147,9 @@ bool ShaderBuilder::CollectDependencies(Node* node) {
         Slot* slot = stub->GetParameterSlot(index);
         Node* source = slot ? slot->Source() : nullptr;
         if (!source) {
-            LOG_WARNING("Incomplete shader graph.");
+            LOG_WARNING(
+                "Incomplete shader graph. Nothing is connected to parameter '%s' of stub '%s'.",
+                param.name->c_str(), metadata->name.c_str());
             return false;
         }
         if (param.type == TextureType && HoldsTexture(source))
@@ -270,7 +272,8 @@ bool ShaderBuilder::GenerateSourceFunctions() {
             }
             const NodeNames* sampler = NamesOfSource(stub, i);
             if (!sampler) {
-                LOG_ERROR("Sampler not connected");
+                LOG_ERROR("Sampler not connected: parameter '%s' of stub '%s'", param.name->c_str(),
+                          metadata.name.c_str());
                 return false;
             }
             Line({"#define ", *param.name, " ", sampler->variable}, header);

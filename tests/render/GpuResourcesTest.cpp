@@ -102,12 +102,12 @@ protected:
 };
 
 struct DataBytesCase {
-    int format;
+    TextureFormat format;
     int dataBytes;  // of a 2 x 2 image
 };
 
 const DataBytesCase dataBytesCases[] = {
-    {RGBA8, 16}, {RGBA16, 32}, {RGBA16F, 32}, {RGBA32F, 64}, {Depth32F, 16}, {-1, 0},
+    {RGBA8, 16}, {RGBA16, 32}, {RGBA16F, 32}, {RGBA32F, 64}, {Depth32F, 16}, {NoTextureFormat, 0},
 };
 
 }  // namespace

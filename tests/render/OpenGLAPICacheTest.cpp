@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "graph/NodeType.h"
@@ -16,6 +17,30 @@
 using Calls = std::vector<std::string>;
 
 namespace {
+
+// The layer's operations take the enum types: a bare number, such as
+// SetFaceMode(5), does not compile.
+template <auto operation, typename... Arguments>
+constexpr bool Accepts = std::is_invocable_v<decltype(operation), OpenGLAPI&, Arguments...>;
+
+static_assert(Accepts<&OpenGLAPI::SetFaceMode, FaceMode>);
+static_assert(!Accepts<&OpenGLAPI::SetFaceMode, int>);
+static_assert(Accepts<&OpenGLAPI::SetBlendMode, BlendMode>);
+static_assert(!Accepts<&OpenGLAPI::SetBlendMode, int>);
+static_assert(Accepts<&OpenGLAPI::Draw, unsigned, int, PrimitiveType, int>);
+static_assert(!Accepts<&OpenGLAPI::Draw, unsigned, int, int, int>);
+static_assert(Accepts<&OpenGLAPI::SetUniform, int, NodeType, const void*>);
+static_assert(!Accepts<&OpenGLAPI::SetUniform, int, int, const void*>);
+static_assert(Accepts<&OpenGLAPI::EnableVertexAttribute, int, NodeType, int, int>);
+static_assert(!Accepts<&OpenGLAPI::EnableVertexAttribute, int, int, int, int>);
+static_assert(Accepts<&OpenGLAPI::CreateTexture, int, int, TextureFormat, bool, bool, bool>);
+static_assert(!Accepts<&OpenGLAPI::CreateTexture, int, int, int, bool, bool, bool>);
+static_assert(!Accepts<&OpenGLAPI::FillTexture, int, int, int, const void*, bool>);
+static_assert(!Accepts<&OpenGLAPI::UploadTexture, unsigned, int, int, int, const void*>);
+
+// Modes outside the enums, as a corrupt value would arrive.
+constexpr BlendMode UnknownBlend = static_cast<BlendMode>(5);
+constexpr FaceMode UnknownFace = static_cast<FaceMode>(5);
 
 GLint GetInteger(GLenum name) {
     GLint value = 0;
@@ -44,7 +69,7 @@ protected:
         frameBuffers.push_back(gl->CreateFrameBuffer(0, color, 0, false));
         return frameBuffers.back();
     }
-    unsigned NewTexture(int format, bool multisample) {
+    unsigned NewTexture(TextureFormat format, bool multisample) {
         textures.push_back(gl->CreateTexture(4, 4, format, multisample, false, false));
         return textures.back();
     }
@@ -111,6 +136,38 @@ TEST_F(OpenGLCacheTest, ResetStateReachesOpenGLForEveryRenderStateAndUnsetsBindi
     log.Clear();
     gl->BindFrameBuffer(frameBuffer);  // unset: reaches OpenGL although it is bound
     EXPECT_EQ(log.Count("glBindFramebuffer"), 1u);
+}
+
+// After someone else drew with the context the layer forgets, without calling
+// OpenGL, so that every next request reaches OpenGL, even one for what the
+// cache held before.
+TEST_F(OpenGLCacheTest, ForgetStateMakesNoCallAndLetsEveryNextRequestThrough) {
+    UseDrawProgram();
+    unsigned frameBuffer = NewFrameBuffer();
+    RenderState state;
+    state.depthTest = true;
+    state.faceMode = CullBack;
+    state.blendMode = BlendAlpha;
+    auto request = [&] {
+        gl->SetRenderState(state);
+        gl->UseProgram(drawProgram->program);
+        gl->BindFrameBuffer(frameBuffer);
+        gl->SetViewport(0, 0, 4, 4, 0.0f, 1.0f);
+        gl->SetClearColor(0x102030);
+    };
+    request();
+    GLCallLog log;
+    gl->ForgetState();
+    EXPECT_TRUE(log.Calls().empty());
+    request();
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glEnable", GL_DEPTH_TEST), GLCall("glEnable", GL_CULL_FACE),
+                     GLCall("glCullFace", GL_BACK), GLCall("glEnable", GL_BLEND),
+                     GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
+                     GLCall("glUseProgram", drawProgram->program),
+                     GLCall("glBindFramebuffer", GL_FRAMEBUFFER, frameBuffer),
+                     GLCall("glViewport", 0, 0, 4, 4), GLCall("glDepthRange", 0.0, 1.0),
+                     GLCall("glClearColor", 0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f)}));
 }
 
 TEST_F(OpenGLCacheTest, BindingTheSameFrameBufferTwiceMakesOneCall) {
@@ -186,7 +243,7 @@ TEST_F(OpenGLCacheTest, CreateFrameBufferWithTwoColorsAttachesBoth) {
 }
 
 TEST_F(OpenGLCacheTest, IncompleteFrameBufferIsLoggedAndStillReturned) {
-    unsigned imageless = NewTexture(-1, false);  // an unknown format gets no image
+    unsigned imageless = NewTexture(NoTextureFormat, false);  // an unknown format gets no image
     LogCapture log;
     unsigned frameBuffer = gl->CreateFrameBuffer(0, imageless, 0, false);
     frameBuffers.push_back(frameBuffer);
@@ -202,28 +259,34 @@ namespace {
 
 struct BlendCase {
     const char* name;
-    std::vector<int> before;  // modes set first
-    int mode;
+    std::vector<BlendMode> before;  // modes set first
+    BlendMode mode;
     Calls expected;
 };
 
 const BlendCase blendCases[] = {
-    {"AdditiveTwice", {1}, 1, {}},
+    {"AdditiveTwice", {BlendAdditive}, BlendAdditive, {}},
     {"AdditiveFromNone",
      {},
-     1,
+     BlendAdditive,
      {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_ONE, GL_ONE)}},
-    {"AlphaAfterAdditive", {1}, 2, {GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
-    {"NoneAfterAlpha", {2}, 0, {GLCall("glDisable", GL_BLEND)}},
-    {"NoneWhileOff", {5}, 0, {}},
-    {"UnknownMode", {1}, 5, {}},
+    {"AlphaAfterAdditive",
+     {BlendAdditive},
+     BlendAlpha,
+     {GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
+    {"NoneAfterAlpha", {BlendAlpha}, BlendNone, {GLCall("glDisable", GL_BLEND)}},
+    {"NoneWhileOff", {UnknownBlend}, BlendNone, {}},
+    {"UnknownMode", {BlendAdditive}, UnknownBlend, {}},
     // The unknown mode changed nothing in OpenGL: the function is still in effect.
-    {"AdditiveAfterUnknownWhileOn", {1, 5}, 1, {}},
+    {"AdditiveAfterUnknownWhileOn", {BlendAdditive, UnknownBlend}, BlendAdditive, {}},
     // Switching blending off keeps the function: on again needs only the enable.
-    {"AdditiveAgainAfterNone", {1, 0}, 1, {GLCall("glEnable", GL_BLEND)}},
+    {"AdditiveAgainAfterNone",
+     {BlendAdditive, BlendNone},
+     BlendAdditive,
+     {GLCall("glEnable", GL_BLEND)}},
     {"AlphaAfterNoneAfterAdditive",
-     {1, 0},
-     2,
+     {BlendAdditive, BlendNone},
+     BlendAlpha,
      {GLCall("glEnable", GL_BLEND), GLCall("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}},
 };
 
@@ -233,7 +296,7 @@ class BlendModeTest : public OpenGLCacheTest, public ::testing::WithParamInterfa
 
 TEST_P(BlendModeTest, MakesOnlyTheNeededCalls) {
     const BlendCase& blend = GetParam();
-    for (int mode : blend.before) gl->SetBlendMode(mode);
+    for (BlendMode mode : blend.before) gl->SetBlendMode(mode);
     GLCallLog log;
     gl->SetBlendMode(blend.mode);
     EXPECT_EQ(log.Calls(), blend.expected);
@@ -248,23 +311,26 @@ namespace {
 
 struct FaceCase {
     const char* name;
-    std::vector<int> before;
-    int mode;
+    std::vector<FaceMode> before;
+    FaceMode mode;
     Calls expected;
 };
 
 const FaceCase faceCases[] = {
-    {"NoneTwice", {}, 2, {}},
-    {"Front", {}, 0, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_FRONT)}},
-    {"Back", {}, 1, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_BACK)}},
-    {"BackTwice", {1}, 1, {}},
-    {"UnknownMakesNoCall", {}, 5, {}},
+    {"NoneTwice", {}, CullNone, {}},
+    {"Front", {}, CullFront, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_FRONT)}},
+    {"Back", {}, CullBack, {GLCall("glEnable", GL_CULL_FACE), GLCall("glCullFace", GL_BACK)}},
+    {"BackTwice", {CullBack}, CullBack, {}},
+    {"UnknownMakesNoCall", {}, UnknownFace, {}},
     // The unknown mode changed nothing in OpenGL: culling is still off.
-    {"NoneAfterUnknown", {5}, 2, {}},
-    {"FrontAfterUnknownWhileBack", {1, 5}, 0, {GLCall("glCullFace", GL_FRONT)}},
+    {"NoneAfterUnknown", {UnknownFace}, CullNone, {}},
+    {"FrontAfterUnknownWhileBack",
+     {CullBack, UnknownFace},
+     CullFront,
+     {GLCall("glCullFace", GL_FRONT)}},
     // Culling stays on between front and back; the culled face stays while it is off.
-    {"BackAfterFront", {0}, 1, {GLCall("glCullFace", GL_BACK)}},
-    {"FrontAgainAfterNone", {0, 2}, 0, {GLCall("glEnable", GL_CULL_FACE)}},
+    {"BackAfterFront", {CullFront}, CullBack, {GLCall("glCullFace", GL_BACK)}},
+    {"FrontAgainAfterNone", {CullFront, CullNone}, CullFront, {GLCall("glEnable", GL_CULL_FACE)}},
 };
 
 class FaceModeTest : public OpenGLCacheTest, public ::testing::WithParamInterface<FaceCase> {};
@@ -273,7 +339,7 @@ class FaceModeTest : public OpenGLCacheTest, public ::testing::WithParamInterfac
 
 TEST_P(FaceModeTest, MakesOnlyTheNeededCalls) {
     const FaceCase& face = GetParam();
-    for (int mode : face.before) gl->SetFaceMode(mode);
+    for (FaceMode mode : face.before) gl->SetFaceMode(mode);
     GLCallLog log;
     gl->SetFaceMode(face.mode);
     EXPECT_EQ(log.Calls(), face.expected);
@@ -419,7 +485,7 @@ TEST_F(OpenGLCacheTest, UploadAfterResetStateMakesUnitZeroActive) {
 
 TEST_F(OpenGLCacheTest, UnknownFormatFillsNothing) {
     GLCallLog log;
-    gl->FillTexture(4, 4, -1, nullptr, true);
+    gl->FillTexture(4, 4, NoTextureFormat, nullptr, true);
     EXPECT_TRUE(log.Calls().empty());
 }
 
@@ -474,6 +540,48 @@ TEST_F(OpenGLCacheTest, BuffersAreBoundThroughTheCache) {
     gl->DeleteBuffer(vertices);
 }
 
+namespace {
+
+struct MappedBufferKind {
+    const char* name;
+    unsigned (OpenGLAPI::*create)(int);
+    void* (OpenGLAPI::*map)(unsigned);
+    void (OpenGLAPI::*unmap)(unsigned);
+};
+
+const MappedBufferKind mappedBufferKinds[] = {
+    {"Vertex", &OpenGLAPI::CreateVertexBuffer, &OpenGLAPI::MapVertexBuffer,
+     &OpenGLAPI::UnmapVertexBuffer},
+    {"Index", &OpenGLAPI::CreateIndexBuffer, &OpenGLAPI::MapIndexBuffer,
+     &OpenGLAPI::UnmapIndexBuffer},
+};
+
+bool IsMapped(unsigned buffer) {
+    GLint mapped = -1;
+    glGetNamedBufferParameteriv(buffer, GL_BUFFER_MAPPED, &mapped);
+    return mapped == GL_TRUE;
+}
+
+}  // namespace
+
+// Unmapping names its buffer: with another one mapped and bound since, the
+// named one is the one unmapped.
+TEST_F(OpenGLCacheTest, UnmapEndsTheMappingOfTheBufferItNames) {
+    for (const MappedBufferKind& kind : mappedBufferKinds) {
+        SCOPED_TRACE(kind.name);
+        unsigned first = (*gl.*kind.create)(16), second = (*gl.*kind.create)(16);
+        ASSERT_NE((*gl.*kind.map)(first), nullptr);
+        ASSERT_NE((*gl.*kind.map)(second), nullptr);
+        (*gl.*kind.unmap)(first);
+        EXPECT_FALSE(IsMapped(first));
+        EXPECT_TRUE(IsMapped(second));
+        (*gl.*kind.unmap)(second);
+        EXPECT_FALSE(IsMapped(second));
+        gl->DeleteBuffer(first);
+        gl->DeleteBuffer(second);
+    }
+}
+
 TEST_F(OpenGLCacheTest, IndexedDrawBindsItsIndexBufferThroughTheCache) {
     UseDrawProgram();
     unsigned indices = gl->CreateIndexBuffer(12);
@@ -493,11 +601,11 @@ TEST_F(OpenGLCacheTest, IndexedDrawBindsItsIndexBufferThroughTheCache) {
 }
 
 TEST_F(OpenGLCacheTest, PrimitiveTypesSelectTheDrawMode) {
-    const std::pair<int, GLenum> modes[] = {{PrimitiveTriangles, GL_TRIANGLES},
-                                            {PrimitiveLines, GL_LINES},
-                                            {PrimitiveLineStrip, GL_LINE_STRIP},
-                                            {3, GL_POINTS},
-                                            {-1, GL_POINTS}};
+    const std::pair<PrimitiveType, GLenum> modes[] = {{PrimitiveTriangles, GL_TRIANGLES},
+                                                      {PrimitiveLines, GL_LINES},
+                                                      {PrimitiveLineStrip, GL_LINE_STRIP},
+                                                      {PrimitiveTypeCount, GL_POINTS},
+                                                      {static_cast<PrimitiveType>(-1), GL_POINTS}};
     UseDrawProgram();
     gl->BindVertexBuffer(0);
     for (const auto& [type, mode] : modes) {
@@ -510,19 +618,24 @@ TEST_F(OpenGLCacheTest, PrimitiveTypesSelectTheDrawMode) {
 TEST_F(OpenGLCacheTest, UniformsOfUnknownTypesMakeNoCall) {
     const float values[16] = {1, 2, 3, 4};
     GLCallLog log;
-    for (int type : {-1, 4, 6, 7}) gl->SetUniform(3, type, values);
+    for (NodeType type : {NoNodeType, UintType, StringType, TextureType})
+        gl->SetUniform(3, type, values);
     EXPECT_TRUE(log.Calls().empty());
 }
 
-TEST_F(OpenGLCacheTest, VertexAttributeOfAnUnknownTypeIsEnabledWithoutPointer) {
+// A refused input stays off: enabled without a pointer it would read whatever
+// the bound vertex array object last pointed it at.
+TEST_F(OpenGLCacheTest, VertexAttributeOfAnUnknownTypeIsRefusedWithoutACall) {
     LogCapture messages;
     GLCallLog log;
-    gl->EnableVertexAttribute(2, 5, 0, 12);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glEnableVertexAttribArray", 2u)}));
+    gl->EnableVertexAttribute(2, Mat4Type, 0, 12);
+    EXPECT_TRUE(log.Calls().empty());
     ASSERT_EQ(messages.CountAt(Error), 1u);
     EXPECT_NE(messages.At(Error)[0].find("OpenGLAPI::EnableVertexAttribute()"), std::string::npos);
     EXPECT_NE(messages.At(Error)[0].find("]: Unhandled vertex attribute type"), std::string::npos);
-    gl->DisableVertexAttribute(2);
+    GLint enabled = -1;
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, GL_FALSE);
 }
 
 TEST_F(OpenGLCacheTest, VertexAttributeComponentsFollowTheType) {
@@ -611,6 +724,14 @@ TEST_F(OpenGLCacheTest, UniformValuesAlreadyInEffectAreNotUploaded) {
     ASSERT_TRUE(first && second);
     ASSERT_EQ(first->uniforms.size(), 5u);
     float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto locationOfF = [](const ShaderProgram& program) {
+        for (const UniformInfo& uniform : program.uniforms)
+            if (uniform.name == "f") return uniform.location;
+        return -1;
+    };
+    const int firstF = locationOfF(*first), secondF = locationOfF(*second);
+    ASSERT_NE(firstF, -1);
+    ASSERT_NE(secondF, -1);
     gl->UseProgram(first->program);
     GLCallLog log;
     for (const UniformInfo& uniform : first->uniforms) {
@@ -624,14 +745,17 @@ TEST_F(OpenGLCacheTest, UniformValuesAlreadyInEffectAreNotUploaded) {
         values[0] -= 1.0f;
     }
     log.Clear();
+    // The loop left 2 in the first program's f; the second has never had a value.
     gl->UseProgram(second->program);
-    gl->SetUniform(second->uniforms[0].location, second->uniforms[0].type, values);
+    gl->SetUniform(secondF, FloatType, values);
     gl->UseProgram(first->program);
-    gl->SetUniform(first->uniforms[0].location, first->uniforms[0].type, values);
-    EXPECT_EQ(log.Calls(), (Calls{GLCall("glUseProgram", second->program),
-                                  log.Calls().at(1),  // the second program's first upload
-                                  GLCall("glUseProgram", first->program), log.Calls().at(3)}));
-    EXPECT_EQ(log.Calls().size(), 4u);
+    values[0] = 2.0f;
+    gl->SetUniform(firstF, FloatType, values);
+    values[0] = 3.0f;
+    gl->SetUniform(firstF, FloatType, values);
+    EXPECT_EQ(log.Calls(),
+              (Calls{GLCall("glUseProgram", second->program), GLCall("glUniform1f", secondF, 1.0f),
+                     GLCall("glUseProgram", first->program), GLCall("glUniform1f", firstF, 3.0f)}));
     gl->DeleteProgram(first->program);
     gl->DeleteProgram(second->program);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "graph/NodeClass.h"
 #include "graph/ValueNode.h"
@@ -109,7 +110,7 @@ TEST_F(PassTest, CreatedByClassNameWithItsSlots) {
     EXPECT_EQ(pass->renderState.faceMode, CullFront);
     EXPECT_EQ(pass->renderState.blendMode, BlendAlpha);
     EXPECT_FALSE(pass->HasProgram());
-    EXPECT_EQ(pass->program, -1);
+    EXPECT_EQ(pass->program, 0u);
     EXPECT_EQ(pass->faceMode.maximum, 1.0f);
     EXPECT_EQ(pass->blending.minimum, 0.0f);
 }
@@ -137,7 +138,7 @@ TEST_F(PassTest, BuildsLinksAndDraws) {
 TEST_F(PassTest, ValueChangeReachesTheNextApplyWithoutRelinking) {
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int program = pass.program;
+    const unsigned program = pass.program;
 
     GLCallLog log;
     colorNode.SetValue(Green);
@@ -175,7 +176,7 @@ TEST_F(PassTest, PassListensToItsValueNodesThroughHiddenSlots) {
 TEST_F(PassTest, FragmentSourceEditRelinksAtTheNextEvaluation) {
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int oldProgram = pass.program;
+    const unsigned oldProgram = pass.program;
 
     pass.fragmentShader.Get()->source.SetDefault(
         ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
@@ -248,7 +249,7 @@ TEST_P(PassSharingTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     EXPECT_EQ(programs.UsersOf(unsigned(first.program)), 2);
     EXPECT_EQ(second.attributes.size(), first.attributes.size());
 
-    const int shared = first.program;
+    const unsigned shared = first.program;
     log.Clear();
     second.fragmentShader.Get()->source.SetDefault(
         ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
@@ -483,7 +484,7 @@ TEST_F(PassTest, FaceAndBlendModesFollowTheSlotValues) {
     // The depth test is the owner's: Apply only passes it on.
     pass.renderState.depthTest = false;
     pass.Apply(globals);
-    EXPECT_FALSE(EngineServices::openGL->Cache().depthTest);
+    EXPECT_EQ(EngineServices::openGL->Cache().depthTest, std::optional<bool>(false));
 }
 
 TEST_F(PassTest, ModeSlotsReadTheNodeTheyAreConnectedTo) {
@@ -501,7 +502,7 @@ TEST_F(PassTest, CompileFailureLeavesNoProgram) {
     allowDriverErrors = true;  // the driver reports the compile error too
     Pass& pass = MakeColorPass();
     ASSERT_EQ(Draw(pass), (Pixel{255, 0, 0, 255}));
-    const int oldProgram = pass.program;
+    const unsigned oldProgram = pass.program;
 
     pass.fragmentShader.Get()->source.SetDefault(
         ":name \"broken\"\n:output vec4 fragColor\nSHADER {\n  fragColor = undeclared;\n}\n");

@@ -358,8 +358,12 @@ const LoggedMessage BuildingM{Info, "ShaderBuilder::ShaderBuilder",
                               "Building shader source for 'm'..."};
 const LoggedMessage CreationFailed{Error, "ShaderBuilder::ShaderBuilder",
                                    "Shader source creation failed"};
-const LoggedMessage Incomplete{Warning, "ShaderBuilder::CollectDependencies",
-                               "Incomplete shader graph."};
+// The message names the first parameter the collection found without a source.
+LoggedMessage Incomplete(const std::string& parameter, const std::string& stub) {
+    return {Warning, "ShaderBuilder::CollectDependencies",
+            "Incomplete shader graph. Nothing is connected to parameter '" + parameter +
+                "' of stub '" + stub + "'."};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShaderBuilderFailures,
@@ -379,13 +383,13 @@ INSTANTIATE_TEST_SUITE_P(
                             ":name \"m\"\n:param float a\n:param mat4 m\nSHADER {\n}\n");
                     },
                     true,
-                    {BuildingM, Incomplete, CreationFailed}},
+                    {BuildingM, Incomplete("m", "m"), CreationFailed}},
         FailureCase{"ParameterOfWrongType",
                     [](ShaderBuilderTest& test) {
                         return test.Stub(":name \"m\"\n:param int n\nSHADER {\n}\n");
                     },
                     true,
-                    {BuildingM, Incomplete, CreationFailed}},
+                    {BuildingM, Incomplete("n", "m"), CreationFailed}},
         FailureCase{"Mat4ParameterUpstream",
                     [](ShaderBuilderTest& test) {
                         StubNode* top = test.Stub(":name \"m\"\n:param vec4 feed\nSHADER {\n}\n");
@@ -395,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return top;
                     },
                     true,
-                    {BuildingM, Incomplete, CreationFailed}},
+                    {BuildingM, Incomplete("m", "u"), CreationFailed}},
         FailureCase{"UpstreamStubWithoutMetadata",
                     [](ShaderBuilderTest& test) {
                         StubNode* top = test.Stub(":name \"m\"\n:param vec4 feed\nSHADER {\n}\n");
