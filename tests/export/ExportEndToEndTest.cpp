@@ -33,6 +33,12 @@ const ArgumentCase ArgumentCases[] = {
     {"OddVideo", {"--size", "99x99", "a.mp4"}, "Invalid size 99x99 for a video"},
     {"UnknownOption", {"--speed", "9", "out"}, "Unknown option \"--speed\""},
     {"BadQuality", {"--quality", "9", "out"}, "Invalid quality \"9\": the only preset is draft"},
+    {"BadContainer",
+     {"--container", "avi", "-"},
+     "Invalid container \"avi\": expected mp4, mkv or webm"},
+    {"ContainerOfAStill",
+     {"--beat", "1", "--container", "mkv", "-"},
+     "--container chooses a video's container; --beat exports one frame"},
 };
 
 class ExportArguments : public ::testing::TestWithParam<ArgumentCase> {};
