@@ -248,3 +248,37 @@ INSTANTIATE_TEST_SUITE_P(ExportOutputKinds, RefusedOutputs, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+size_t Count(const std::string& log, const std::string& fragment) {
+    size_t count = 0;
+    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
+// Named pipes among the stubs and as the music (as an archive can carry them):
+// the export starts, names each once and makes a silent video.
+TEST(ExportInputKinds, PipesInTheProductionAreSkippedWithoutWaiting) {
+    TempFolder temp;
+    TestProduction::Write(temp, "production");
+    fs::path production = temp.path / "production";
+    ASSERT_EQ(mkfifo((production / "engine/main/extra.shader").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((production / "demo.mp3").c_str(), 0600), 0);
+    std::string video = (temp.path / "silent.mkv").string();
+    ExportRun run = Export({"--size", "32x18", "--fps", "10", video}, production.string());
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_EQ(Count(run.log,
+                    "Ignoring engine/main/extra.shader: it is a named pipe, not a "
+                    "regular file"),
+              1u)
+        << run.log;
+    EXPECT_EQ(Count(run.log, "Ignoring demo.mp3: it is a named pipe, not a regular file"), 1u)
+        << run.log;
+    EXPECT_NE(run.log.find("No demo.mp3: the video will be silent"), std::string::npos) << run.log;
+    std::string streams = ExportProgram::Probe(video, "stream=codec_type");
+    EXPECT_EQ(streams, "codec_type=video\n");
+}
+
+}  // namespace

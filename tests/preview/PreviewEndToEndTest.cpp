@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -184,6 +185,41 @@ TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
     Tool({"key", "--window", windowId, "Escape"}, ignored);
     ChildResult result = preview.Wait(DeadlineSeconds);
     EXPECT_EQ(result.exitStatus, 0) << preview.Output();
+}
+
+size_t Count(const std::string& log, const std::string& fragment) {
+    size_t count = 0;
+    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
+// Named pipes among the stubs and as the music, at start and appearing while it
+// runs: each is named once and skipped, and the preview goes on reloading.
+TEST_F(PreviewEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
+    fs::path production = temp.path / "production";
+    ASSERT_EQ(mkfifo((production / "engine/main/extra.shader").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((production / "demo.mp3").c_str(), 0600), 0);
+    StartPreview({"--size", "320x180"});
+    ASSERT_EQ(mkfifo((production / "engine/main/late.shader").c_str(), 0600), 0);
+    EXPECT_TRUE(preview.WaitForOutput(
+        "Ignoring engine/main/late.shader: it is a named pipe, not a regular file",
+        DeadlineSeconds))
+        << preview.Output();
+    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
+               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+               ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
+    EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
+                                      DeadlineSeconds))
+        << preview.Output();
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    for (const char* name : {"engine/main/extra.shader", "demo.mp3", "engine/main/late.shader"})
+        EXPECT_EQ(Count(log, std::string("Ignoring ") + name + ": it is a named pipe"), 1u)
+            << name << "\n"
+            << log;
 }
 
 TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
