@@ -74,7 +74,10 @@ const StillCase StillCases[] = {
      },
      Reader::None, 0, "Wrote the frame at beat 1 to PATH", fs::file_type::symlink, "made.png"},
     {"NamedPipeWithAReader",
-     [](const fs::path& folder) { return mkfifo((folder / "out").c_str(), 0600) == 0; },
+     [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "out").c_str(), 0600), 0);
+         return true;  // only a device may be beyond this machine's permissions
+     },
      Reader::NamedPipe, 0, "Wrote the frame at beat 1 to PATH", fs::file_type::fifo, "got.png"},
     {"DeviceLikeDevNull", [](const fs::path& folder) { return MakeDevice(folder / "out", 1, 3); },
      Reader::None, 0, "Wrote the frame at beat 1 to PATH", fs::file_type::character, nullptr},

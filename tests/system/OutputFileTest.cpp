@@ -89,7 +89,10 @@ const KindCase KindCases[] = {
      },
      Reader::None, true, "", fs::file_type::symlink, "made"},
     {"NamedPipeWithAReader",
-     [](const fs::path& folder) { return mkfifo((folder / "out").c_str(), 0600) == 0; },
+     [](const fs::path& folder) {
+         EXPECT_EQ(mkfifo((folder / "out").c_str(), 0600), 0);
+         return true;  // only a device may be beyond this machine's permissions
+     },
      Reader::NamedPipe, true, "", fs::file_type::fifo, nullptr},
     {"Socket", [](const fs::path&) { return true; }, Reader::Socket, true, "",
      fs::file_type::socket, nullptr},
