@@ -16,6 +16,7 @@
 #include "ExportProgram.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/TextCount.h"
 #include "support/TestProduction.h"
 
 namespace fs = std::filesystem;
@@ -250,16 +251,6 @@ TEST_P(RefusedOutputs, FailBeforeTheProductionLoads) {
 INSTANTIATE_TEST_SUITE_P(ExportOutputKinds, RefusedOutputs, ::testing::ValuesIn(RefusedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
-size_t Count(const std::string& log, const std::string& fragment) {
-    size_t count = 0;
-    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
-        ++count;
-    return count;
-}
 
 // Named pipes among the stubs and as the music (as an archive can carry them):
 // the export starts, names each once and makes a silent video.
@@ -272,12 +263,12 @@ TEST(ExportInputKinds, PipesInTheProductionAreSkippedWithoutWaiting) {
     std::string video = (temp.path / "silent.mkv").string();
     ExportRun run = Export({"--size", "32x18", "--fps", "10", video}, production.string());
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
-    EXPECT_EQ(Count(run.log,
-                    "Ignoring engine/main/extra.shader: it is a named pipe, not a "
-                    "regular file"),
+    EXPECT_EQ(CountOf(run.log,
+                      "Ignoring engine/main/extra.shader: it is a named pipe, not a "
+                      "regular file"),
               1u)
         << run.log;
-    EXPECT_EQ(Count(run.log, "Ignoring demo.mp3: it is a named pipe, not a regular file"), 1u)
+    EXPECT_EQ(CountOf(run.log, "Ignoring demo.mp3: it is a named pipe, not a regular file"), 1u)
         << run.log;
     EXPECT_NE(run.log.find("No demo.mp3: the video will be silent"), std::string::npos) << run.log;
     std::string streams = ExportProgram::Probe(video, "stream=codec_type");

@@ -12,6 +12,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/TextCount.h"
 #include "support/TestProduction.h"
 #include "support/VirtualDisplay.h"
 
@@ -37,6 +38,11 @@ const char Production[] = R"({"nodes": [
 ]})";
 
 const std::string Dot = "\u00b7";
+
+// The blend stub saved over with one that paints everything red.
+const char RedBlendStub[] =
+    ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+    ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n";
 
 class PreviewEndToEndTest : public ::testing::Test {
 protected:
@@ -175,9 +181,7 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
 
 TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
     StartPreview({"--size", "320x180"});
-    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
-               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
-               ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
+    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader", RedBlendStub);
     EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
                                       DeadlineSeconds))
         << preview.Output();
@@ -185,13 +189,6 @@ TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
     Tool({"key", "--window", windowId, "Escape"}, ignored);
     ChildResult result = preview.Wait(DeadlineSeconds);
     EXPECT_EQ(result.exitStatus, 0) << preview.Output();
-}
-
-size_t Count(const std::string& log, const std::string& fragment) {
-    size_t count = 0;
-    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
-        ++count;
-    return count;
 }
 
 // Named pipes among the stubs and as the music, at start and appearing while it
@@ -206,9 +203,7 @@ TEST_F(PreviewEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
         "Ignoring engine/main/late.shader: it is a named pipe, not a regular file",
         DeadlineSeconds))
         << preview.Output();
-    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
-               ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
-               ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n");
+    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader", RedBlendStub);
     EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
                                       DeadlineSeconds))
         << preview.Output();
@@ -217,7 +212,7 @@ TEST_F(PreviewEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
     std::string log = preview.Output();
     EXPECT_EQ(result.exitStatus, 0) << log;
     for (const char* name : {"engine/main/extra.shader", "demo.mp3", "engine/main/late.shader"})
-        EXPECT_EQ(Count(log, std::string("Ignoring ") + name + ": it is a named pipe"), 1u)
+        EXPECT_EQ(CountOf(log, std::string("Ignoring ") + name + ": it is a named pipe"), 1u)
             << name << "\n"
             << log;
 }
