@@ -31,7 +31,7 @@ int ReportUsageError(const std::string& command, const std::string& problem,
 }
 
 std::string PathFromWorkingFolder(const std::string& path) {
-    if (path.empty()) return path;
+    if (path.empty() || path == "-") return path;  // "-" is standard output, not a file
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();

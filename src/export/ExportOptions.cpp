@@ -36,6 +36,10 @@ OutputKind OutputKindOf(const std::string& output) {
     return VideoContainerOf(output) >= 0 ? OutputKind::Video : OutputKind::FrameFolder;
 }
 
+int VideoContainerFor(const ExportOptions& options) {
+    return options.container >= 0 ? options.container : VideoContainerOf(options.output);
+}
+
 ParseResult ParseExportOptions(const std::vector<std::string>& arguments, ExportOptions& options) {
     options = ExportOptions();
     std::vector<std::string> positionals;  // [FOLDER] OUTPUT
@@ -54,7 +58,7 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
         if (quality == QualityParse::Invalid) return Fail(qualityError);
         if (quality == QualityParse::Parsed) continue;
         bool takesValue = argument == "--size" || argument == "--fps" || argument == "--beat" ||
-                          argument == "--from" || argument == "--to";
+                          argument == "--from" || argument == "--to" || argument == "--container";
         if (takesValue) {
             if (i + 1 >= arguments.size()) return Fail(argument + " needs a value");
             const std::string& value = arguments[++i];
@@ -70,6 +74,11 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
                             std::to_string(ExportOptions::MaxFramesPerSecond));
             if (argument == "--beat" && !ParseBeat(value, options.beat))
                 return Fail("Invalid beat \"" + value + "\": expected a finite number, e.g. 16.5");
+            if (argument == "--container") {
+                options.container = VideoContainerNamed(value);
+                if (options.container < 0)
+                    return Fail("Invalid container \"" + value + "\": expected mp4, mkv or webm");
+            }
             if ((argument == "--from" || argument == "--to") &&
                 !ParseBeat(value, argument == "--from" ? options.fromBeat : options.toBeat))
                 return Fail("Invalid beat \"" + value + "\" for " + argument +
@@ -96,7 +105,11 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
     if (options.fromBeat && options.toBeat && !(*options.fromBeat < *options.toBeat))
         return Fail("Invalid range: --from " + BeatText(*options.fromBeat) +
                     " is not before --to " + BeatText(*options.toBeat));
-    options.kind = options.beat ? OutputKind::SinglePng : OutputKindOf(options.output);
+    if (options.beat && options.container >= 0)
+        return Fail("--container chooses a video's container; --beat exports one frame");
+    options.kind = options.beat             ? OutputKind::SinglePng
+                   : options.container >= 0 ? OutputKind::Video
+                                            : OutputKindOf(options.output);
     // Video encoders subsample colour in 2 x 2 blocks.
     if (options.kind == OutputKind::Video && (options.widthPx % 2 || options.heightPx % 2))
         return Fail("Invalid size " + std::to_string(options.widthPx) + "x" +
@@ -109,7 +122,8 @@ const char* ExportUsage() {
     static const std::string usage =
         std::string(
             "Usage: cadence export [FOLDER] [--size WxH] [--fps N] [--beat B] [--from B] [--to B]\n"
-            "                      [--keep-going] [quality options] OUTPUT\n"
+            "                      [--keep-going] [--container mp4|mkv|webm]\n"
+            "                      [quality options] OUTPUT\n"
             "       cadence-export [options] OUTPUT\n"
             "Renders the production in FOLDER (default: the working folder) frame by frame.\n"
             "  --size WxH  render size in pixels (default 1280x720)\n"
@@ -118,9 +132,12 @@ const char* ExportUsage() {
             "  --from B    only frames at beat B or later (frames keep their numbers)\n"
             "  --to B      only frames before beat B\n"
             "  --keep-going  export even when some render passes have no program\n"
+            "  --container mp4|mkv|webm  a video of that kind, whatever OUTPUT's name\n"
             "OUTPUT ending in .mp4, .mkv or .webm: a video with the music (needs ffmpeg);\n"
             "any other OUTPUT: a folder of frame_000000.png, frame_000001.png, ...\n"
             "OUTPUT is relative to the working folder, not to FOLDER.\n"
+            "OUTPUT - is standard output (one frame with --beat, or an mkv or webm video);\n"
+            "a named pipe or a device is written straight, a link is followed.\n"
             "Quality options (any of them, before or after OUTPUT):\n") +
         QualityUsage() +
         "Examples:\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The export's command line (after "cadence export", or "cadence-export"):
 //   [FOLDER] [--size WxH] [--fps N] [--beat B] [--from B] [--to B] [--keep-going]
-//   [quality options] OUTPUT
+//   [--container mp4|mkv|webm] [quality options] OUTPUT
 // (quality options: app/QualityOptions.h)
 // Parsing only checks the text; whether OUTPUT can be written is found out
 // when the export prepares it.
@@ -31,7 +31,8 @@ struct ExportOptions {
     std::optional<float> fromBeat;
     std::optional<float> toBeat;
     std::string productionFolder;  // FOLDER, when given before OUTPUT; empty: the working folder
-    std::string output;
+    std::string output;            // "-": standard output
+    int container = -1;  // --container: a VideoContainer, for any OUTPUT; -1: by OUTPUT's ending
     OutputKind kind = OutputKind::FrameFolder;
     bool keepGoing = false;  // --keep-going: export even when passes have no program
     bool showHelp = false;   // --help: print the usage and stop
@@ -48,6 +49,9 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
 
 // The kind of output a path asks for, by its ending (without --beat).
 OutputKind OutputKindOf(const std::string& output);
+
+// The container of a video export: the one named with --container, or OUTPUT's ending's.
+int VideoContainerFor(const ExportOptions& options);
 
 // The help: usage, options and examples, several lines ending in a newline.
 const char* ExportUsage();

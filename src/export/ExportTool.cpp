@@ -24,13 +24,27 @@
 #include "render/RenderTargets.h"
 #include "system/DebugOutput.h"
 #include "system/Logger.h"
+#include "system/OutputFile.h"
+#include "system/System.h"
 
 namespace {
 
 
-// The folder a file will be made in must exist and take new files.
-bool CanCreateFile(const std::string& path) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+// The folder a file will be made in must exist and take new files. A link is
+// followed: the file is made beside its target.
+bool CanWriteFile(const std::string& path) {
+    OutputTarget target = OutputFile::Resolve(path);
+    switch (target.kind) {
+        case OutputTarget::Stream: return true;
+        case OutputTarget::Folder:
+            LOG_ERROR("Cannot write %s: it is a folder, not a file", path.c_str());
+            return false;
+        case OutputTarget::Refused:
+            LOG_ERROR("Cannot write %s: %s", path.c_str(), target.reason.c_str());
+            return false;
+        case OutputTarget::File: break;
+    }
+    std::filesystem::path folder = std::filesystem::path(target.path).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
@@ -47,16 +61,29 @@ bool CanCreateFile(const std::string& path) {
 // Checks what can be checked before the production loads, so a typo costs no loading time.
 bool PrepareOutput(const ExportOptions& options) {
     switch (options.kind) {
-        case OutputKind::SinglePng: return CanCreateFile(options.output);
-        case OutputKind::FrameFolder: return PngFolderWriter::Prepare(options.output);
-        case OutputKind::Video:
+        case OutputKind::SinglePng: return CanWriteFile(options.output);
+        case OutputKind::FrameFolder:
+            if (options.output == OutputFile::StandardOutput) {
+                LOG_ERROR(
+                    "Cannot write a folder of frames to standard output: export one frame with "
+                    "--beat B, or a video with --container mkv or --container webm");
+                return false;
+            }
+            return PngFolderWriter::Prepare(options.output);
+        case OutputKind::Video: {
             if (!FfmpegPipe::IsInstalled()) {
                 LOG_ERROR(
                     "Cannot make a video: %s is not in PATH (install Debian's ffmpeg package)",
                     FfmpegPipe::Program);
                 return false;
             }
-            return CanCreateFile(options.output);
+            std::string refusal;
+            if (!FfmpegPipe::AcceptsVideo(options.output, VideoContainerFor(options), refusal)) {
+                LOG_ERROR("%s", refusal.c_str());
+                return false;
+            }
+            return CanWriteFile(options.output);
+        }
     }
     return false;
 }
@@ -100,6 +127,7 @@ int ExportSequence(const ExportOptions& options, const ProductionSession& sessio
     if (options.kind == OutputKind::Video) {
         VideoSettings settings;
         settings.outputPath = options.output;
+        settings.container = VideoContainerFor(options);
         settings.widthPx = options.widthPx;
         settings.heightPx = options.heightPx;
         settings.framesPerSecond = options.framesPerSecond;
@@ -108,7 +136,7 @@ int ExportSequence(const ExportOptions& options, const ProductionSession& sessio
         settings.durationSeconds = static_cast<double>(range.Count()) / options.framesPerSecond;
         std::string reason;
         const std::string music = session.MusicPath();
-        if (access(music.c_str(), R_OK) != 0)
+        if (!System::IsReadableRegularFile(music))
             LOG_WARNING("No %s: the video will be silent", music.c_str());
         else if (!MusicCheck::Decodes(music, reason))
             LOG_WARNING("Cannot decode %s: %s; going on without music", music.c_str(),
@@ -132,8 +160,11 @@ int ExportSequence(const ExportOptions& options, const ProductionSession& sessio
             LOG_ERROR("Interrupted after %lld of %lld frames, and %s could not be completed", done,
                       static_cast<long long>(range.Count()), options.output.c_str());
         } else if (done == 0) {
-            // An encoder given no frame makes no video worth keeping.
-            if (options.kind == OutputKind::Video) std::remove(options.output.c_str());
+            // An encoder given no frame makes no video worth keeping; a pipe
+            // or a device is never removed, and a link keeps its target.
+            OutputTarget target = OutputFile::Resolve(options.output);
+            if (options.kind == OutputKind::Video && target.kind == OutputTarget::File)
+                std::remove(target.path.c_str());
             LOG_WARNING("Interrupted after 0 of %lld frames: nothing was written to %s",
                         static_cast<long long>(range.Count()), options.output.c_str());
         } else {
@@ -192,6 +223,8 @@ int RunExport(const std::vector<std::string>& arguments) {
     std::error_code error;
     bool outputExisted = std::filesystem::exists(options.output, error);
     if (!PrepareOutput(options)) return 1;
+    // Only the export's bytes reach standard output: whatever a library prints goes to the log.
+    if (options.output == OutputFile::StandardOutput) OutputFile::ReserveStandardOutput();
 
     // Before SDL starts, so that it leaves both signals to the export.
     InterruptSignals::Install();

@@ -22,8 +22,18 @@ FfmpegPipe::~FfmpegPipe() {
     RemoveUnfinished();
 }
 
-std::string FfmpegPipe::UnfinishedPath(const std::string& outputPath) {
-    return outputPath + ".part";
+int FfmpegPipe::ContainerOf(const VideoSettings& settings) {
+    return settings.container >= 0 ? settings.container : VideoContainerOf(settings.outputPath);
+}
+
+bool FfmpegPipe::AcceptsVideo(const std::string& outputPath, int container, std::string& why) {
+    OutputTarget target = OutputFile::Resolve(outputPath);
+    if (target.kind != OutputTarget::Stream || CanStream(container)) return true;
+    why = "Cannot write " + std::string(VideoContainerTitle(container)) + " video to " +
+          outputPath + ", which is " + target.reason + ": " + VideoContainerTitle(container) +
+          " cannot be streamed (its index is written last); Matroska (.mkv or --container mkv) "
+          "and WebM (.webm or --container webm) can";
+    return false;
 }
 
 bool FfmpegPipe::IsInstalled() {
@@ -41,7 +51,8 @@ bool FfmpegPipe::IsInstalled() {
     return false;
 }
 
-std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings) {
+std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings,
+                                               const std::string& destination) {
     std::vector<std::string> arguments = {
         "-hide_banner",
         "-loglevel",
@@ -72,15 +83,15 @@ std::vector<std::string> FfmpegPipe::Arguments(const VideoSettings& settings) {
     }
     arguments.insert(arguments.end(), {"-map", "0:v:0"});
     if (withAudio) arguments.insert(arguments.end(), {"-map", "1:a:0"});
-    int container = VideoContainerOf(settings.outputPath);
+    int container = ContainerOf(settings);
     for (const std::string& argument : VideoCodecArguments(container))
         arguments.push_back(argument);
     if (withAudio)
         for (const std::string& argument : AudioCodecArguments(container))
             arguments.push_back(argument);
-    // The unfinished file's name does not end in the container's ending.
+    // Neither an unfinished file's name nor a pipe tells the container.
     if (const char* muxer = MuxerName(container)) arguments.insert(arguments.end(), {"-f", muxer});
-    arguments.push_back("file:" + UnfinishedPath(settings.outputPath));
+    arguments.push_back(destination);
     return arguments;
 }
 
@@ -89,12 +100,27 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
         LOG_ERROR("ffmpeg is already running");
         return false;
     }
+    std::string refusal;
+    if (!AcceptsVideo(settings.outputPath, ContainerOf(settings), refusal)) {
+        LOG_ERROR("%s", refusal.c_str());
+        return false;
+    }
+    output = std::make_unique<OutputFile>(settings.outputPath);
+    if (!output->Open()) {
+        LOG_ERROR("%s", output->Error().c_str());
+        output.reset();
+        return false;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         LOG_ERROR("Cannot make a pipe to ffmpeg: %s", std::strerror(errno));
+        output.reset();
         return false;
     }
-    std::vector<std::string> arguments = Arguments(settings);
+    // A stream is handed to ffmpeg as its standard output; a file is written by name.
+    bool toStream = output->IsStream();
+    std::vector<std::string> arguments =
+        Arguments(settings, toStream ? "pipe:1" : "file:" + output->WritePath());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(Program));
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -104,6 +130,8 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
     posix_spawn_file_actions_init(&actions);
     // The pipe's reading end becomes ffmpeg's standard input; dup2 clears close-on-exec.
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    if (toStream)
+        posix_spawn_file_actions_adddup2(&actions, fileno(output->Stream()), STDOUT_FILENO);
     // Out of the terminal's process group: Ctrl-C stops the export, which then
     // ends the video properly; ffmpeg would otherwise quit in the middle.
     posix_spawnattr_t attributes;
@@ -117,6 +145,7 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
     if (result != 0) {
         child = -1;
         close(fds[1]);
+        output.reset();
         LOG_ERROR("Cannot start %s: %s (install Debian's ffmpeg package)", Program,
                   std::strerror(result));
         return false;
@@ -125,7 +154,7 @@ bool FfmpegPipe::Start(const VideoSettings& settings) {
     widthPx = settings.widthPx;
     heightPx = settings.heightPx;
     outputPath = settings.outputPath;
-    InterruptSignals::SetAbortCleanup(child, UnfinishedPath(outputPath));
+    InterruptSignals::SetAbortCleanup(child, toStream ? std::string() : output->WritePath());
     // A write after ffmpeg quit must fail with EPIPE, not end this process.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -169,19 +198,18 @@ bool FfmpegPipe::Finish() {
         RemoveUnfinished();
         return false;
     }
-    std::string unfinished = UnfinishedPath(outputPath);
-    if (std::rename(unfinished.c_str(), outputPath.c_str()) != 0) {
-        LOG_ERROR("Cannot name the finished video %s: %s", outputPath.c_str(),
-                  std::strerror(errno));
-        RemoveUnfinished();
-        return false;
-    }
-    return true;
+    bool committed = output->Commit();
+    if (!committed) LOG_ERROR("%s", output->Error().c_str());
+    output.reset();
+    return committed;
 }
 
 void FfmpegPipe::RemoveUnfinished() {
-    std::string unfinished = UnfinishedPath(outputPath);
-    if (std::remove(unfinished.c_str()) == 0)
+    if (!output) return;
+    std::string unfinished = output->IsStream() ? std::string() : output->WritePath();
+    bool existed = !unfinished.empty() && access(unfinished.c_str(), F_OK) == 0;
+    output.reset();  // abandoned: the unfinished file goes
+    if (existed && access(unfinished.c_str(), F_OK) != 0)
         LOG_ERROR("The video %s was not made; removed its unfinished file %s", outputPath.c_str(),
                   unfinished.c_str());
 }

@@ -2,12 +2,12 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "system/Logger.h"
+#include "system/OutputFile.h"
 
 namespace {
 
@@ -89,33 +89,11 @@ std::vector<uint8_t> Encode(const RgbImage& image) {
     return png;
 }
 
-std::string UnfinishedPath(const std::string& path) { return path + ".part"; }
-
 bool WriteFile(const RgbImage& image, const std::string& path, std::vector<uint8_t>& png,
                std::string& failure) {
     if (!EncodeInto(image, png, failure)) return false;
-    std::string unfinished = UnfinishedPath(path);
-    FILE* file = std::fopen(unfinished.c_str(), "wb");
-    if (!file) {
-        failure = "Cannot open file for write: " + unfinished + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    int writeError = errno;
-    // Closing flushes: a full disk may only show here.
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        failure = "Cannot write file: " + unfinished + " (" +
-                  std::strerror(written ? errno : writeError) + ")";
-        std::remove(unfinished.c_str());
-        return false;
-    }
-    if (std::rename(unfinished.c_str(), path.c_str()) != 0) {
-        failure = "Cannot name the finished file " + path + " (" + std::strerror(errno) + ")";
-        std::remove(unfinished.c_str());
-        return false;
-    }
-    return true;
+    return WriteOutputFile(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &failure);
 }
 
 bool Write(const RgbImage& image, const std::string& path) {

@@ -3,8 +3,9 @@
 // interlaced, every row with the "sub" filter and zlib's fastest level, which
 // on rendered frames beat every other filter choice at that level in both
 // time and size. The bytes depend on the pixels only (no time stamp). Files
-// are written under a temporary name and renamed when complete. Only what the
-// export writes; it reads nothing.
+// are written as OutputFile writes them: a regular file under a temporary name
+// renamed when complete, a pipe or a device straight. Only what the export
+// writes; it reads nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,5 @@ bool Write(const RgbImage& image, const std::string& path);
 bool EncodeInto(const RgbImage& image, std::vector<uint8_t>& png, std::string& failure);
 bool WriteFile(const RgbImage& image, const std::string& path, std::vector<uint8_t>& png,
                std::string& failure);
-
-// Where a file is written until it is complete: "PATH.part".
-std::string UnfinishedPath(const std::string& path);
 
 }  // namespace PngEncoder

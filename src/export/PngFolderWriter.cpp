@@ -7,6 +7,7 @@
 
 #include "export/PngEncoder.h"
 #include "system/Logger.h"
+#include "system/OutputFile.h"
 
 PngFolderWriter::PngFolderWriter(std::string folder, size_t queueLength)
     : folder(std::move(folder)),
@@ -18,6 +19,13 @@ PngFolderWriter::~PngFolderWriter() {
 }
 
 bool PngFolderWriter::Prepare(const std::string& folder) {
+    // Frames go into a folder and nothing else: never into a pipe or a device.
+    OutputTarget target = OutputFile::Resolve(folder);
+    if (target.kind == OutputTarget::Stream) {
+        LOG_ERROR("Cannot write frames into %s: it is %s, not a folder", folder.c_str(),
+                  target.reason.c_str());
+        return false;
+    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error)) {

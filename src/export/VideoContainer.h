@@ -1,6 +1,7 @@
 #pragma once
-// The video files the export makes, told apart by the output's ending, with
-// the codecs ffmpeg encodes each with.
+// The video files the export makes, told apart by the output's ending (or
+// named with --container), with the codecs ffmpeg encodes each with, and
+// whether each can be written as a stream into a pipe.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@ enum VideoContainer : int {
 
 // The container a path ends in, or -1 for none.
 int VideoContainerOf(const std::string& path);
+
+// The container named "mp4", "mkv" or "webm", or -1 for none.
+int VideoContainerNamed(const std::string& name);
+// "mp4", "mkv" or "webm"; "" for none.
+std::string VideoContainerName(int container);
+// What to call it in messages: "MP4", "Matroska", "WebM".
+const char* VideoContainerTitle(int container);
+
+// True when ffmpeg can write the container front to back into a pipe:
+// Matroska and WebM can; MP4 cannot, as its index is written last, at the start.
+bool CanStream(int container);
 
 // ffmpeg's name for the container's format, for outputs whose name does not
 // end in the container's ending (an unfinished file); null for none.

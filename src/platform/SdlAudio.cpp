@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "system/Logger.h"
 #include "system/System.h"
@@ -42,6 +45,14 @@ private:
     int saved = -1;
 };
 
+// The decoder is chosen by the ending, as loading by name does; other files by their content.
+bool EndsWithMp3(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".mp3";
+}
+
 }  // namespace
 
 SdlAudio::~SdlAudio() { Close(); }
@@ -76,15 +87,36 @@ bool SdlAudio::Open() {
 void SdlAudio::LoadMusic(const std::wstring& path) {
     if (!deviceOpen || music) return;
     std::string file = System::ToNarrow(path);
+    // Opened here, not by name in the decoder, so that only a regular file is
+    // read: a named pipe would block the decoder's open for ever.
+    bool otherKind = false;
+    int fd = System::OpenRegularFile(file, &otherKind);
+    if (fd < 0) {
+        // Missing: no music in this production; another kind was named in a warning.
+        if (!otherKind && errno != ENOENT)
+            LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(),
+                        std::strerror(errno));
+        return;
+    }
     struct stat status = {};
-    if (stat(file.c_str(), &status) != 0) return;  // no music in this production
-    if (S_ISREG(status.st_mode) && status.st_size == 0) {
+    if (fstat(fd, &status) == 0 && status.st_size == 0) {
+        close(fd);
         LOG_WARNING("Cannot decode %s: the file is empty; going on without music", file.c_str());
+        return;
+    }
+    FILE* stream = fdopen(fd, "rb");
+    SDL_RWops* source = stream ? SDL_RWFromFP(stream, SDL_TRUE) : nullptr;
+    if (!source) {
+        if (stream) fclose(stream);
+        else close(fd);
+        LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(),
+                    stream ? SDL_GetError() : std::strerror(errno));
         return;
     }
     {
         QuietStandardError quiet;
-        music = Mix_LoadMUS(file.c_str());
+        // The decoder frees source, and closes the file, whether it succeeds or not.
+        music = Mix_LoadMUSType_RW(source, EndsWithMp3(file) ? MUS_MP3 : MUS_NONE, SDL_TRUE);
     }
     if (!music)
         LOG_WARNING("Cannot decode %s: %s; going on without music", file.c_str(), Mix_GetError());

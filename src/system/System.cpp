@@ -1,30 +1,88 @@
 #include "system/System.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "system/Logger.h"
 
 namespace System {
 
+std::string FileKindName(unsigned int mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "of an unknown kind";
+}
+
+static void WarnOtherKind(const std::string& path, unsigned int mode, bool* otherKind) {
+    LOG_WIDE(Warning, L"Ignoring %ls: it is %ls, not a regular file", ToWide(path).c_str(),
+             ToWide(FileKindName(mode)).c_str());
+    if (otherKind) *otherKind = true;
+}
+
+int OpenRegularFile(const std::string& path, bool* otherKind) {
+    if (otherKind) *otherKind = false;
+    // Only a regular file is opened at all: opening a device can have effects
+    // of its own, and opening a pipe wakes its writer.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        WarnOtherKind(path, status.st_mode, otherKind);
+        return -1;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    // What was checked by name may have been replaced since: the descriptor decides.
+    if (fstat(fd, &status) != 0) {
+        int reason = errno;
+        close(fd);
+        errno = reason;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        WarnOtherKind(path, status.st_mode, otherKind);
+        errno = EINVAL;
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool IsReadableRegularFile(const std::string& path) {
+    int fd = OpenRegularFile(path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length) {
-    FILE* file = fopen(ToNarrow(path).c_str(), "rb");
+    bool otherKind = false;
+    int fd = OpenRegularFile(ToNarrow(path), &otherKind);
+    if (fd < 0) {
+        // A pipe, device or folder was named in a warning: it counts as missing.
+        if (!otherKind) LOG_WIDE(Error, L"Cannot open file for read: %ls", path.c_str());
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
     if (!file) {
+        close(fd);
         LOG_WIDE(Error, L"Cannot open file for read: %ls", path.c_str());
         return nullptr;
     }
-    // Only regular files have a size to read: a folder opens fine here but is no file.
-    struct stat status;
     long long size = -1;
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
-        fseeko(file, 0, SEEK_END) == 0) {
-        size = ftello(file);
-    }
+    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
     fseeko(file, 0, SEEK_SET);
     if (size < 0) {
         fclose(file);

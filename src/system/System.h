@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and folder listings, the two file operations the engine uses.
-// Paths are wide strings; on this platform they are stored as UTF-8. And the
+// Paths are wide strings; on this platform they are stored as UTF-8. Only
+// regular files are read: a named pipe, a device or a socket in a production
+// is named in a warning and treated as missing, never waited on. And the
 // process-wide heap policy the programs set before anything else.
 #include <cstddef>
 #include <memory>
@@ -12,6 +14,23 @@ namespace System {
 // The whole file followed by one NUL byte, or null (logged) on failure.
 // length, when given, receives the file's size without the NUL.
 std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length = nullptr);
+
+// Opens path (UTF-8) for reading when it is a regular file or a link to one,
+// as checked on the opened descriptor. The open itself does not wait, so a
+// named pipe never blocks it; the descriptor returned blocks again and is
+// closed on exec. -1 otherwise: a node of another kind gets one Warning naming
+// it and its kind, and otherKind, when given, is set; a missing or unreadable
+// file logs nothing and leaves errno saying why.
+int OpenRegularFile(const std::string& path, bool* otherKind = nullptr);
+
+// True when path names a regular file that can be opened for reading; a node
+// of another kind is warned about as OpenRegularFile does.
+bool IsReadableRegularFile(const std::string& path);
+
+// What a node of the file system is, by its mode, for messages: "a regular
+// file", "a folder", "a named pipe", "a character device", "a block device",
+// "a socket" or "a symbolic link".
+std::string FileKindName(unsigned int mode);
 
 // Appends folder + name for every entry of folder matching pattern ("*" for all),
 // in the file system's order, "." and ".." included. folder should end in "/".

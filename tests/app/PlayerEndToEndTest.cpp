@@ -2,6 +2,7 @@
 // private virtual display, and reads its log and exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -177,6 +178,24 @@ TEST_F(PlayerEndToEndTest, WithoutMusicFilePlaysSilently) {
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
     EXPECT_EQ(Find(run.log, "demo.mp3"), std::string::npos) << "no message for missing music\n"
                                                             << run.log;
+}
+
+// Named pipes as a stub and as the music (as an archive can carry them): the
+// player names each once, skips it and plays; a plain open would wait for ever.
+TEST_F(PlayerEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((production / "engine/main/extra.shader").c_str(), 0600), 0);
+    fs::remove(production / "demo.mp3");
+    ASSERT_EQ(mkfifo((production / "demo.mp3").c_str(), 0600), 0);
+    PlayerRun run = Play();
+    EXPECT_EQ(run.result.exitStatus, 0) << run.log;
+    EXPECT_NE(Find(run.log, "Playback ended by end of movie"), std::string::npos) << run.log;
+    for (const char* warning :
+         {"Ignoring engine/main/extra.shader: it is a named pipe, not a regular file",
+          "Ignoring demo.mp3: it is a named pipe, not a regular file"}) {
+        size_t first = Find(run.log, warning);
+        EXPECT_NE(first, std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(warning, first + 1), std::string::npos) << "named once\n" << run.log;
+    }
 }
 
 TEST_F(PlayerEndToEndTest, AudioThatCannotStartLeavesThePlayerSilent) {

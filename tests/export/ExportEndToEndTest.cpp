@@ -7,6 +7,7 @@
 
 #include "ExportProgram.h"
 #include "support/TempFolder.h"
+#include "support/TextCount.h"
 #include "export/FrameSchedule.h"
 #include "export/PngFolderWriter.h"
 
@@ -33,6 +34,12 @@ const ArgumentCase ArgumentCases[] = {
     {"OddVideo", {"--size", "99x99", "a.mp4"}, "Invalid size 99x99 for a video"},
     {"UnknownOption", {"--speed", "9", "out"}, "Unknown option \"--speed\""},
     {"BadQuality", {"--quality", "9", "out"}, "Invalid quality \"9\": the only preset is draft"},
+    {"BadContainer",
+     {"--container", "avi", "-"},
+     "Invalid container \"avi\": expected mp4, mkv or webm"},
+    {"ContainerOfAStill",
+     {"--beat", "1", "--container", "mkv", "-"},
+     "--container chooses a video's container; --beat exports one frame"},
 };
 
 class ExportArguments : public ::testing::TestWithParam<ArgumentCase> {};
@@ -252,13 +259,6 @@ std::string CopyOfProduction(const TempFolder& temp) {
     return copy.string();
 }
 
-size_t Count(const std::string& log, const std::string& fragment) {
-    size_t found = 0;
-    for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1))
-        ++found;
-    return found;
-}
-
 // The bundled blend stub with a syntax error on its first body line.
 void BreakTheBlendStub(const std::string& production) {
     fs::path stub = fs::path(production) / "engine/main/postprocess/gaussianblur-blend.shader";
@@ -283,9 +283,9 @@ TEST(ExportEndToEnd, PassesWithoutAProgramStopTheExportUnlessToldToKeepGoing) {
         arguments.push_back((temp.path / output).string());
         ExportRun run = Export(arguments, production);
         EXPECT_EQ(run.result.exitStatus, 1) << run.log;
-        EXPECT_EQ(Count(run.log,
-                        "]: 1 pass has no program: pass of postprocess/fullscreen-vertex "
-                        "and postprocess/gaussianblur-blend\n"),
+        EXPECT_EQ(CountOf(run.log,
+                          "]: 1 pass has no program: pass of postprocess/fullscreen-vertex "
+                          "and postprocess/gaussianblur-blend\n"),
                   1u)
             << run.log;
         EXPECT_NE(run.log.find("engine/main/postprocess/gaussianblur-blend.shader:"),
@@ -353,8 +353,8 @@ TEST_P(MusicThatCannotBePlayed, GivesOneWarningAndASilentVideo) {
     std::string video = (temp.path / "capture.mp4").string();
     ExportRun run = Export({"--size", "64x36", "--fps", "1", video}, production);
     EXPECT_EQ(run.result.exitStatus, 0) << run.log;
-    EXPECT_EQ(Count(run.log, GetParam().warning), 1u) << run.log;
-    EXPECT_EQ(Count(run.log, "demo.mp3"), 1u) << "nothing else about the music\n" << run.log;
+    EXPECT_EQ(CountOf(run.log, GetParam().warning), 1u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "demo.mp3"), 1u) << "nothing else about the music\n" << run.log;
     ASSERT_TRUE(fs::exists(video));
     EXPECT_GT(fs::file_size(video), 0u);
     std::string probe;

@@ -88,6 +88,21 @@ ExportRun RunCadence(const std::vector<std::string>& arguments, const std::strin
     return RunProgram(CadencePath, arguments, folder, changes);
 }
 
+ExportRun ExportPiped(const std::vector<std::string>& arguments, const std::string& folder,
+                      const std::string& pipedOutputPath) {
+    std::vector<std::string> shellArguments = {
+        "-c", "set -o pipefail; \"$0\" \"$@\" | cat > \"$CADENCE_PIPED_OUTPUT\"", ProgramPath};
+    shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+    ExportRun run;
+    run.result = RunChild("bash", shellArguments, folder,
+                          Environment({{"CADENCE_PIPED_OUTPUT", pipedOutputPath}}), NextLogPath(),
+                          DeadlineSeconds, run.log);
+    EXPECT_FALSE(run.result.timedOut) << run.log;
+    EXPECT_TRUE(run.result.exited) << "ended by signal " << run.result.signal << "\n" << run.log;
+    ExpectNoSanitizerReport(run.log);
+    return run;
+}
+
 bool Start(ChildProcess& child, const std::vector<std::string>& arguments,
            const std::string& folder, const std::vector<ChildProcess::EnvironmentChange>& changes) {
     bool started = child.Start(ProgramPath, arguments, folder, Environment(changes), NextLogPath());

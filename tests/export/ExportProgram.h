@@ -38,6 +38,12 @@ ExportRun Export(const std::vector<std::string>& arguments, const std::string& f
 ExportRun RunCadence(const std::vector<std::string>& arguments, const std::string& folder,
                      const std::vector<ChildProcess::EnvironmentChange>& changes = {});
 
+// Runs cadence-export like Export with its standard output piped into a
+// reader that copies it to pipedOutputPath; the log is its standard error. The
+// exit status is the export's.
+ExportRun ExportPiped(const std::vector<std::string>& arguments, const std::string& folder,
+                      const std::string& pipedOutputPath);
+
 // Starts cadence-export like Export, for tests that signal it while it runs;
 // its output goes to a new log file. False (a test failure) when it cannot start.
 bool Start(ChildProcess& child, const std::vector<std::string>& arguments,

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 bool HasSequence(const std::vector<std::string>& arguments, const std::vector<std::string>& part) {
     return std::search(arguments.begin(), arguments.end(), part.begin(), part.end()) !=
            arguments.end();
@@ -30,7 +32,7 @@ VideoSettings Settings(const std::string& output, const std::string& audio) {
 
 TEST(FfmpegPipe, ArgumentsDescribeTheRawFramesAndCutTheMusic) {
     std::vector<std::string> arguments =
-        FfmpegPipe::Arguments(Settings("out/capture.mp4", "demo.mp3"));
+        FfmpegPipe::Arguments(Settings("out/capture.mp4", "demo.mp3"), "file:out/capture.mp4.part");
     EXPECT_TRUE(HasSequence(arguments, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
                                         "64x36", "-framerate", "24", "-i", "pipe:0"}));
     EXPECT_TRUE(HasSequence(arguments, {"-t", "0.500000", "-i", "file:demo.mp3"}));
@@ -47,14 +49,15 @@ TEST(FfmpegPipe, APartOfTheMovieGetsTheMusicOfItsTimeSpan) {
     VideoSettings settings = Settings("part.mkv", "demo.mp3");
     settings.audioStartSeconds = 12.25;
     settings.durationSeconds = 4.0;
-    std::vector<std::string> arguments = FfmpegPipe::Arguments(settings);
+    std::vector<std::string> arguments = FfmpegPipe::Arguments(settings, "pipe:1");
     EXPECT_TRUE(
         HasSequence(arguments, {"-ss", "12.250000", "-t", "4.000000", "-i", "file:demo.mp3"}));
-    EXPECT_TRUE(HasSequence(arguments, {"-f", "matroska", "file:part.mkv.part"}));
+    EXPECT_TRUE(HasSequence(arguments, {"-f", "matroska", "pipe:1"}));
 }
 
 TEST(FfmpegPipe, WithoutMusicTheVideoHasNoAudioStream) {
-    std::vector<std::string> arguments = FfmpegPipe::Arguments(Settings("capture.webm", ""));
+    std::vector<std::string> arguments =
+        FfmpegPipe::Arguments(Settings("capture.webm", ""), "file:capture.webm.part");
     EXPECT_FALSE(HasSequence(arguments, {"-map", "1:a:0"}));
     EXPECT_FALSE(HasSequence(arguments, AudioCodecArguments(Webm)));
     EXPECT_TRUE(HasSequence(arguments, VideoCodecArguments(Webm)));
@@ -101,7 +104,7 @@ TEST_P(EncodedVideo, HoldsEveryFrameAndTheMusic) {
             pipe.WriteFrame(frame, frame < 6 ? Flat(64, 36, 255, 0, 0) : Flat(64, 36, 0, 0, 255)));
     EXPECT_FALSE(std::filesystem::exists(output)) << "named only once complete";
     ASSERT_TRUE(pipe.Finish());
-    EXPECT_FALSE(std::filesystem::exists(FfmpegPipe::UnfinishedPath(output)));
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
 
     std::string streams = RunTool("ffprobe",
                                   {"-v", "error", "-count_frames", "-show_entries",
@@ -163,16 +166,32 @@ TEST(FfmpegPipe, AMissingFfmpegIsReportedAtStart) {
     EXPECT_FALSE(pipe.WriteFrame(0, Flat(64, 36, 0, 0, 0)));
 }
 
-TEST(FfmpegPipe, AnOutputFfmpegCannotWriteFailsTheVideo) {
+TEST(FfmpegPipe, AnOutputThatCannotBeMadeFailsAtStart) {
     TempFolder temp;
     LogCapture log;
     FfmpegPipe pipe;
-    ASSERT_TRUE(pipe.Start(Settings((temp.path / "missing" / "a.mp4").string(), "")));
+    std::string output = (temp.path / "missing" / "a.mp4").string();
+    EXPECT_FALSE(pipe.Start(Settings(output, "")));
+    EXPECT_TRUE(log.Contains("Cannot write " + output + ": No such file or directory"));
+    EXPECT_FALSE(pipe.WriteFrame(0, Flat(64, 36, 0, 0, 0)));
+}
+
+// The output's folder goes away while ffmpeg encodes: ffmpeg fails, or the
+// finished video cannot be named; either way the video fails and no file stays.
+TEST(FfmpegPipe, AVideoWhoseFolderVanishesFailsAndLeavesNoFile) {
+    TempFolder temp;
+    LogCapture log;
+    FfmpegPipe pipe;
+    fs::path folder = temp.path / "videos";
+    fs::create_directories(folder);
+    ASSERT_TRUE(pipe.Start(Settings((folder / "a.mp4").string(), "")));
+    fs::remove_all(folder);
     // ffmpeg may quit before reading everything: later writes then fail.
     for (int frame = 0; frame < 200; ++frame)
         if (!pipe.WriteFrame(frame, Flat(64, 36, 0, 0, 0))) break;
     EXPECT_FALSE(pipe.Finish());
-    EXPECT_TRUE(log.Contains("ffmpeg failed with exit status"));
+    EXPECT_GE(log.CountAt(Error), 1u);
+    EXPECT_TRUE(fs::is_empty(temp.path));
 }
 
 // Dropped without Finish (an export that failed elsewhere): no file is left.

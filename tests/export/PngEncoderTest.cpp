@@ -102,20 +102,21 @@ TEST(PngEncoder, WriteReportsAFolderThatDoesNotExist) {
     LogCapture log;
     std::string path = (temp.path / "missing" / "frame.png").string();
     EXPECT_FALSE(PngEncoder::Write(MakeImage(2, 2, White), path));
-    EXPECT_TRUE(log.Contains("Cannot open file for write: " + path));
+    EXPECT_TRUE(log.Contains("Cannot write " + path + ": No such file or directory"));
     EXPECT_EQ(log.CountAt(Error), 1u);
 }
 
-// The file is complete or absent: here a folder holds the name, so the
-// finished file cannot take it, and the unfinished one is removed.
-TEST(PngEncoder, WriteLeavesNoUnfinishedFileWhenTheNameIsTaken) {
+// A folder holds the name: it is refused before anything is written, and
+// neither the folder nor its contents change.
+TEST(PngEncoder, WriteRefusesAFolderAndLeavesNoUnfinishedFile) {
     TempFolder temp;
     temp.Write("frame.png/inside", "a folder of that name");
     LogCapture log;
     std::string path = (temp.path / "frame.png").string();
     EXPECT_FALSE(PngEncoder::Write(MakeImage(2, 2, White), path));
-    EXPECT_TRUE(log.Contains("Cannot name the finished file " + path));
-    EXPECT_FALSE(std::filesystem::exists(PngEncoder::UnfinishedPath(path)));
+    EXPECT_TRUE(log.Contains("Cannot write " + path + ": Is a directory"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(TempFolder::Read(temp.path / "frame.png" / "inside"), "a folder of that name");
 }
 
 // Encoding depends on the pixels alone: the same frame always gives the same bytes.

@@ -85,8 +85,8 @@ TEST(PngFolderWriter, AFrameThatCannotBeWrittenFailsTheExport) {
     for (int frame = 0; frame < 20 && !refused; ++frame)
         refused = !writer.WriteFrame(frame, Numbered(frame));
     EXPECT_FALSE(writer.Finish());
-    EXPECT_TRUE(
-        log.Contains("Cannot open file for write: " + (folder / "frame_000000.png.part").string()));
+    EXPECT_TRUE(log.Contains("Cannot write " + (folder / "frame_000000.png").string() +
+                             ": No such file or directory"));
     EXPECT_EQ(log.CountAt(Error), 1u);
     EXPECT_TRUE(fs::is_empty(temp.path));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/TextCount.h"
 #include "support/TestProduction.h"
 #include "support/VirtualDisplay.h"
 
@@ -36,6 +38,11 @@ const char Production[] = R"({"nodes": [
 ]})";
 
 const std::string Dot = "\u00b7";
+
+// The blend stub saved over with one that paints everything red.
+const char RedBlendStub[] =
+    ":name \"blend\"\n:input vec2 texCoord\n:output vec4 color\n"
+    ":global sampler2D gPPGauss\nSHADER {\n  color = vec4(1.0, 0.0, 0.0, 1.0);\n}\n";
 
 class PreviewEndToEndTest : public ::testing::Test {
 protected:
@@ -203,6 +210,32 @@ TEST_F(PreviewEndToEndTest, WatchesTheFolderItIsGivenFromAnotherWorkingFolder) {
     fs::create_directories(temp.path / "elsewhere");
     StartPreview({"--size", "320x180"}, {"preview", "../production"}, temp.path / "elsewhere");
     ExpectStubReloadAndQuit();
+}
+
+// Named pipes among the stubs and as the music, at start and appearing while it
+// runs: each is named once and skipped, and the preview goes on reloading.
+TEST_F(PreviewEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
+    fs::path production = temp.path / "production";
+    ASSERT_EQ(mkfifo((production / "engine/main/extra.shader").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((production / "demo.mp3").c_str(), 0600), 0);
+    StartPreview({"--size", "320x180"});
+    ASSERT_EQ(mkfifo((production / "engine/main/late.shader").c_str(), 0600), 0);
+    EXPECT_TRUE(preview.WaitForOutput(
+        "Ignoring engine/main/late.shader: it is a named pipe, not a regular file",
+        DeadlineSeconds))
+        << preview.Output();
+    temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader", RedBlendStub);
+    EXPECT_TRUE(preview.WaitForOutput("Reloaded engine/main/postprocess/gaussianblur-blend.shader",
+                                      DeadlineSeconds))
+        << preview.Output();
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    for (const char* name : {"engine/main/extra.shader", "demo.mp3", "engine/main/late.shader"})
+        EXPECT_EQ(CountOf(log, std::string("Ignoring ") + name + ": it is a named pipe"), 1u)
+            << name << "\n"
+            << log;
 }
 
 TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {

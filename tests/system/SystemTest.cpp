@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,10 +78,93 @@ TEST_F(ReadFile, MissingFileGivesNullAndOneError) {
     EXPECT_NE(text.find("]: Cannot open file for read: " + missing), std::string::npos) << text;
 }
 
-TEST_F(ReadFile, FolderIsNotAFile) {
+// What a path in the temporary folder is made as; returns the path to read.
+struct NodeKindCase {
+    const char* name;
+    const char* kind;  // named in the warning; null: a regular file, read
+    std::string (*make)(const std::string& folder);
+};
+
+const NodeKindCase NodeKindCases[] = {
+    {"RegularFile", nullptr,
+     [](const std::string& folder) {
+         std::ofstream(folder + "/stub.shader") << "text";
+         return folder + "/stub.shader";
+     }},
+    {"SymlinkToARegularFile", nullptr,
+     [](const std::string& folder) {
+         std::ofstream(folder + "/real") << "text";
+         symlink("real", (folder + "/stub.shader").c_str());
+         return folder + "/stub.shader";
+     }},
+    {"NamedPipe", "a named pipe",
+     [](const std::string& folder) {
+         mkfifo((folder + "/stub.shader").c_str(), 0600);
+         return folder + "/stub.shader";
+     }},
+    {"Socket", "a socket",
+     [](const std::string& folder) {
+         std::string path = folder + "/stub.shader";
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+         bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+         close(fd);  // the socket file stays
+         return path;
+     }},
+    {"CharacterDevice", "a character device",
+     [](const std::string& folder) {
+         symlink("/dev/zero", (folder + "/stub.shader").c_str());  // endless if read
+         return folder + "/stub.shader";
+     }},
+    {"Folder", "a folder",
+     [](const std::string& folder) {
+         mkdir((folder + "/stub.shader").c_str(), 0700);
+         return folder + "/stub.shader";
+     }},
+};
+
+class ReadFileKinds : public TemporaryFolder, public ::testing::WithParamInterface<NodeKindCase> {};
+
+// Only a regular file is read; anything else is named once and counts as
+// missing, and nothing waits (a pipe without a writer would block a plain open).
+TEST_P(ReadFileKinds, ReadOnlyRegularFilesAndNameTheOthersOnce) {
+    const NodeKindCase& kase = GetParam();
+    std::string file = kase.make(path);
     LogCapture log;
-    EXPECT_EQ(System::ReadFile(System::ToWide(path)), nullptr);
-    EXPECT_EQ(log.CountAt(Error), 1u);
+    auto reading = std::async(std::launch::async, [file] {
+        size_t length = 0;
+        auto text = System::ReadFile(System::ToWide(file), &length);
+        return text ? std::string(text.get(), length) : std::string("(null)");
+    });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading " << file << " blocks";
+        int writer = open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked open go
+        if (writer >= 0) close(writer);
+    }
+    std::string text = reading.get();
+    if (!kase.kind) {
+        EXPECT_EQ(text, "text");
+        EXPECT_EQ(log.CountAt(Warning), 0u);
+        return;
+    }
+    EXPECT_EQ(text, "(null)");
+    EXPECT_EQ(log.CountAt(Error), 0u);
+    ASSERT_EQ(log.CountAt(Warning), 1u);
+    EXPECT_NE(log.At(Warning)[0].find("Ignoring " + file + ": it is " + kase.kind +
+                                      ", not a regular file"),
+              std::string::npos)
+        << log.At(Warning)[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(System, ReadFileKinds, ::testing::ValuesIn(NodeKindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IsReadableRegularFile, IsSilentAboutAMissingFile) {
+    LogCapture log;
+    EXPECT_FALSE(System::IsReadableRegularFile("/nonexistent-cadence-file"));
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 using ReadFilesInFolder = TemporaryFolder;
