@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_set>
 
 #include "graph/MessageQueue.h"
@@ -69,8 +70,18 @@ void Node::NotifyDependents(int32_t code) {
         for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
         return;
     }
-    std::vector<Slot*> current(dependents.begin(), dependents.end());
-    for (Slot* slot : current) Post(this, slot->Owner(), code, slot);
+    // A long list is copied into room kept from call to call, one room per
+    // nesting level (a post may deliver at once, and the handlers notify in
+    // turn): a node feeding many slots does not allocate and free a large
+    // array every time it changes.
+    static std::deque<std::vector<Slot*>> rooms;
+    static size_t depth = 0;
+    if (rooms.size() <= depth) rooms.emplace_back();
+    std::vector<Slot*>& current = rooms[depth];
+    current.assign(dependents.begin(), dependents.end());
+    ++depth;
+    for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
+    --depth;
 }
 
 namespace {
