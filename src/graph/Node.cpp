@@ -244,6 +244,14 @@ void CollectNodes(Node* root, CollectMode mode, std::vector<Node*>& out) {
 }
 
 void RemoveDependent(Node* node, Slot* slot) {
+    // A slot stands among a node's dependents at most once (connecting never
+    // adds it twice), so the search ends at the entry. From the back: a node's
+    // destruction lets go of its dependents last first, and a freed document
+    // its nodes last made first, so the entry is found at once and nothing shifts.
     auto& list = node->dependents;
-    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+    for (size_t i = list.size(); i > 0; --i)
+        if (list[i - 1] == slot) {
+            list.erase(list.begin() + (i - 1), list.begin() + i);
+            return;
+        }
 }
