@@ -5,7 +5,7 @@
 // the load, the first frame (the evaluation pass included), a steady frame (the
 // median of a few), freeing the document again (what the preview does on each
 // save) and the heap the load kept. Per-element times are the difference to the
-// bundled production alone, measured in the same run, divided by N, each the
+// bundled production alone, measured between those runs, divided by N, each the
 // quickest of a few runs (--repeat; the largest size runs once) (so they may
 // come out a little below zero where a dimension costs nothing). The last line
 // names the dimension and column whose per-element time grew most from the
@@ -528,14 +528,9 @@ int main(int argc, char** argv) {
 
     // The first load builds the programs and warms the driver: not counted.
     Measure(base, playback);
-    std::vector<Figures> baseRuns;
-    for (int run = 0; run < repeat; ++run) baseRuns.push_back(Measure(base, playback));
-    const Figures baseline = Quickest(baseRuns);
     std::printf(
-        "bundled production alone: load %.1f ms, first frame %.1f ms, steady frame "
-        "%.1f ms, free %.1f ms\n",
-        baseline.loadMs, baseline.firstMs, baseline.steadyMs, baseline.freeMs);
-    std::printf("per added element, above the bundled production (times in us, heap in bytes)\n");
+        "per added element, above the bundled production (times in us, heap in bytes);\n"
+        "alone: the bundled production's load, first and steady frame beside them\n");
     std::printf("%-10s %8s %9s %9s %9s %9s %9s %10s\n", "dimension", "count", "load", "first",
                 "steady", "free", "heap", "doc MB");
 
@@ -555,20 +550,29 @@ int main(int argc, char** argv) {
                 std::printf("%-10s %8d   over the document limit\n", dimension.name, count);
                 continue;
             }
-            // Small sizes are repeated: their differences are the ones the noise blurs.
+            // The bundled production alone is measured between the runs, so
+            // that both see the machine alike. Small sizes are repeated: their
+            // differences are the ones the noise blurs.
             const int runs = count * 10 >= counts.back() ? 1 : repeat;
-            std::vector<Figures> all;
-            for (int run = 0; run < runs; ++run) all.push_back(Measure(text, playback));
+            std::vector<Figures> all, alone;
+            for (int run = 0; run < runs; ++run) {
+                alone.push_back(Measure(base, playback));
+                all.push_back(Measure(text, playback));
+            }
+            for (int run = runs; run < repeat; ++run) alone.push_back(Measure(base, playback));
             const Figures figures = Quickest(all);
+            const Figures baseline = Quickest(alone);
             const std::vector<double> row = {PerElement(figures.loadMs, baseline.loadMs, count),
                                              PerElement(figures.firstMs, baseline.firstMs, count),
                                              PerElement(figures.steadyMs, baseline.steadyMs, count),
                                              PerElement(figures.freeMs, baseline.freeMs, count)};
             perElement.push_back(row);
-            std::printf("%-10s %8d %s %s %s %s %9.0f %10.1f\n", dimension.name, count,
-                        Cell(row[0]).c_str(), Cell(row[1]).c_str(), Cell(row[2]).c_str(),
-                        Cell(row[3]).c_str(), (figures.heapBytes - baseline.heapBytes) / count,
-                        static_cast<double>(text.size()) / (1024.0 * 1024.0));
+            std::printf("%-10s %8d %s %s %s %s %9.0f %10.1f  (alone: %.1f %.1f %.1f ms)\n",
+                        dimension.name, count, Cell(row[0]).c_str(), Cell(row[1]).c_str(),
+                        Cell(row[2]).c_str(), Cell(row[3]).c_str(),
+                        (figures.heapBytes - baseline.heapBytes) / count,
+                        static_cast<double>(text.size()) / (1024.0 * 1024.0), baseline.loadMs,
+                        baseline.firstMs, baseline.steadyMs);
             std::fflush(stdout);
         }
         if (perElement.size() < 2) continue;
