@@ -181,19 +181,25 @@ struct Dimension {
     std::vector<int> sizes;  // the default sizes, within the document limit
 };
 
-// Clips after the movie's end, over all eight tracks: never active at FrameBeat.
+// One clip showing scene, listed by movie.
+void AddClip(Production& production, int scene, int movie, double start, double length, int track) {
+    JsonValue& clip = production.Add("Clip");
+    const int id = Production::Id(clip);
+    production.Connect(clip, "scene", scene);
+    production.SetDefault(clip, "Start time", start);
+    production.SetDefault(clip, "Clip Length", length);
+    production.SetDefault(clip, "Track", track);
+    production.Append(production.ById(movie), "clips", id);
+}
+
+// Clips after the movie's end, over all eight tracks, listed latest first:
+// never active at FrameBeat.
 void AddClips(Production& production, int count) {
     const int scene = Production::Id(production.First("Scene"));
     const int movie = Production::Id(production.First("Movie"));
-    for (int i = 0; i < count; ++i) {
-        JsonValue& clip = production.Add("Clip");
-        const int id = Production::Id(clip);
-        production.Connect(clip, "scene", scene);
-        production.SetDefault(clip, "Start time", 1000.0 + (count - i) * 0.5);
-        production.SetDefault(clip, "Clip Length", 0.5);
-        production.SetDefault(clip, "Track", i % MovieNode::TrackCount);
-        production.Append(production.ById(movie), "clips", id);
-    }
+    for (int i = 0; i < count; ++i)
+        AddClip(production, scene, movie, 1000.0 + (count - i) * 0.5, 0.5,
+                i % MovieNode::TrackCount);
 }
 
 // Clips on one track, listed latest first, that all start before FrameBeat and
@@ -201,15 +207,7 @@ void AddClips(Production& production, int count) {
 void AddTrackClips(Production& production, int count) {
     const int scene = Production::Id(production.First("Scene"));
     const int movie = Production::Id(production.First("Movie"));
-    for (int i = 0; i < count; ++i) {
-        JsonValue& clip = production.Add("Clip");
-        const int id = Production::Id(clip);
-        production.Connect(clip, "scene", scene);
-        production.SetDefault(clip, "Start time", -1.0 - i * 0.001);
-        production.SetDefault(clip, "Clip Length", 0.0005);
-        production.SetDefault(clip, "Track", 0);
-        production.Append(production.ById(movie), "clips", id);
-    }
+    for (int i = 0; i < count; ++i) AddClip(production, scene, movie, -1.0 - i * 0.001, 0.0005, 0);
 }
 
 // One spline with count base keys, a key every 0.01 beats, that shakes the
