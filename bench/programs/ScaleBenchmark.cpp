@@ -5,12 +5,13 @@
 // the load, the first frame (the evaluation pass included), a steady frame (the
 // median of a few), freeing the document again (what the preview does on each
 // save) and the heap the load kept. Per-element times are the difference to the
-// bundled production alone, measured between those runs, divided by N, each the
-// quickest of a few runs (--repeat; the largest size runs once) (so they may
-// come out a little below zero where a dimension costs nothing). The last line
-// names the dimension and column whose per-element time grew most from the
-// smallest size to the largest, with that ratio; a column whose difference at
-// the largest size is under NoiseMs in all is flat and not compared.
+// bundled production alone, measured between those runs, divided by N; each
+// figure is the quickest of a few runs (--repeat; the largest sizes run twice),
+// and may come out a little below zero where a dimension costs nothing. The
+// last line names the dimension and column whose per-element time grew most
+// from the smallest size to the largest, with that ratio; a column whose
+// difference at the largest size is under NoiseMs in all is flat and not
+// compared.
 //
 // Run it in the production's folder (bench/scale does):
 //   cadence-scale [--sizes A,B,C] [--only NAME[,NAME...]] [--repeat N]
@@ -549,9 +550,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             // The bundled production alone is measured between the runs, so
-            // that both see the machine alike. Small sizes are repeated: their
-            // differences are the ones the noise blurs.
-            const int runs = count * 10 >= counts.back() ? 1 : repeat;
+            // that both see the machine alike. Every size runs twice at least:
+            // the first run of a size grows the heap and the message queue's
+            // tables, which later loads of that size find ready. Small sizes
+            // are repeated more: their differences are the ones the noise blurs.
+            const int runs = count * 10 >= counts.back() ? 2 : std::max(2, repeat);
             std::vector<Figures> all, alone;
             for (int run = 0; run < runs; ++run) {
                 alone.push_back(Measure(base, playback));
