@@ -592,8 +592,13 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("worst growth: %s, %s per element x%.2f from the smallest size to the largest\n",
-                worstName.c_str(), worstColumn.c_str(), worstRatio);
+    if (worstRatio > 0)
+        std::printf(
+            "worst growth: %s, %s per element x%.2f from the smallest size to the largest\n",
+            worstName.c_str(), worstColumn.c_str(), worstRatio);
+    else
+        std::printf("worst growth: none, every difference at the largest size under %.0f ms\n",
+                    NoiseMs);
 
     ShutDown(playback);
     return 0;
