@@ -1,9 +1,24 @@
 #include "animation/SplineFloatComponent.h"
 
+#include <algorithm>
+#include <cmath>
+
 int32_t SplineFloatComponent::AddKey(float time, float value) {
-    const int32_t count = KeyCount();
+    // After the leading keys whose time is <= time: keys with equal times stay
+    // in insertion order. A binary search, so that a long curve, whose keys
+    // mostly arrive in order, loads in n log n; a time that is not a number
+    // orders nothing, and then only the scan from the first key finds the place.
     int32_t index = 0;
-    while (index < count && time >= keys[index].time) ++index;
+    if (std::isnan(time) || holdsNaNTime) {
+        const int32_t count = KeyCount();
+        while (index < count && time >= keys[index].time) ++index;
+        holdsNaNTime = holdsNaNTime || std::isnan(time);
+    } else {
+        const auto after = std::upper_bound(
+            keys.begin(), keys.end(), time,
+            [](float keyTime, const SplineKey& key) { return keyTime < key.time; });
+        index = static_cast<int32_t>(after - keys.begin());
+    }
 
     SplineKey key;
     key.time = time;

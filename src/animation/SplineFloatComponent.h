@@ -13,4 +13,7 @@ public:
     // Index of the last key whose time is <= time, or -1; moves the cursor.
     int32_t FindSegment(float time);
     float Interpolate(float time);
+
+private:
+    bool holdsNaNTime = false;  // a key's time is not a number: insertion scans
 };

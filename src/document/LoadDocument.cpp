@@ -97,6 +97,9 @@ void FreeDocumentNodes(std::vector<Node*>& nodes) {
             texture->value = nullptr;
         }
     }
-    for (Node* node : unique) delete node;
+    // Last made first: a document lists a node's sources before it as a rule,
+    // so the nodes that draw from others go first and their slots let go
+    // without a search, and without messages to nodes that go next anyway.
+    for (auto node = unique.rbegin(); node != unique.rend(); ++node) delete *node;
     nodes.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_set>
 
 #include "graph/MessageQueue.h"
@@ -69,8 +70,18 @@ void Node::NotifyDependents(int32_t code) {
         for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
         return;
     }
-    std::vector<Slot*> current(dependents.begin(), dependents.end());
-    for (Slot* slot : current) Post(this, slot->Owner(), code, slot);
+    // A long list is copied into room kept from call to call, one room per
+    // nesting level (a post may deliver at once, and the handlers notify in
+    // turn): a node feeding many slots does not allocate and free a large
+    // array every time it changes.
+    static std::deque<std::vector<Slot*>> rooms;
+    static size_t depth = 0;
+    if (rooms.size() <= depth) rooms.emplace_back();
+    std::vector<Slot*>& current = rooms[depth];
+    current.assign(dependents.begin(), dependents.end());
+    ++depth;
+    for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
+    --depth;
 }
 
 namespace {
@@ -233,6 +244,14 @@ void CollectNodes(Node* root, CollectMode mode, std::vector<Node*>& out) {
 }
 
 void RemoveDependent(Node* node, Slot* slot) {
+    // A slot stands among a node's dependents at most once (connecting never
+    // adds it twice), so the search ends at the entry. From the back: a node's
+    // destruction lets go of its dependents last first, and a freed document
+    // its nodes last made first, so the entry is found at once and nothing shifts.
     auto& list = node->dependents;
-    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+    for (size_t i = list.size(); i > 0; --i)
+        if (list[i - 1] == slot) {
+            list.erase(list.begin() + (i - 1), list.begin() + i);
+            return;
+        }
 }

@@ -101,5 +101,5 @@ enum class CollectMode { Inputs, Listed };
 // once and after all the nodes it draws from. Default nodes are not visited.
 void CollectNodes(Node* root, CollectMode mode, std::vector<Node*>& out);
 
-// Removes every entry equal to slot from node's dependents, keeping the order.
+// Removes slot from node's dependents, keeping the order of the rest.
 void RemoveDependent(Node* node, Slot* slot);

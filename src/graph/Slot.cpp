@@ -1,6 +1,7 @@
 #include "graph/Slot.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "graph/MessageQueue.h"
 #include "graph/Node.h"
@@ -25,7 +26,7 @@ bool Slot::Connect(Node* node) {
     if (node && type != AnyType && type != node->type) return false;
     if (multi) {
         if (!node) return false;
-        if (std::find(sources.begin(), sources.end(), node) != sources.end()) return false;
+        if (HoldsSource(node)) return false;
         sources.push_back(node);
         node->dependents.push_back(this);
     } else {
@@ -38,18 +39,29 @@ bool Slot::Connect(Node* node) {
     return true;
 }
 
+bool Slot::HoldsSource(Node* node) const {
+    // A multi slot is among a node's dependents exactly while the node is among
+    // its sources: the shorter list answers, so that connecting many sources
+    // one by one costs no search through all those connected before.
+    const SlotList& fed = node->dependents;
+    if (fed.size() < sources.size()) return std::find(fed.begin(), fed.end(), this) != fed.end();
+    return std::find(sources.begin(), sources.end(), node) != sources.end();
+}
+
 void Slot::Disconnect(Node* node) {
     if (!multi) {
         DisconnectAll(true);
         return;
     }
-    auto found = std::find(sources.begin(), sources.end(), node);
-    if (found == sources.end()) {
+    // From the back: nodes that go in the reverse order of their connection
+    // (a document being freed) are found at once and leave nothing to shift.
+    auto found = std::find(sources.rbegin(), sources.rend(), node);
+    if (found == sources.rend()) {
         LOG_ERROR("Node was not found.");
         return;
     }
     RemoveDependent(node, this);
-    sources.erase(found);
+    sources.erase(std::next(found).base());
     Post(node, owner, ConnectionChanged, this);
 }
 

@@ -45,6 +45,9 @@ public:
     int32_t GetType() const { return type; }
 
 protected:
+    // Whether node is already a source of this multi slot.
+    bool HoldsSource(Node* node) const;
+
     Node* const owner;
     Node* source = nullptr;
     std::vector<Node*> sources;

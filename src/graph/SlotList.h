@@ -37,7 +37,7 @@ public:
         if (count == capacity) Grow();
         items[count++] = slot;
     }
-    // Drops the entries from first to the end (the tail of an erase-remove).
+    // Drops the entries from first up to last; the ones after move up.
     void erase(iterator first, iterator last) {
         size_t tail = static_cast<size_t>(end() - last);
         std::memmove(first, last, tail * sizeof(Slot*));

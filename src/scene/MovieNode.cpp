@@ -1,9 +1,5 @@
 #include "scene/MovieNode.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "render/EngineServices.h"
 #include "graph/NodeClass.h"
 #include "shaders/BuiltinPasses.h"
@@ -25,7 +21,8 @@ void MovieNode::HandleMessage(const Message& message) {
         case ConnectionChanged:
         case ValueChanged:
             if (message.slot != &clips) break;
-            RebuildTracks();
+            // Many clips may change in one go (a load): sort them once, when next read.
+            tracks.MarkStale();
             ForEachObserver([](NodeObserver& observer) { observer.OnOutputChanged(); });
             break;
         case SceneTimeChanged: {
@@ -43,23 +40,6 @@ void MovieNode::HandleMessage(const Message& message) {
     }
 }
 
-void MovieNode::RebuildTracks() {
-    for (auto& list : tracks) list.clear();
-    for (size_t i = 0; i < clips.Count(); ++i)
-        if (ClipNode* clip = clips.GetAt(i)) tracks[clip->TrackIndex(TrackCount)].push_back(clip);
-
-    // Each start is read once; a NaN start sorts last instead of breaking the order.
-    std::vector<std::pair<float, ClipNode*>> byStart;
-    for (auto& list : tracks) {
-        byStart.clear();
-        for (ClipNode* clip : list) byStart.emplace_back(clip->startTime.Value(), clip);
-        std::sort(byStart.begin(), byStart.end(), [](const auto& a, const auto& b) {
-            return std::isnan(b.first) ? !std::isnan(a.first) : a.first < b.first;
-        });
-        for (size_t i = 0; i < list.size(); ++i) list[i] = byStart[i].second;
-    }
-}
-
 float MovieNode::GetLength() const {
     float length = 0.0f;
     for (const auto& list : tracks)
@@ -72,10 +52,11 @@ float MovieNode::GetLength() const {
 
 void MovieNode::Render(RenderTargets& targets, float timeInBeats) {
     bool rendered = false;
-    for (const auto& list : tracks) {
-        // By index: a clip's render may rebuild the tracks through its values' messages.
-        for (size_t i = 0; i < list.size(); ++i) {
-            ClipNode* clip = list[i];
+    for (size_t track = 0; track < tracks.size(); ++track) {
+        // By index and read anew each step: a clip's render may change clip
+        // values, and the tracks follow them at once.
+        for (size_t i = 0; i < tracks[track].size(); ++i) {
+            ClipNode* clip = tracks[track][i];
             const float start = clip->startTime.Value();
             if (clip->IsActiveAt(timeInBeats)) {
                 clip->Render(targets, globals, timeInBeats - start);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -147,6 +151,59 @@ TEST(SplineFloatComponent, FindSegmentAgreesWithAFullScanWhateverTheCursor) {
     for (float t : times) {
         ASSERT_EQ(curve.FindSegment(t), fullScan(t)) << "t = " << t;
         EXPECT_EQ(curve.lastIndex, fullScan(t));
+    }
+}
+
+// Keys go after the leading keys whose time is <= theirs, found by a scan from
+// the first key: whatever order the keys come in, equal times included, each
+// lands where that scan puts it, and the curve comes out the same.
+TEST(SplineFloatComponent, KeysLandWhereAScanFromTheFirstKeyPutsThemInAnyOrder) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 engine(11);
+    std::vector<float> ascending(300), shuffled(300), fewTimes(300), wide(2000);
+    std::iota(ascending.begin(), ascending.end(), 0.0f);
+    shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), engine);
+    std::uniform_int_distribution<int> fewTime(0, 3);
+    for (float& time : fewTimes) time = static_cast<float>(fewTime(engine));
+    std::uniform_real_distribution<float> wideTime(-1000, 1000);
+    for (float& time : wide) time = wideTime(engine);
+    std::vector<float> descending(ascending.rbegin(), ascending.rend());
+
+    struct Case {
+        const char* name;
+        std::vector<float> times;
+    };
+    const Case cases[] = {
+        {"ascending", ascending},
+        {"descending", descending},
+        {"shuffled", shuffled},
+        {"four times, many keys each", fewTimes},
+        {"spread wide", wide},
+        {"signed zeros and infinities", {0.0f, -0.0f, inf, -inf, 0.0f, inf, -0.0f, -inf, 1.0f}},
+        // A time that is not a number compares false with everything.
+        {"not a number among them", {2, 1, nan, 3, 0, nan, 1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SplineFloatComponent curve;
+        for (size_t i = 0; i < c.times.size(); ++i) {
+            const float time = c.times[i];
+            int32_t scanned = 0;
+            while (scanned < curve.KeyCount() && time >= curve.keys[scanned].time) ++scanned;
+            const float value = static_cast<float>(i);  // the insertion order
+            ASSERT_EQ(curve.AddKey(time, value), scanned) << c.name << ", key " << i;
+            ASSERT_EQ(curve.keys[scanned].value, value) << c.name << ", key " << i;
+        }
+        // Without a NaN, the keys stand by time, equal times in insertion order.
+        if (std::none_of(c.times.begin(), c.times.end(), [](float t) { return std::isnan(t); }))
+            for (int32_t i = 1; i < curve.KeyCount(); ++i) {
+                const SplineKey& before = curve.keys[i - 1];
+                const SplineKey& after = curve.keys[i];
+                ASSERT_TRUE(before.time < after.time ||
+                            (before.time == after.time && before.value < after.value))
+                    << c.name << ", keys " << i - 1 << " and " << i;
+            }
     }
 }
 

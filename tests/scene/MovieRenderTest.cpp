@@ -106,6 +106,59 @@ TEST_F(MovieRenderFixture, OneClipPerTrackTheEarliestActiveStart) {
     EXPECT_EQ(ScreenAt(pixels, 2, 2), BlackPixel);
 }
 
+// The tracks follow a clip's start and track at the next frame, whether the
+// value is written or comes from a node connected to the slot.
+TEST_F(MovieRenderFixture, AClipMovedAfterLoadingIsDrawnFromItsNewPlaceAtTheNextFrame) {
+    struct Case {
+        const char* name;
+        void (*move)(ClipNode& green, StaticValueNode<FloatType>& driver);
+    };
+    const Case cases[] = {
+        {"start written",
+         [](ClipNode& green, StaticValueNode<FloatType>&) { green.startTime.SetDefault(-1); }},
+        {"start driven",
+         [](ClipNode& green, StaticValueNode<FloatType>& driver) {
+             driver.SetValue(5);
+             green.startTime.Connect(&driver);
+             driver.SetValue(-1);
+         }},
+        // Track 1 draws after track 0, and the green clip clears.
+        {"track written",
+         [](ClipNode& green, StaticValueNode<FloatType>&) { green.track.SetDefault(1); }},
+        {"track driven",
+         [](ClipNode& green, StaticValueNode<FloatType>& driver) {
+             green.track.Connect(&driver);
+             driver.SetValue(1);
+         }},
+    };
+    ColorScene red(Vec4(1, 0, 0, 1));
+    ColorScene green(Vec4(0, 1, 0, 1), 10.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticValueNode<FloatType> driver;
+        MovieNode timeline;  // one per case: each starts from a fresh sort
+        std::deque<ClipNode> movieClips(2);
+        ClipNode& redClip = movieClips[0];
+        ClipNode& greenClip = movieClips[1];
+        redClip.scene.Connect(&red.scene);
+        greenClip.scene.Connect(&green.scene);
+        for (ClipNode* clip : {&redClip, &greenClip}) {
+            clip->clipLength.SetDefault(100);
+            clip->clearColorBuffer.SetDefault(1);
+            clip->clearDepthBuffer.SetDefault(1);
+            timeline.clips.Connect(clip);
+        }
+        greenClip.startTime.SetDefault(5);
+        timeline.Render(Targets(), 6);
+        ASSERT_EQ(ScreenAt(ReadScreen(), Centre, Centre), RedPixel);  // the earlier start
+
+        c.move(greenClip, driver);
+        timeline.Render(Targets(), 6);
+        EXPECT_EQ(ScreenAt(ReadScreen(), Centre, Centre), GreenPixel);
+        timeline.clips.DisconnectAll(false);
+    }
+}
+
 TEST_F(MovieRenderFixture, TracksDrawInOrderEachClearingAsItsFlagsSay) {
     ColorScene red(Vec4(1, 0, 0, 1));
     ColorScene green(Vec4(0, 1, 0, 1), 10.0f);

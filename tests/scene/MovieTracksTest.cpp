@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -86,6 +87,32 @@ TEST_F(MovieFixture, EachTrackIsSortedByStartTime) {
     ClipNode* undefined = AddClip(NaN, 2, 1);
     EXPECT_EQ(movie.tracks[1], (std::vector<ClipNode*>{early, middle, late, undefined}));
     EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{other}));
+}
+
+// Enough clips per track that an unstable sort would mix equal starts up.
+TEST_F(MovieFixture, ClipsWithEqualStartsKeepTheirSlotOrderOnATrack) {
+    for (int i = 0; i < 120; ++i)
+        AddClip(static_cast<float>((i * 7) % 3), 1, static_cast<float>(i % 2));
+    auto expected = [&](int track) {
+        std::vector<ClipNode*> list;
+        for (size_t i = 0; i < movie.clips.Count(); ++i)
+            if (movie.clips.GetAt(i)->TrackIndex(MovieNode::TrackCount) == track)
+                list.push_back(movie.clips.GetAt(i));
+        std::stable_sort(list.begin(), list.end(), [](ClipNode* a, ClipNode* b) {
+            return a->startTime.Value() < b->startTime.Value();
+        });
+        return list;
+    };
+    EXPECT_EQ(movie.tracks[0], expected(0));
+    EXPECT_EQ(movie.tracks[1], expected(1));
+
+    // Moved clips join the others of their new start after them, in slot order.
+    clips[0].startTime.SetDefault(2);
+    clips[5].track.SetDefault(0);
+    movie.clips.Disconnect(&clips[2]);
+    movie.clips.Connect(&clips[2]);
+    EXPECT_EQ(movie.tracks[0], expected(0));
+    EXPECT_EQ(movie.tracks[1], expected(1));
 }
 
 TEST_F(MovieFixture, FollowsTheClipsValuesAndConnections) {

@@ -1,0 +1,30 @@
+#include "scene/ClipTracks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/ClipNode.h"
+
+void ClipTracks::Rebuild() const {
+    // Cleared first: reading a clip's values may evaluate nodes whose messages
+    // mark the lists stale again, and then the next read rebuilds them anew.
+    stale = false;
+    for (List& list : lists) list.clear();
+    for (size_t i = 0; i < clips.Count(); ++i)
+        if (ClipNode* clip = clips.GetAt(i)) lists[clip->TrackIndex(Count)].push_back(clip);
+
+    // Each start is read once; the position breaks ties, so the order is total
+    // and the sort needs no room of its own.
+    for (List& list : lists) {
+        byStart.clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            byStart.push_back({list[i]->startTime.Value(), i, list[i]});
+        std::sort(byStart.begin(), byStart.end(), [](const SortEntry& a, const SortEntry& b) {
+            const bool aNaN = std::isnan(a.start), bNaN = std::isnan(b.start);
+            if (aNaN != bNaN) return bNaN;
+            if (!aNaN && a.start != b.start) return a.start < b.start;
+            return a.order < b.order;
+        });
+        for (size_t i = 0; i < list.size(); ++i) list[i] = byStart[i].clip;
+    }
+}
