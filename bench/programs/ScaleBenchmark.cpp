@@ -35,15 +35,15 @@
 #include <rapidjson/writer.h>
 
 #include "animation/TimeListeners.h"
-#include "app/Playback.h"
 #include "app/ProductionFiles.h"
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
 #include "graph/Node.h"
 #include "platform/SdlWindow.h"
 #include "render/EngineServices.h"
 #include "render/OpenGLAPI.h"
+#include "render/RenderTargets.h"
 #include "scene/MovieNode.h"
 #include "system/Logger.h"
 #include "system/System.h"
@@ -386,7 +386,7 @@ Figures Quickest(const std::vector<Figures>& runs) {
 
 // Loads text, evaluates what the document reaches and renders frames, as the
 // player's start-up and frame loop do; then frees every node again.
-Figures Measure(const std::string& text, Playback& playback) {
+Figures Measure(const std::string& text, RenderTargets& targets) {
     Figures figures;
     std::vector<Node*> created;
     const double heapBefore = HeapInUse();
@@ -406,7 +406,7 @@ Figures Measure(const std::string& text, Playback& playback) {
     CollectNodes(document, CollectMode::Inputs, nodes);
     for (Node* node : nodes) node->Evaluate();
     TimeListeners::CallAll(FrameBeat);
-    movie->Render(*playback.renderTargets, FrameBeat);
+    movie->Render(targets, FrameBeat);
     openGL.Finish();
     figures.firstMs = Milliseconds(start);
 
@@ -415,7 +415,7 @@ Figures Measure(const std::string& text, Playback& playback) {
         const float beat = FrameBeat + SteadyStep * static_cast<float>(frame);
         start = Clock::now();
         TimeListeners::CallAll(beat);
-        movie->Render(*playback.renderTargets, beat);
+        movie->Render(targets, beat);
         openGL.Finish();
         steady.push_back(Milliseconds(start));
     }
@@ -516,17 +516,19 @@ int main(int argc, char** argv) {
     System::ReturnFreedMemoryPromptly();
     SdlWindow window;
     if (!window.Open(WindowMode::Headless)) return 1;
-    static Playback playback;
-    playback.quality.anisotropy = 1;
-    playback.quality.shadowMapSize = 256;
-    playback.quality.sampleCount = 1;
-    if (!StartUp(Vec2(160, 90), window, playback)) {
-        ShutDown(playback);
+    static ProductionSession session;
+    RenderQuality quality;
+    quality.anisotropy = 1;
+    quality.shadowMapSize = 256;
+    quality.sampleCount = 1;
+    session.SetQuality(quality);
+    if (!session.Open(Vec2(160, 90), window)) {
+        session.Close();
         return 1;
     }
 
     // The first load builds the programs and warms the driver: not counted.
-    Measure(base, playback);
+    Measure(base, session.Targets());
     std::printf(
         "per added element, above the bundled production (times in us, heap in bytes);\n"
         "alone: the bundled production's load, first and steady frame beside them\n");
@@ -557,10 +559,11 @@ int main(int argc, char** argv) {
             const int runs = count * 10 >= counts.back() ? 2 : std::max(2, repeat);
             std::vector<Figures> all, alone;
             for (int run = 0; run < runs; ++run) {
-                alone.push_back(Measure(base, playback));
-                all.push_back(Measure(text, playback));
+                alone.push_back(Measure(base, session.Targets()));
+                all.push_back(Measure(text, session.Targets()));
             }
-            for (int run = runs; run < repeat; ++run) alone.push_back(Measure(base, playback));
+            for (int run = runs; run < repeat; ++run)
+                alone.push_back(Measure(base, session.Targets()));
             const Figures figures = Quickest(all);
             const Figures baseline = Quickest(alone);
             const std::vector<double> row = {PerElement(figures.loadMs, baseline.loadMs, count),
@@ -600,6 +603,6 @@ int main(int argc, char** argv) {
         std::printf("worst growth: none, every difference at the largest size under %.0f ms\n",
                     NoiseMs);
 
-    ShutDown(playback);
+    session.Close();
     return 0;
 }

@@ -14,7 +14,7 @@
 #include <future>
 #include <thread>
 
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 #include "platform/SdlAudio.h"
 #include "render/EngineServices.h"
 #include "shaders/StubLibrary.h"
@@ -117,7 +117,7 @@ protected:
         ASSERT_EQ(chdir((temp.path / "production").c_str()), 0);
     }
     void TearDown() override {
-        ShutDown(playback);
+        session.Close();
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
     }
 
@@ -134,12 +134,12 @@ protected:
         }
     }
 
-    bool Start() { return StartUp(Vec2(160.0f, 90.0f), *window, playback); }
+    bool Start() { return session.Open(Vec2(160.0f, 90.0f), *window); }
 
     SdlWindow* window = nullptr;
     TempFolder temp;
     std::string previousFolder;
-    Playback playback;
+    ProductionSession session;
     LogCapture log;
 };
 

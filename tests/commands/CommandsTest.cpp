@@ -193,7 +193,7 @@ TEST_F(Commands, CheckNamesWhatWouldStopThePlayer) {
         {"document that does not load",
          [](TempFolder& t) { t.Write("production/demo.vtr", "{\"nodes\": [}"); },
          1,
-         {"demo.vtr: ", "not valid JSON", "Cannot play: demo.vtr holds no document"}},
+         {"demo.vtr:1:12: error: ", "not valid JSON", "Cannot play: demo.vtr holds no document"}},
         {"music that does not decode",
          [](TempFolder& t) { t.Write("production/demo.mp3", "not music at all"); },
          0,
@@ -206,9 +206,13 @@ TEST_F(Commands, CheckNamesWhatWouldStopThePlayer) {
         c.damage(production);
         CommandRun run = Cadence({"check"}, (production.path / "production").string());
         EXPECT_EQ(run.Status(), c.status) << run.output;
-        for (const std::string& fragment : c.fragments)
-            EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n"
-                                                                    << run.output;
+        // In this order: a place in a document stands before the message about it.
+        size_t from = 0;
+        for (const std::string& fragment : c.fragments) {
+            size_t at = run.output.find(fragment, from);
+            EXPECT_NE(at, std::string::npos) << fragment << "\n" << run.output;
+            if (at != std::string::npos) from = at + fragment.size();
+        }
     }
 }
 
