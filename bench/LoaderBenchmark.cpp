@@ -9,7 +9,10 @@
 // their time per node must not grow with the length of the chain. "LoadFloor"
 // measures, beside the same parse, what any loader making today's nodes must
 // spend: reading the text once without keeping anything, and building the same
-// graph in code with the same connections and messages.
+// graph in code with the same connections and messages. "SaveDocument" writes
+// the loaded generated document back beside the same parse ("save/parse"; the
+// writer must not be the slow half of a save and reload), and beside parsing
+// the text it wrote ("save/parse saved"), with the bytes it writes per node.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -27,6 +30,7 @@
 
 #include "animation/FloatsToVec3Node.h"
 #include "document/JSONDeserializer.h"
+#include "document/SaveDocument.h"
 #include "graph/Graph.h"
 #include "graph/MessageQueue.h"
 #include "graph/Node.h"
@@ -306,6 +310,51 @@ void BM_LoadFloor(benchmark::State& state) {
     state.counters["floor/parse"] = Median(floorRatios);
 }
 
+void BM_SaveDocument(benchmark::State& state) {
+    const std::string& text = GeneratedDocument();
+    std::vector<DocumentNode> nodes;
+    {
+        JSONDeserializer loader(text.c_str());
+        nodes = loader.elementNodes;
+    }
+    std::vector<double> ratios, cpuRatios, savedRatios, parseMs, saveMs;
+    size_t savedBytes = 0;
+    for (auto _ : state) {
+        auto parseStart = std::chrono::steady_clock::now();
+        double parseCpuStart = ThreadSeconds();
+        ParseWithRapidJSON(text);
+        double parseCpu = ThreadSeconds() - parseCpuStart;
+        double parseSeconds = SecondsSince(parseStart);
+
+        auto saveStart = std::chrono::steady_clock::now();
+        double saveCpuStart = ThreadSeconds();
+        std::string saved = SaveDocument(nodes);
+        double saveCpu = ThreadSeconds() - saveCpuStart;
+        double saveSeconds = SecondsSince(saveStart);
+        state.SetIterationTime(saveSeconds);
+
+        auto savedParseStart = std::chrono::steady_clock::now();
+        ParseWithRapidJSON(saved);
+        double savedParseSeconds = SecondsSince(savedParseStart);
+
+        ratios.push_back(saveSeconds / parseSeconds);
+        cpuRatios.push_back(saveCpu / parseCpu);
+        savedRatios.push_back(saveSeconds / savedParseSeconds);
+        parseMs.push_back(1000 * parseSeconds);
+        saveMs.push_back(1000 * saveSeconds);
+        savedBytes = saved.size();
+    }
+    for (const DocumentNode& entry : nodes) delete entry.node;
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["parse ms"] = Median(parseMs);
+    state.counters["save ms"] = Median(saveMs);
+    state.counters["save/parse"] = Median(ratios);
+    state.counters["cpu save/parse"] = Median(cpuRatios);
+    state.counters["save/parse saved"] = Median(savedRatios);
+    state.counters["text B/node"] = static_cast<double>(text.size()) / NodeCount;
+    state.counters["saved B/node"] = static_cast<double>(savedBytes) / NodeCount;
+}
+
 void BM_RapidJSONParseOnly(benchmark::State& state) {
     const std::string& text = GeneratedDocument();
     for (auto _ : state) ParseWithRapidJSON(text);
@@ -330,6 +379,7 @@ void BM_LoadChainTailFirst(benchmark::State& state) {
 
 BENCHMARK(BM_RapidJSONParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LoadChainHeadFirst)
     ->Unit(benchmark::kMillisecond)

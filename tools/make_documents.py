@@ -149,7 +149,7 @@ def solid_material(doc, name, color, emissive=0.0, specular=0.3, texture=None, u
 
 
 def build_demo():
-    doc = DocumentBuilder()
+    doc = DocumentBuilder(library_stub('material/solid/solidPass-fragment'))
     beats = timing.SECTION_BEATS * 2  # every clip lasts two sections
 
     # Assets ----------------------------------------------------------------
@@ -346,7 +346,7 @@ def build_demo():
 
 
 def build_loading():
-    doc = DocumentBuilder()
+    doc = DocumentBuilder(library_stub('material/solid/solidPass-fragment'))
     torus = mesh_node(doc, 'torus', meshes.torus(1.0, 0.22, 32, 10), indexed=True)
     material = solid_material(doc, 'glowing blue', (0.2, 0.55, 1.0), emissive=1.0, specular=0.5)
     ring = drawable(doc, 'loading ring', torus, material, rotate=(1.25, 0.3, 0))

@@ -20,4 +20,5 @@ public:
 
     std::vector<SplineKey> keys;
     int32_t lastIndex = -1;  // segment found by the previous search
+    uint32_t insertions = 0;  // keys added so far
 };

@@ -9,6 +9,7 @@ int32_t SplineFloatComponent::AddKey(float time, float value) {
     key.time = time;
     key.value = value;
     key.linear = index > 0 && keys[index - 1].linear;
+    key.insertion = insertions++;
     keys.insert(keys.begin() + index, key);
 
     UpdateTangents(index - 1);

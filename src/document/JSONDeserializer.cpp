@@ -108,6 +108,7 @@ JSONDeserializer::JSONDeserializer(const char* text) {
     // The elements the node pass kept, for the connection pass.
     std::vector<KeptElement> kept;
     kept.reserve(nodes->Size());
+    elementNodes.reserve(nodes->Size());
     for (rapidjson::SizeType index = 0; index < nodes->Size(); ++index) {
         KeptElement element;
         if (DeserializeElement((*nodes)[index], index, element)) kept.push_back(element);
@@ -227,6 +228,7 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
         replacedNodes.push_back(entry);
     }
     entry = node.release();
+    elementNodes.push_back(DocumentNode{id, entry});
     kept = KeptElement{members.slots, entry, id, index};
     return true;
 }

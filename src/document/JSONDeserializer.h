@@ -12,6 +12,7 @@
 
 #include <rapidjson/document.h>
 
+#include "document/DocumentNode.h"
 #include "document/NodeIdTable.h"
 #include "document/PayloadResult.h"
 #include "graph/ValueNode.h"
@@ -32,6 +33,7 @@ public:
     NodeIdTable nodesById;             // a later element of an id replaces an earlier one
     std::vector<Node*> replacedNodes;  // those earlier nodes: out of the table, still alive
     Document* document = nullptr;      // the last "Document" node met, or null
+    std::vector<DocumentNode> elementNodes;  // every node made, in the order of its element
 
     PayloadResult DeserializeTextureNode(const rapidjson::Value& element,
                                          StaticValueNode<TextureType>& node);

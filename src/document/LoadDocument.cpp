@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "document/JSONDeserializer.h"
 #include "graph/ValueNode.h"
@@ -33,9 +34,8 @@ bool NestsTooDeep(const char* text) {
     return false;
 }
 
-}  // namespace
-
-Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+Document* Load(const char* text, std::vector<Node*>* createdNodes,
+               std::vector<DocumentNode>* elementNodes, const char* fileName) {
     const char* name = fileName ? fileName : "document";
     if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
         LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
@@ -60,7 +60,20 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const
     if (createdNodes)
         createdNodes->insert(createdNodes->end(), loader.replacedNodes.begin(),
                              loader.replacedNodes.end());
+    if (elementNodes) *elementNodes = std::move(loader.elementNodes);
     return loader.document;
+}
+
+}  // namespace
+
+Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes, const char* fileName) {
+    return Load(text, createdNodes, nullptr, fileName);
+}
+
+Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
+                            const char* fileName) {
+    nodes.clear();
+    return Load(text, nullptr, &nodes, fileName);
 }
 
 void FreeDocumentNodes(std::vector<Node*>& nodes) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "document/DocumentNode.h"
+
 class Document;
 class Node;
 
@@ -21,6 +23,12 @@ constexpr int MaxDocumentDepth = 1000;
 // caller that replaces documents (the preview) can free one as a whole.
 Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = nullptr,
                        const char* fileName = nullptr);
+
+// As LoadDocument, and fills nodes with every node the loader made, in the
+// order of the elements that made them, each with its id: what SaveDocument
+// writes back. nodes is emptied first.
+Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
+                            const char* fileName = nullptr);
 
 // Frees nodes a document loader made (each once) and the textures it made for
 // its "Texture" nodes, leaving the list empty.

@@ -1,0 +1,222 @@
+// The document commands of the built program, run as an author runs them, with
+// no display: "cadence format", "cadence check" and "cadence info". Saves that
+// cannot be made (a read-only folder, a full disk, a link into a read-only
+// folder) run in a private mount namespace (unshare), where a read-only bind
+// mount and a small tmpfs need no privileges.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestProduction.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Program = std::string(CADENCE_BINARY_DIR) + "/bin/cadence";
+const std::string SourceFolder = CADENCE_SOURCE_DIR;
+
+struct CommandRun {
+    ChildResult result;
+    std::string output;
+    int Status() const { return result.exited ? result.exitStatus : -1; }
+};
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(temp.path.empty());
+        ASSERT_TRUE(fs::exists(Program)) << Program << " is not built";
+        TestProduction::Write(temp, "production");
+    }
+
+    // program with arguments in folder, without a display, as on a server.
+    CommandRun Start(const std::string& program, const std::vector<std::string>& arguments,
+              const std::string& folder) {
+        CommandRun run;
+        run.result = RunChild(program, arguments, folder,
+                              {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"ASAN_OPTIONS", std::string("detect_leaks=0")},
+                               {"CADENCE", Program}},
+                              (temp.path / ("run" + std::to_string(++runs) + ".log")).string(),
+                              120, run.output);
+        EXPECT_TRUE(run.result.exited) << program << " did not end: " << run.output;
+        EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+        return run;
+    }
+
+    CommandRun Cadence(const std::vector<std::string>& arguments, const std::string& folder) {
+        return Start(Program, arguments, folder);
+    }
+
+    std::string Production() const { return (temp.path / "production").string(); }
+    std::string Demo() const { return Production() + "/demo.vtr"; }
+
+    TempFolder temp;
+    int runs = 0;
+};
+
+TEST_F(Commands, TheBundledProductionIsCanonical) {
+    CommandRun run = Cadence({"format", "--check", "production/demo.vtr", "production/loading.vtr"},
+                      SourceFolder);
+    EXPECT_EQ(run.Status(), 0) << run.output;
+}
+
+TEST_F(Commands, FormatRewritesWhatCheckFinds) {
+    const std::string before = TempFolder::Read(Demo());
+    CommandRun check = Cadence({"format", "--check", "demo.vtr", "loading.vtr"}, Production());
+    EXPECT_EQ(check.Status(), 1) << check.output;
+    EXPECT_NE(check.output.find("demo.vtr: not canonical"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("loading.vtr: not canonical"), std::string::npos) << check.output;
+    EXPECT_EQ(TempFolder::Read(Demo()), before);
+
+    CommandRun format = Cadence({"format", "demo.vtr", "loading.vtr"}, Production());
+    EXPECT_EQ(format.Status(), 0) << format.output;
+    EXPECT_NE(TempFolder::Read(Demo()), before);
+    EXPECT_FALSE(fs::exists(Demo() + ".part"));
+    EXPECT_EQ(Cadence({"format", "--check", "demo.vtr", "loading.vtr"}, Production()).Status(), 0);
+}
+
+TEST_F(Commands, FormatLeavesADocumentThatDoesNotLoadAlone) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"{\"nodes\": [", "demo.vtr: left as it is: it holds no document that loads"},
+        {"{\"nodes\": []}", "demo.vtr: left as it is: it holds no document that loads"},
+        // Saving what loaded would drop the element the loader skipped.
+        {R"({"nodes": [{"node": "Document", "id": 1}, {"node": "Gizmo", "id": 2}]})",
+         "demo.vtr: left as it is: it loads with 1 error"},
+    };
+    for (const auto& c : cases) {
+        temp.Write("production/demo.vtr", c.text);
+        CommandRun run = Cadence({"format", "demo.vtr"}, Production());
+        EXPECT_EQ(run.Status(), 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(TempFolder::Read(Demo()), c.text);
+    }
+}
+
+TEST_F(Commands, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"format"}, {"format", "--check"}, {"format", "--fast", "demo.vtr"},
+        {"check", "a", "b"}, {"info", "a.vtr", "b.vtr"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        CommandRun run = Cadence(arguments, Production());
+        EXPECT_EQ(run.Status(), 2) << arguments[0] << ": " << run.output;
+        EXPECT_NE(run.output.find("Usage: cadence " + arguments[0]), std::string::npos)
+            << run.output;
+    }
+}
+
+// Saves that fail: each gives one clear message and status 1, and the file
+// keeps every byte. The script runs in its own mount namespace; it exits 99
+// when the document changed or a temporary file stayed behind.
+TEST_F(Commands, ASaveThatCannotBeMadeLeavesTheOldFile) {
+    const struct {
+        const char* name;
+        const char* script;
+        const char* reason;
+    } cases[] = {
+        {"read-only folder",
+         "mount --bind \"$P\" \"$P\" && mount -o remount,bind,ro \"$P\" || exit 98\n"
+         "\"$CADENCE\" format \"$P/demo.vtr\"; status=$?\n"
+         "cmp -s \"$P/demo.vtr\" \"$KEPT\" || exit 99\n"
+         "exit $status",
+         "Read-only file system"},
+        {"full disk",
+         "mount -t tmpfs -o size=256k tmpfs \"$P\" && cp -r \"$COPY\"/. \"$P\" || exit 98\n"
+         "dd if=/dev/zero of=\"$P/filler\" bs=4096 2>/dev/null\n"
+         "\"$CADENCE\" format \"$P/demo.vtr\"; status=$?\n"
+         "cmp -s \"$P/demo.vtr\" \"$KEPT\" || exit 99\n"
+         "ls \"$P\"/*.part 2>/dev/null && exit 99\n"
+         "exit $status",
+         "No space left on device"},
+        {"link into a read-only folder",
+         "mount --bind \"$P\" \"$P\" && mount -o remount,bind,ro \"$P\" || exit 98\n"
+         "ln -s \"$P/demo.vtr\" \"$LINKS/demo.vtr\" && cp -r \"$P/engine\" \"$LINKS\" || exit 98\n"
+         "\"$CADENCE\" format \"$LINKS/demo.vtr\"; status=$?\n"
+         "cmp -s \"$P/demo.vtr\" \"$KEPT\" && test -L \"$LINKS/demo.vtr\" || exit 99\n"
+         "exit $status",
+         "Read-only file system"},
+    };
+    const std::string kept = (temp.path / "kept.vtr").string();
+    fs::copy_file(Demo(), kept);
+    fs::copy(Production(), temp.path / "copy", fs::copy_options::recursive);
+    fs::create_directories(temp.path / "links");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string("P='") + Production() + "' KEPT='" + kept +
+                                   "' COPY='" + (temp.path / "copy").string() + "' LINKS='" +
+                                   (temp.path / "links").string() + "'\n" + c.script;
+        CommandRun run = Start("unshare", {"-rm", "sh", "-c", script}, temp.path.string());
+        EXPECT_EQ(run.Status(), 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Cannot write ")), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        fs::remove(temp.path / "links/demo.vtr");
+    }
+}
+
+TEST_F(Commands, CheckPassesTheBundledProduction) {
+    CommandRun run = Cadence({"check", SourceFolder + "/production"}, temp.path.string());
+    EXPECT_EQ(run.Status(), 0) << run.output;
+    EXPECT_NE(run.output.find("Check passed: 0 errors, 0 warnings"), std::string::npos)
+        << run.output;
+}
+
+TEST_F(Commands, CheckNamesWhatWouldStopThePlayer) {
+    const struct {
+        const char* name;
+        std::function<void(TempFolder&)> damage;
+        int status;
+        std::vector<std::string> fragments;
+    } cases[] = {
+        {"stub syntax error",
+         [](TempFolder& t) {
+             t.Write("production/engine/main/glow.shader", ":name \"glow\"\n:param floaty\n");
+         },
+         1,
+         {"engine/main/glow.shader: ", ": line ", "Wrong syntax, use ':param <type> <name>'",
+          "Check failed: 1 error"}},
+        {"missing stub",
+         [](TempFolder& t) { fs::remove(t.path / "production/engine/main/uber.shader"); },
+         1,
+         {"Required shader stub missing: engine/main/uber.shader", "Check failed"}},
+        {"document that does not load",
+         [](TempFolder& t) { t.Write("production/demo.vtr", "{\"nodes\": [}"); },
+         1,
+         {"demo.vtr: ", "not valid JSON", "Cannot play: demo.vtr holds no document"}},
+        {"music that does not decode",
+         [](TempFolder& t) { t.Write("production/demo.mp3", "not music at all"); },
+         0,
+         {"Cannot decode demo.mp3", "Check passed: 0 errors, 1 warning"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder production;
+        TestProduction::Write(production, "production");
+        c.damage(production);
+        CommandRun run = Cadence({"check"}, (production.path / "production").string());
+        EXPECT_EQ(run.Status(), c.status) << run.output;
+        for (const std::string& fragment : c.fragments)
+            EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n" << run.output;
+    }
+}
+
+TEST_F(Commands, InfoSummarisesTheDocument) {
+    CommandRun run = Cadence({"info"}, SourceFolder + "/production");
+    EXPECT_EQ(run.Status(), 0) << run.output;
+    for (const char* fragment :
+         {"demo.vtr: 112 nodes:", "  Float Spline     25", "Movie: 128 beats, 64.00 s at 120 BPM",
+          "  1            64       32       96  monitor", "Stubs: ringPlacement, palette",
+          "Meshes: 6, 123900 bytes; textures: 2, 65664 bytes"})
+        EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n" << run.output;
+}
+
+}  // namespace
