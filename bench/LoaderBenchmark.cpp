@@ -13,6 +13,8 @@
 // the loaded generated document back beside the same parse ("save/parse"; the
 // writer must not be the slow half of a save and reload), and beside parsing
 // the text it wrote ("save/parse saved"), with the bytes it writes per node.
+// Saves reuse one text's memory, as an editor that saves often does; "new text
+// save/parse" writes into new memory each time.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -317,8 +319,9 @@ void BM_SaveDocument(benchmark::State& state) {
         JSONDeserializer loader(text.c_str());
         nodes = loader.elementNodes;
     }
-    std::vector<double> ratios, cpuRatios, savedRatios, parseMs, saveMs;
+    std::vector<double> ratios, cpuRatios, savedRatios, freshRatios, parseMs, saveMs;
     size_t savedBytes = 0;
+    std::string saved;  // one text saved over and over, as an editor saves
     for (auto _ : state) {
         auto parseStart = std::chrono::steady_clock::now();
         double parseCpuStart = ThreadSeconds();
@@ -328,7 +331,7 @@ void BM_SaveDocument(benchmark::State& state) {
 
         auto saveStart = std::chrono::steady_clock::now();
         double saveCpuStart = ThreadSeconds();
-        std::string saved = SaveDocument(nodes);
+        SaveDocument(nodes, saved);
         double saveCpu = ThreadSeconds() - saveCpuStart;
         double saveSeconds = SecondsSince(saveStart);
         state.SetIterationTime(saveSeconds);
@@ -336,6 +339,11 @@ void BM_SaveDocument(benchmark::State& state) {
         auto savedParseStart = std::chrono::steady_clock::now();
         ParseWithRapidJSON(saved);
         double savedParseSeconds = SecondsSince(savedParseStart);
+
+        // A text in new memory each time: the first save of a session.
+        auto freshStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(SaveDocument(nodes).size());
+        freshRatios.push_back(SecondsSince(freshStart) / parseSeconds);
 
         ratios.push_back(saveSeconds / parseSeconds);
         cpuRatios.push_back(saveCpu / parseCpu);
@@ -351,6 +359,7 @@ void BM_SaveDocument(benchmark::State& state) {
     state.counters["save/parse"] = Median(ratios);
     state.counters["cpu save/parse"] = Median(cpuRatios);
     state.counters["save/parse saved"] = Median(savedRatios);
+    state.counters["new text save/parse"] = Median(freshRatios);
     state.counters["text B/node"] = static_cast<double>(text.size()) / NodeCount;
     state.counters["saved B/node"] = static_cast<double>(savedBytes) / NodeCount;
 }

@@ -19,6 +19,6 @@ public:
     int32_t KeyCount() const { return static_cast<int32_t>(keys.size()); }
 
     std::vector<SplineKey> keys;
-    int32_t lastIndex = -1;  // segment found by the previous search
+    int32_t lastIndex = -1;   // segment found by the previous search
     uint32_t insertions = 0;  // keys added so far
 };

@@ -54,8 +54,8 @@ void PrintMovie(Document& document) {
     for (size_t i = 0; i < movie->clips.Count(); ++i)
         if (ClipNode* clip = movie->clips.GetAt(i)) clips.push_back(clip);
     std::stable_sort(clips.begin(), clips.end(), [](ClipNode* a, ClipNode* b) {
-        return a->track.Value() < b->track.Value() ||
-               (a->track.Value() == b->track.Value() && a->startTime.Value() < b->startTime.Value());
+        return a->track.Value() < b->track.Value() || (a->track.Value() == b->track.Value() &&
+                                                       a->startTime.Value() < b->startTime.Value());
     });
     std::printf("  %-6s %8s %8s %8s  %s\n", "track", "start", "length", "end", "scene");
     for (ClipNode* clip : clips) {
@@ -80,7 +80,8 @@ void PrintStubsAndData(const std::vector<DocumentNode>& nodes) {
                 meshBytes += mesh->vertexData.size() + mesh->indexData.size() * sizeof(uint32_t);
         } else if (type == typeid(StaticValueNode<TextureType>)) {
             ++textures;
-            if (const GpuTexture* texture = static_cast<StaticValueNode<TextureType>*>(entry.node)->value)
+            if (const GpuTexture* texture =
+                    static_cast<StaticValueNode<TextureType>*>(entry.node)->value)
                 textureBytes += texture->data.size();
         }
     }

@@ -21,8 +21,7 @@ void LogTally::Receive(void* target, const LogRecord& record) {
     else return;
     if (!tally.printProblems) return;
     std::wstring text(record.text);
-    if (!tally.context.empty())
-        text = System::ToWide(tally.context) + L": " + text;
+    if (!tally.context.empty()) text = System::ToWide(tally.context) + L": " + text;
     if (!tally.printed.insert(text).second) return;
     const bool colour = DebugOutput::WantsColour(STDERR_FILENO, std::getenv("NO_COLOR"));
     std::fputs(DebugOutput::FormatLine(LogRecord{record.level, text.c_str()}, colour).c_str(),

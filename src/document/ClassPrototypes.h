@@ -28,4 +28,5 @@ public:
 
 private:
     std::vector<Entry> entries;
+    size_t last = 0;  // the entry found last
 };

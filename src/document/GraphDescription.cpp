@@ -27,7 +27,9 @@ std::string Bits(float value) {
 
 std::string Bits(const Vec2& v) { return Bits(v.x) + " " + Bits(v.y); }
 std::string Bits(const Vec3& v) { return Bits(v.x) + " " + Bits(v.y) + " " + Bits(v.z); }
-std::string Bits(const Vec4& v) { return Bits(v.x) + " " + Bits(v.y) + " " + Bits(v.z) + " " + Bits(v.w); }
+std::string Bits(const Vec4& v) {
+    return Bits(v.x) + " " + Bits(v.y) + " " + Bits(v.z) + " " + Bits(v.w);
+}
 std::string Bits(const std::string& text) { return "\"" + text + "\""; }
 
 // FNV-1a over bytes: enough to tell two payloads apart in a description.
@@ -71,15 +73,14 @@ private:
             out += "  value " + Bits(static_cast<StaticValueNode<Vec3Type>&>(node).value) + "\n";
         else if (type == typeid(StaticValueNode<Vec4Type>))
             out += "  value " + Bits(static_cast<StaticValueNode<Vec4Type>&>(node).value) + "\n";
-        else if (type == typeid(FloatSplineNode))
-            Spline(static_cast<FloatSplineNode&>(node));
+        else if (type == typeid(FloatSplineNode)) Spline(static_cast<FloatSplineNode&>(node));
         else if (type == typeid(StaticValueNode<TextureType>))
             Texture(static_cast<StaticValueNode<TextureType>&>(node).value);
-        else if (type == typeid(StaticMeshNode))
-            Mesh(static_cast<StaticMeshNode&>(node).GetMesh());
+        else if (type == typeid(StaticMeshNode)) Mesh(static_cast<StaticMeshNode&>(node).GetMesh());
         else if (type == typeid(StubNode))
-            out += "  source " + Checksum(static_cast<StubNode&>(node).source.Value().data(),
-                                          static_cast<StubNode&>(node).source.Value().size()) +
+            out += "  source " +
+                   Checksum(static_cast<StubNode&>(node).source.Value().data(),
+                            static_cast<StubNode&>(node).source.Value().size()) +
                    "\n";
     }
 
@@ -89,8 +90,7 @@ private:
                 out += "  key " + std::to_string(type) + " " + Bits(key.time) + " " +
                        Bits(key.value) + " tangents " + Bits(key.inTangent) + " " +
                        Bits(key.outTangent) + (key.linear ? " linear" : "") +
-                       (key.autotangent ? " auto" : "") + (key.breakpoint ? " break" : "") +
-                       "\n";
+                       (key.autotangent ? " auto" : "") + (key.breakpoint ? " break" : "") + "\n";
             }
         }
     }
@@ -114,8 +114,7 @@ private:
                " vertices " + std::to_string(mesh->vertexCount) + " " +
                Checksum(mesh->vertexData.data(), mesh->vertexData.size()) + " indices " +
                std::to_string(mesh->indexCount) + " " +
-               Checksum(mesh->indexData.data(), mesh->indexData.size() * sizeof(uint32_t)) +
-               "\n";
+               Checksum(mesh->indexData.data(), mesh->indexData.size() * sizeof(uint32_t)) + "\n";
     }
 
     template <int N>
@@ -131,8 +130,8 @@ private:
         ValueDefault<FloatType>(slot) || ValueDefault<Vec2Type>(slot) ||
             ValueDefault<Vec3Type>(slot) || ValueDefault<Vec4Type>(slot) ||
             ValueDefault<StringType>(slot);
-        std::vector<Node*> sources = slot.IsMulti() ? slot.RawSources()
-                                                      : std::vector<Node*>{slot.RawSource()};
+        std::vector<Node*> sources =
+            slot.IsMulti() ? slot.RawSources() : std::vector<Node*>{slot.RawSource()};
         for (Node* source : sources) {
             if (!source || slot.UsesDefault()) continue;
             auto found = ids.find(source);

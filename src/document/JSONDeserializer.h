@@ -30,9 +30,9 @@ public:
     JSONDeserializer(const JSONDeserializer&) = delete;
     JSONDeserializer& operator=(const JSONDeserializer&) = delete;
 
-    NodeIdTable nodesById;             // a later element of an id replaces an earlier one
-    std::vector<Node*> replacedNodes;  // those earlier nodes: out of the table, still alive
-    Document* document = nullptr;      // the last "Document" node met, or null
+    NodeIdTable nodesById;                   // a later element of an id replaces an earlier one
+    std::vector<Node*> replacedNodes;        // those earlier nodes: out of the table, still alive
+    Document* document = nullptr;            // the last "Document" node met, or null
     std::vector<DocumentNode> elementNodes;  // every node made, in the order of its element
 
     PayloadResult DeserializeTextureNode(const rapidjson::Value& element,

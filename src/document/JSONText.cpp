@@ -3,53 +3,75 @@
 #include <charconv>
 #include <cmath>
 
-namespace JSONText {
+void JSONTextOut::Grow(size_t needed) {
+    size_t size = buffer.size() * 2;
+    buffer.resize(size > needed + 256 ? size : needed + 256);
+}
 
-void AppendFloat(std::string& out, float value) {
+std::string JSONTextOut::Take() {
+    buffer.resize(used);
+    used = 0;
+    return std::move(buffer);
+}
+
+void JSONTextOut::Float(float value) {
     if (std::isnan(value)) {
-        out += '0';
+        Put('0');
         return;
     }
     if (std::isinf(value)) {
-        out += value < 0 ? "-1e39" : "1e39";
+        if (value < 0) Put("-1e39");
+        else Put("1e39");
         return;
     }
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char* at = Room(32);
+    used = static_cast<size_t>(std::to_chars(at, at + 32, value).ptr - buffer.data());
 }
 
-void AppendInt(std::string& out, int64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+void JSONTextOut::Int(int64_t value) {
+    char* at = Room(24);
+    used = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - buffer.data());
 }
 
-void AppendString(std::string& out, std::string_view text) {
+void JSONTextOut::String(std::string_view text) {
     static const char Hex[] = "0123456789abcdef";
-    out += '"';
+    Put('"');
     size_t plainStart = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.data() + plainStart, i - plainStart);
+        Put(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"': Put("\\\""); break;
+            case '\\': Put("\\\\"); break;
+            case '\n': Put("\\n"); break;
+            case '\t': Put("\\t"); break;
+            case '\r': Put("\\r"); break;
+            case '\b': Put("\\b"); break;
+            case '\f': Put("\\f"); break;
             default:
-                out += "\\u00";
-                out += Hex[c >> 4];
-                out += Hex[c & 15];
+                Put("\\u00");
+                Put(Hex[c >> 4]);
+                Put(Hex[c & 15]);
         }
     }
-    out.append(text.data() + plainStart, text.size() - plainStart);
-    out += '"';
+    Put(text.substr(plainStart));
+    Put('"');
+}
+
+namespace JSONText {
+
+void AppendFloat(std::string& out, float value) {
+    JSONTextOut text;
+    text.Float(value);
+    out += text.Take();
+}
+
+void AppendString(std::string& out, std::string_view text) {
+    JSONTextOut json;
+    json.String(text);
+    out += json.Take();
 }
 
 }  // namespace JSONText

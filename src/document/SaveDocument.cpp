@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "animation/FloatSplineNode.h"
 #include "document/Base64Encode.h"
@@ -25,15 +25,6 @@
 
 namespace {
 
-using JSONText::AppendFloat;
-using JSONText::AppendInt;
-using JSONText::AppendString;
-
-// Indentation of the layout, by depth.
-constexpr const char* ElementIndent = "    ";
-constexpr const char* MemberIndent = "\n      ";
-constexpr const char* InnerIndent = "\n        ";
-
 // Bit for bit, so that a -0 default is kept as it was written.
 template <typename T>
 bool SameBits(const T& a, const T& b) {
@@ -41,89 +32,134 @@ bool SameBits(const T& a, const T& b) {
 }
 bool SameBits(const std::string& a, const std::string& b) { return a == b; }
 
-void AppendVector(std::string& out, const float* components, int count) {
-    static const char* const Names[] = {"{\"x\": ", ", \"y\": ", ", \"z\": ", ", \"w\": "};
-    for (int i = 0; i < count; ++i) {
-        out += Names[i];
-        AppendFloat(out, components[i]);
+void PutVector(JSONTextOut& out, const float* components, int count) {
+    out.Put("{\"x\": ");
+    out.Float(components[0]);
+    out.Put(", \"y\": ");
+    out.Float(components[1]);
+    if (count > 2) {
+        out.Put(", \"z\": ");
+        out.Float(components[2]);
     }
-    out += '}';
+    if (count > 3) {
+        out.Put(", \"w\": ");
+        out.Float(components[3]);
+    }
+    out.Put('}');
 }
 
-void AppendValue(std::string& out, float value) { AppendFloat(out, value); }
-void AppendValue(std::string& out, const Vec2& value) { AppendVector(out, &value.x, 2); }
-void AppendValue(std::string& out, const Vec3& value) { AppendVector(out, &value.x, 3); }
-void AppendValue(std::string& out, const Vec4& value) { AppendVector(out, &value.x, 4); }
-void AppendValue(std::string& out, const std::string& value) { AppendString(out, value); }
+void PutValue(JSONTextOut& out, float value) { out.Float(value); }
+void PutValue(JSONTextOut& out, const Vec2& value) { PutVector(out, &value.x, 2); }
+void PutValue(JSONTextOut& out, const Vec3& value) { PutVector(out, &value.x, 3); }
+void PutValue(JSONTextOut& out, const Vec4& value) { PutVector(out, &value.x, 4); }
+void PutValue(JSONTextOut& out, const std::string& value) { out.String(value); }
 
-// Opens member key on a line of its own.
-void AppendKey(std::string& out, const char* indent, std::string_view key) {
-    out += ',';
-    out += indent;
-    AppendString(out, key);
-    out += ": ";
+// Opens a member of a node on a line of its own; key needs no escaping.
+template <size_t N>
+void PutMember(JSONTextOut& out, const char (&key)[N]) {
+    out.Put(",\n      \"");
+    out.Put(key);
+    out.Put("\": ");
 }
+
+// Node to id, for the connections: open addressing over a power-of-two table,
+// as a document has many nodes and each connection asks once.
+class IdsByNode {
+public:
+    explicit IdsByNode(const std::vector<DocumentNode>& nodes) {
+        size_t size = 16;
+        while (size < nodes.size() * 2) size *= 2;
+        places.assign(size, Place{nullptr, 0});
+        mask = size - 1;
+        for (const DocumentNode& entry : nodes) {
+            Place& place = PlaceOf(entry.node);
+            place = Place{entry.node, entry.id};
+        }
+    }
+
+    const int32_t* Find(const Node* node) const {
+        const Place& place = const_cast<IdsByNode*>(this)->PlaceOf(node);
+        return place.node ? &place.id : nullptr;
+    }
+
+private:
+    struct Place {
+        const Node* node;
+        int32_t id;
+    };
+
+    Place& PlaceOf(const Node* node) {
+        size_t at = static_cast<size_t>(
+                        (reinterpret_cast<uintptr_t>(node) >> 4) * 0x9e3779b97f4a7c15ull >> 20) &
+                    mask;
+        while (places[at].node && places[at].node != node) at = (at + 1) & mask;
+        return places[at];
+    }
+
+    std::vector<Place> places;
+    size_t mask = 0;
+};
 
 class DocumentWriter {
 public:
-    explicit DocumentWriter(const std::vector<DocumentNode>& nodes) : nodes(nodes) {
-        ids.reserve(nodes.size());
-        for (const DocumentNode& entry : nodes) ids[entry.node] = entry.id;
-    }
+    DocumentWriter(const std::vector<DocumentNode>& nodes, std::string storage)
+        : nodes(nodes), out(std::move(storage)) {}
 
     std::string Text() {
-        out.reserve(nodes.size() * 160);
-        out += "{\n  \"nodes\": [";
+        out.Reserve(nodes.size() * 128 + 64);
+        out.Put("{\n  \"nodes\": [");
         bool first = true;
         for (const DocumentNode& entry : nodes) {
+            current = static_cast<size_t>(&entry - nodes.data());
             const ClassPrototypes::Entry& nodeClass = prototypes.Of(*entry.node);
             if (!nodeClass.nodeClass) {
                 LOG_ERROR("Node %d is of a class without a name (%s); not written", entry.id,
                           nodeClass.type->name());
                 continue;
             }
-            out += first ? "\n" : ",\n";
+            if (first) out.Put('\n');
+            else out.Put(",\n");
             first = false;
             WriteNode(entry, nodeClass);
         }
-        out += first ? "]\n}\n" : "\n  ]\n}\n";
-        return std::move(out);
+        if (first) out.Put("]\n}\n");
+        else out.Put("\n  ]\n}\n");
+        return out.Take();
     }
 
 private:
     void WriteNode(const DocumentNode& entry, const ClassPrototypes::Entry& nodeClass) {
         Node& node = *entry.node;
-        out += ElementIndent;
-        out += "{\n      \"node\": ";
-        AppendString(out, nodeClass.nodeClass->DisplayName());
-        AppendKey(out, MemberIndent, "id");
-        AppendInt(out, entry.id);
+        out.Put("    {\n      \"node\": ");
+        out.String(nodeClass.nodeClass->DisplayName());
+        PutMember(out, "id");
+        out.Int(entry.id);
         if (!node.GetName().empty()) {
-            AppendKey(out, MemberIndent, "name");
-            AppendString(out, node.GetName());
+            PutMember(out, "name");
+            out.String(node.GetName());
         }
         const Vec2 position = node.GetPosition();
         if (position.x != 0.0f || position.y != 0.0f) {
-            AppendKey(out, MemberIndent, "position");
-            AppendValue(out, position);
+            PutMember(out, "position");
+            PutValue(out, position);
         }
         WritePayload(node);
         WriteSlots(entry, *nodeClass.prototype);
-        out += "\n    }";
+        out.Put("\n    }");
     }
 
     // The members the loader's node pass reads, chosen by the exact class as it does.
     void WritePayload(Node& node) {
         const std::type_info& type = typeid(node);
         if (type == typeid(StaticValueNode<FloatType>)) {
-            AppendKey(out, MemberIndent, "value");
-            AppendValue(out, static_cast<StaticValueNode<FloatType>&>(node).value);
+            PutMember(out, "value");
+            PutValue(out, static_cast<StaticValueNode<FloatType>&>(node).value);
         } else if (type == typeid(StaticValueNode<Vec3Type>)) {
-            AppendKey(out, MemberIndent, "value");
-            AppendValue(out, static_cast<StaticValueNode<Vec3Type>&>(node).value);
+            PutMember(out, "value");
+            PutValue(out, static_cast<StaticValueNode<Vec3Type>&>(node).value);
         } else if (type == typeid(StaticValueNode<Vec4Type>)) {
-            AppendKey(out, MemberIndent, "value");
-            AppendValue(out, static_cast<StaticValueNode<Vec4Type>&>(node).value);
+            PutMember(out, "value");
+            PutValue(out, static_cast<StaticValueNode<Vec4Type>&>(node).value);
         } else if (type == typeid(FloatSplineNode)) {
             WriteSpline(static_cast<FloatSplineNode&>(node));
         } else if (type == typeid(StaticValueNode<TextureType>)) {
@@ -131,8 +167,8 @@ private:
         } else if (type == typeid(StaticMeshNode)) {
             WriteMesh(static_cast<StaticMeshNode&>(node).GetMesh());
         } else if (type == typeid(StubNode)) {
-            AppendKey(out, MemberIndent, "source");
-            AppendString(out, static_cast<StubNode&>(node).source.Value());
+            PutMember(out, "source");
+            out.String(static_cast<StubNode&>(node).source.Value());
         }
     }
 
@@ -147,22 +183,24 @@ private:
             std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
                 return keys[a].insertion < keys[b].insertion;
             });
-            AppendKey(out, MemberIndent, SplineComponentNames.GetStringFromEnum(type));
-            out += '[';
+            out.Put(",\n      ");
+            out.String(SplineComponentNames.GetStringFromEnum(type));
+            out.Put(": [");
             for (size_t i = 0; i < order.size(); ++i) {
                 const SplineKey& key = keys[order[i]];
-                out += i ? "," : "";
-                out += InnerIndent;
-                out += "{\"time\": ";
-                AppendFloat(out, key.time);
-                out += ", \"value\": ";
-                AppendFloat(out, key.value);
-                out += key.autotangent ? ", \"autotangent\": true" : ", \"autotangent\": false";
-                out += key.breakpoint ? ", \"breakpoint\": true" : ", \"breakpoint\": false";
-                out += key.linear ? ", \"linear\": true}" : ", \"linear\": false}";
+                if (i) out.Put(',');
+                out.Put("\n        {\"time\": ");
+                out.Float(key.time);
+                out.Put(", \"value\": ");
+                out.Float(key.value);
+                if (key.autotangent) out.Put(", \"autotangent\": true");
+                else out.Put(", \"autotangent\": false");
+                if (key.breakpoint) out.Put(", \"breakpoint\": true");
+                else out.Put(", \"breakpoint\": false");
+                if (key.linear) out.Put(", \"linear\": true}");
+                else out.Put(", \"linear\": false}");
             }
-            out += MemberIndent;
-            out += ']';
+            out.Put("\n      ]");
         }
     }
 
@@ -170,59 +208,61 @@ private:
     // the loader refuses again.
     void WriteTexture(const GpuTexture* texture) {
         const int format = texture ? texture->format : 0;
-        AppendKey(out, MemberIndent, "width");
-        AppendInt(out, texture ? texture->width : 0);
-        AppendKey(out, MemberIndent, "height");
-        AppendInt(out, texture ? texture->height : 0);
-        AppendKey(out, MemberIndent, "type");
+        PutMember(out, "width");
+        out.Int(texture ? texture->width : 0);
+        PutMember(out, "height");
+        out.Int(texture ? texture->height : 0);
+        PutMember(out, "type");
         // An unknown type was loaded as format -1, which no name gives back.
         const bool named = format >= RGBA8 && format <= RGBA32F;
-        AppendString(out, named ? TextureFormatNames.GetStringFromEnum(format) : "");
-        AppendKey(out, MemberIndent, "base64");
-        out += '"';
+        out.String(named ? TextureFormatNames.GetStringFromEnum(format) : "");
+        PutMember(out, "base64");
+        std::string base64;
         if (texture) {
-            size_t bytes = std::min(texture->data.size(),
-                                    size_t(texture->width) * size_t(texture->height) *
-                                        size_t(BytesPerTexel(format)));
-            AppendBase64(out, std::string_view(
-                                  reinterpret_cast<const char*>(texture->data.data()), bytes));
+            size_t bytes =
+                std::min(texture->data.size(), size_t(texture->width) * size_t(texture->height) *
+                                                   size_t(BytesPerTexel(format)));
+            AppendBase64(base64, std::string_view(
+                                     reinterpret_cast<const char*>(texture->data.data()), bytes));
         }
-        out += '"';
+        out.Put('"');
+        out.Put(base64);
+        out.Put('"');
     }
 
     // A node without a mesh (its payload was refused) is written with an index
     // past its no vertices, which the loader refuses again.
     void WriteMesh(const GpuMesh* mesh) {
-        AppendKey(out, MemberIndent, "format");
-        AppendInt(out, mesh && mesh->format ? mesh->format->mask : 0);
-        AppendKey(out, MemberIndent, "vertexcount");
-        AppendInt(out, mesh ? mesh->vertexCount : 0);
-        AppendKey(out, MemberIndent, "vertices");
-        out += '[';
+        PutMember(out, "format");
+        out.Int(mesh && mesh->format ? mesh->format->mask : 0);
+        PutMember(out, "vertexcount");
+        out.Int(mesh ? mesh->vertexCount : 0);
+        PutMember(out, "vertices");
+        out.Put('[');
         if (mesh) {
             const size_t count = mesh->vertexData.size() / sizeof(float);
             for (size_t i = 0; i < count; ++i) {
                 float value;
                 std::memcpy(&value, mesh->vertexData.data() + i * sizeof(float), sizeof value);
-                if (i) out += ", ";
-                AppendFloat(out, value);
+                if (i) out.Put(", ");
+                out.Float(value);
             }
         }
-        out += ']';
+        out.Put(']');
         if (!mesh) {
-            out += ",\n      \"indices\": [0],\n      \"indexcount\": 1";
+            out.Put(",\n      \"indices\": [0],\n      \"indexcount\": 1");
             return;
         }
         if (mesh->indexCount <= 0) return;
-        AppendKey(out, MemberIndent, "indices");
-        out += '[';
+        PutMember(out, "indices");
+        out.Put('[');
         for (size_t i = 0; i < mesh->indexData.size(); ++i) {
-            if (i) out += ", ";
-            AppendInt(out, mesh->indexData[i]);
+            if (i) out.Put(", ");
+            out.Int(mesh->indexData[i]);
         }
-        out += ']';
-        AppendKey(out, MemberIndent, "indexcount");
-        AppendInt(out, mesh->indexCount);
+        out.Put(']');
+        PutMember(out, "indexcount");
+        out.Int(mesh->indexCount);
     }
 
     void WriteSlots(const DocumentNode& entry, Node& prototype) {
@@ -233,26 +273,37 @@ private:
             // The loader finds the first input of a name; a later one is out of reach.
             bool hidden = false;
             for (size_t before = 0; before < index && !hidden; ++before)
-                hidden = inputs[before]->Name() == slot.Name();
+                hidden = SameName(*inputs[before], slot);
             if (hidden) continue;
-            const size_t mark = out.size();
-            out += opened ? "," : ",\n      \"slots\": {";
-            out += InnerIndent;
-            AppendString(out, slot.Name());
-            out += ": ";
+            const size_t mark = out.Size();
+            if (opened) out.Put(",\n        ");
+            else out.Put(",\n      \"slots\": {\n        ");
+            out.String(slot.Name());
+            out.Put(": ");
             if (WriteSlot(entry, slot, PrototypeSlot(prototype, index, slot))) opened = true;
-            else out.resize(mark);
+            else out.Truncate(mark);
         }
-        if (opened) out += "\n      }";
+        if (opened) out.Put("\n      }");
+    }
+
+    // Slots of one name share one name descriptor; the text decides otherwise.
+    static bool SameName(const Slot& a, const Slot& b) {
+        return &a.Name() == &b.Name() || a.Name() == b.Name();
     }
 
     // The prototype's input of the same name (by place first: usually the same).
     static const Slot* PrototypeSlot(const Node& prototype, size_t index, const Slot& slot) {
         const std::vector<Slot*>& inputs = prototype.inputs;
-        if (index < inputs.size() && inputs[index]->Name() == slot.Name()) return inputs[index];
+        if (index < inputs.size() && SameName(*inputs[index], slot)) return inputs[index];
         for (const Slot* candidate : inputs)
-            if (candidate->Name() == slot.Name()) return candidate;
+            if (SameName(*candidate, slot)) return candidate;
         return nullptr;
+    }
+
+    // A value slot of type N or a class derived from it (a stub's parameter).
+    template <int N>
+    static bool IsValueSlot(Slot& slot) {
+        return typeid(slot) == typeid(ValueSlot<N>) || dynamic_cast<ValueSlot<N>*>(&slot);
     }
 
     // Writes the value of one slot member; false when the slot needs none.
@@ -263,19 +314,19 @@ private:
                     return WriteValueSlot<StringType>(entry, slot, prototypeSlot);
                 break;
             case FloatType:
-                if (dynamic_cast<ValueSlot<FloatType>*>(&slot))
+                if (IsValueSlot<FloatType>(slot))
                     return WriteValueSlot<FloatType>(entry, slot, prototypeSlot);
                 break;
             case Vec2Type:
-                if (dynamic_cast<ValueSlot<Vec2Type>*>(&slot))
+                if (IsValueSlot<Vec2Type>(slot))
                     return WriteValueSlot<Vec2Type>(entry, slot, prototypeSlot);
                 break;
             case Vec3Type:
-                if (dynamic_cast<ValueSlot<Vec3Type>*>(&slot))
+                if (IsValueSlot<Vec3Type>(slot))
                     return WriteValueSlot<Vec3Type>(entry, slot, prototypeSlot);
                 break;
             case Vec4Type:
-                if (dynamic_cast<ValueSlot<Vec4Type>*>(&slot))
+                if (IsValueSlot<Vec4Type>(slot))
                     return WriteValueSlot<Vec4Type>(entry, slot, prototypeSlot);
                 break;
             default: break;
@@ -288,22 +339,27 @@ private:
     template <int N>
     bool WriteValueSlot(const DocumentNode& entry, Slot& slot, const Slot* prototypeSlot) {
         auto& valueSlot = static_cast<ValueSlot<N>&>(slot);
-        auto* prototypeValueSlot = dynamic_cast<const ValueSlot<N>*>(prototypeSlot);
-        const ValueOf<N> classDefault =
-            prototypeValueSlot ? prototypeValueSlot->Default() : ValueOf<N>();
+        // Same name, so the same class in all but a hostile case: checked all the same.
+        auto* prototypeValueSlot = prototypeSlot && typeid(*prototypeSlot) == typeid(slot)
+                                       ? static_cast<const ValueSlot<N>*>(prototypeSlot)
+                                       : dynamic_cast<const ValueSlot<N>*>(prototypeSlot);
         Node* source = slot.RawSource();
         const bool connected = source && source != &valueSlot.DefaultNode();
-        const int32_t* id = connected ? IdOf(entry, slot, source) : nullptr;
         // A string slot takes no connection.
-        if (N == StringType) id = nullptr;
-        if (!id && SameBits(valueSlot.Default(), classDefault)) return false;
-        out += "{\"default\": ";
-        AppendValue(out, valueSlot.Default());
-        if (id) {
-            out += ", \"id\": ";
-            AppendInt(out, *id);
+        const int32_t* id = connected && N != StringType ? IdOf(entry, slot, source) : nullptr;
+        if (!id) {
+            const bool atClassDefault =
+                prototypeValueSlot ? SameBits(valueSlot.Default(), prototypeValueSlot->Default())
+                                   : SameBits(valueSlot.Default(), ValueOf<N>());
+            if (atClassDefault) return false;
         }
-        out += '}';
+        out.Put("{\"default\": ");
+        PutValue(out, valueSlot.Default());
+        if (id) {
+            out.Put(", \"id\": ");
+            out.Int(*id);
+        }
+        out.Put('}');
         return true;
     }
 
@@ -315,34 +371,44 @@ private:
             if (!source || slot.UsesDefault()) return false;
             const int32_t* id = IdOf(entry, slot, source);
             if (!id) return false;
-            AppendInt(out, *id);
+            out.Int(*id);
             return true;
         }
         bool any = false;
         for (Node* source : slot.RawSources()) {
             const int32_t* id = IdOf(entry, slot, source);
             if (!id) continue;
-            out += any ? ", " : "[";
+            if (any) out.Put(", ");
+            else out.Put('[');
             any = true;
-            AppendInt(out, *id);
+            out.Int(*id);
         }
-        if (any) out += ']';
+        if (any) out.Put(']');
         return any;
     }
 
     const int32_t* IdOf(const DocumentNode& entry, const Slot& slot, Node* source) {
-        auto found = ids.find(source);
-        if (found != ids.end()) return &found->second;
+        // Connections mostly reach nodes listed nearby, which were just written
+        // and are still in the cache; the table is for the rest.
+        const size_t from = current > NearbyNodes ? current - NearbyNodes : 0;
+        const size_t to = std::min(nodes.size(), current + NearbyNodes + 1);
+        for (size_t index = from; index < to; ++index)
+            if (nodes[index].node == source) return &nodes[index].id;
+        if (!ids) ids = std::make_unique<IdsByNode>(nodes);
+        if (const int32_t* id = ids->Find(source)) return id;
         LOG_ERROR("Node %d, slot \"%s\": connected to a node outside the document; not written",
                   entry.id, slot.Name().c_str());
         return nullptr;
     }
 
+    static constexpr size_t NearbyNodes = 8;
+
     const std::vector<DocumentNode>& nodes;
-    std::unordered_map<const Node*, int32_t> ids;
+    size_t current = 0;              // the index of the node being written
+    std::unique_ptr<IdsByNode> ids;  // made when a connection reaches beyond the nearby nodes
     ClassPrototypes prototypes;
     std::vector<uint32_t> order;  // spline keys in insertion order
-    std::string out;
+    JSONTextOut out;
 };
 
 // The file a chain of symbolic links ends at (path itself when it is no link),
@@ -362,7 +428,11 @@ std::string FollowLinks(const std::string& path) {
 }  // namespace
 
 std::string SaveDocument(const std::vector<DocumentNode>& nodes) {
-    return DocumentWriter(nodes).Text();
+    return DocumentWriter(nodes, std::string()).Text();
+}
+
+void SaveDocument(const std::vector<DocumentNode>& nodes, std::string& text) {
+    text = DocumentWriter(nodes, std::move(text)).Text();
 }
 
 bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,

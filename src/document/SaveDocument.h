@@ -14,6 +14,8 @@
 // ones). A node of a class that has no name, or a connection to a node outside
 // the list, cannot be written: it is left out with a logged Error.
 std::string SaveDocument(const std::vector<DocumentNode>& nodes);
+// The same text into text, reusing its memory: for callers that save often.
+void SaveDocument(const std::vector<DocumentNode>& nodes, std::string& text);
 
 // SaveDocument written to path through a temporary file beside the target,
 // synced and renamed over it; a symbolic link is followed and the file it

@@ -37,15 +37,15 @@ protected:
 
     // program with arguments in folder, without a display, as on a server.
     CommandRun Start(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& folder) {
+                     const std::string& folder) {
         CommandRun run;
         run.result = RunChild(program, arguments, folder,
                               {{"DISPLAY", std::nullopt},
                                {"WAYLAND_DISPLAY", std::nullopt},
                                {"ASAN_OPTIONS", std::string("detect_leaks=0")},
                                {"CADENCE", Program}},
-                              (temp.path / ("run" + std::to_string(++runs) + ".log")).string(),
-                              120, run.output);
+                              (temp.path / ("run" + std::to_string(++runs) + ".log")).string(), 120,
+                              run.output);
         EXPECT_TRUE(run.result.exited) << program << " did not end: " << run.output;
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
         return run;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(Commands, TheBundledProductionIsCanonical) {
     CommandRun run = Cadence({"format", "--check", "production/demo.vtr", "production/loading.vtr"},
-                      SourceFolder);
+                             SourceFolder);
     EXPECT_EQ(run.Status(), 0) << run.output;
 }
 
@@ -104,9 +104,11 @@ TEST_F(Commands, FormatLeavesADocumentThatDoesNotLoadAlone) {
 }
 
 TEST_F(Commands, UsageErrorsExitWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"format"}, {"format", "--check"}, {"format", "--fast", "demo.vtr"},
-        {"check", "a", "b"}, {"info", "a.vtr", "b.vtr"}};
+    const std::vector<std::vector<std::string>> cases = {{"format"},
+                                                         {"format", "--check"},
+                                                         {"format", "--fast", "demo.vtr"},
+                                                         {"check", "a", "b"},
+                                                         {"info", "a.vtr", "b.vtr"}};
     for (const std::vector<std::string>& arguments : cases) {
         CommandRun run = Cadence(arguments, Production());
         EXPECT_EQ(run.Status(), 2) << arguments[0] << ": " << run.output;
@@ -205,7 +207,8 @@ TEST_F(Commands, CheckNamesWhatWouldStopThePlayer) {
         CommandRun run = Cadence({"check"}, (production.path / "production").string());
         EXPECT_EQ(run.Status(), c.status) << run.output;
         for (const std::string& fragment : c.fragments)
-            EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n" << run.output;
+            EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n"
+                                                                    << run.output;
     }
 }
 

@@ -292,8 +292,7 @@ TEST_F(SaveDocumentTest, SplineKeysKeepTheOrderTheyWereAddedIn) {
 }
 
 TEST_F(SaveDocumentTest, ConnectionsToNodesOutsideTheListAreReportedAndLeftOut) {
-    std::vector<DocumentNode> nodes =
-        Load(R"({"nodes": [{"node": "Float", "id": 1, "value": 3},
+    std::vector<DocumentNode> nodes = Load(R"({"nodes": [{"node": "Float", "id": 1, "value": 3},
                            {"node": "Floats To Vec3", "id": 2, "slots": {"X": {"default": 0, "id": 1}}},
                            {"node": "Graph", "id": 3, "slots": {"nodes": [1, 2]}}]})");
     nodes.erase(nodes.begin());
@@ -305,14 +304,17 @@ TEST_F(SaveDocumentTest, ConnectionsToNodesOutsideTheListAreReportedAndLeftOut) 
 }
 
 TEST_F(SaveDocumentTest, NewNodesFollowTheLoadedOnes) {
-    std::vector<DocumentNode> nodes = Load(R"({"nodes": [{"node": "Float", "id": 4, "value": 1}]})");
+    std::vector<DocumentNode> nodes =
+        Load(R"({"nodes": [{"node": "Float", "id": 4, "value": 1}]})");
     Node* added = NodeClassRegistry::Instance().Find("Vec3")->Create();
     nodes.push_back(DocumentNode{9, added});
     const std::string saved = SaveDocument(nodes);
     delete added;
     EXPECT_LT(saved.find("\"id\": 4"), saved.find("\"id\": 9")) << saved;
-    EXPECT_NE(saved.find("\"node\": \"Vec3\",\n      \"id\": 9,\n      \"value\": {\"x\": 0, \"y\": 0, \"z\": 0}"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(
+            "\"node\": \"Vec3\",\n      \"id\": 9,\n      \"value\": {\"x\": 0, \"y\": 0, \"z\": 0}"),
+        std::string::npos)
         << saved;
 }
 

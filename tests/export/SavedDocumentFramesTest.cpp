@@ -51,8 +51,8 @@ TEST(SavedDocumentFrames, AreTheFramesOfTheDocumentItWasSavedFrom) {
         int index = 0;
         for (const fs::path& folder : {written, saved}) {
             const std::string png = (temp.path / (std::to_string(index) + ".png")).string();
-            ExportRun run = ExportProgram::Export({"--size", "160x90", "--beat", beat, png},
-                                                  folder.string());
+            ExportRun run =
+                ExportProgram::Export({"--size", "160x90", "--beat", beat, png}, folder.string());
             EXPECT_EQ(run.result.exitStatus, 0) << run.log;
             frames[index++] = TempFolder::Read(png);
         }
