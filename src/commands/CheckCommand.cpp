@@ -9,7 +9,7 @@
 
 #include "app/ProductionFiles.h"
 #include "app/ShaderFolder.h"
-#include "app/StartUp.h"
+#include "app/ProductionSession.h"
 #include "commands/LogTally.h"
 #include "commands/OffscreenEngine.h"
 #include "document/LoadDocument.h"
@@ -98,7 +98,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments) {
             RequiredStubsPresent();
             CheckDocument(ProductionFiles::LoadingDocument, false, tally);
             CheckDocument(ProductionFiles::Document, true, tally);
-            ReportPassesWithoutProgram();
+            ProductionSession::ReportPassesWithoutProgram();
             CheckMusic();
         }
     }
