@@ -23,6 +23,13 @@ bool ParseBeat(const std::string& value, PreviewOptions& options) {
     return true;
 }
 
+// Checked when the port opens, where the reason can be told.
+bool ParseControl(const std::string& value, PreviewOptions& options) {
+    if (value.empty()) return false;
+    options.controlAddress = value;
+    return true;
+}
+
 struct OptionRow {
     const char* name;
     const char* valueHint;  // for the error message
@@ -32,6 +39,7 @@ struct OptionRow {
 const OptionRow Options[] = {
     {"--size", "WxH, e.g. 1280x720", ParseSize},
     {"--beat", "a beat number, 0 or more", ParseBeat},
+    {"--control", "a port number or a socket path containing \"/\"", ParseControl},
 };
 
 }  // namespace
@@ -64,6 +72,6 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
 }
 
 const char* PreviewUsage() {
-    return "cadence --preview [--size WxH] [--beat B] [--anisotropy N] [--shadow-size N] "
-           "[--samples N] [--quality draft]";
+    return "cadence --preview [--size WxH] [--beat B] [--control ADDRESS] [--anisotropy N] "
+           "[--shadow-size N] [--samples N] [--quality draft]";
 }

@@ -41,6 +41,7 @@ void BuildStatus(const OverlayState& state) {
     ImGui::Text("%s", control.Paused() ? "paused" : "playing");
     const LoopRegion& loop = control.Loop();
     if (loop.Active()) ImGui::Text("loop %.2f to %.2f", loop.startInBeats, loop.endInBeats);
+    if (state.unsaved) ImGui::Text("unsaved edits");
     ImGui::End();
 }
 

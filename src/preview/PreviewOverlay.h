@@ -18,6 +18,7 @@ struct OverlayState {
     const ProblemLog* problems = nullptr;
     float framesPerSecond = 0.0f;
     float frameMs = 0.0f;
+    bool unsaved = false;  // the document differs from its file
 };
 
 class PreviewOverlay {

@@ -1,6 +1,12 @@
 #include "preview/PreviewRun.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "app/ProductionFiles.h"
+#include "graph/Document.h"
+#include "graph/PropertiesNode.h"
+#include "scene/MovieNode.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "system/Logger.h"
@@ -47,6 +53,7 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     ReloadResult result = reload();
     // A refused change leaves the old problems standing, before the new ones.
     if (result.failed) problems.Prepend(before);
+    if (result.production) AttachDocument();
     if (result.production && session.Started()) StartPlayback();
     if (result.music) {
         audio.ReplaceMusic(MusicFile);
@@ -61,6 +68,14 @@ void PreviewRun::HandleKeys(bool& quit) {
             case PreviewKey::Quit: quit = true; return;
             case PreviewKey::ToggleOverlay: overlayShown = !overlayShown; break;
             case PreviewKey::Reload: ApplyReload([this] { return session.ReloadAll(); }); break;
+            case PreviewKey::Save: {
+                std::string file, error;
+                size_t bytes = 0;
+                Save(file, bytes, error);
+                break;
+            }
+            case PreviewKey::Undo: edits.Undo(); break;
+            case PreviewKey::Redo: edits.Redo(); break;
             default: control.Handle(key); break;
         }
     }
@@ -74,6 +89,7 @@ void PreviewRun::DrawOverlay(float frameMs) {
     state.movie = session.Started() ? session.CurrentPlayback().movie : nullptr;
     state.problems = &problems;
     state.frameMs = frameMs;
+    state.unsaved = edits.HasDocument() && edits.Unsaved();
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
@@ -86,8 +102,19 @@ void PreviewRun::Begin() {
     if (imgui.Start(window.Window())) window.SetOverlay(&imgui);
     watcher.Start(".");
     if (session.Start(
-            Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx()))))
+            Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx())))) {
+        AttachDocument();
         StartPlayback();
+    }
+    if (!options.controlAddress.empty()) {
+        // The loop draws frames while paused too, so it meets queued requests
+        // without being woken; a loop that waits for events would set
+        // controlServer.SetWakeUp here, before Start.
+        std::string error;
+        if (controlServer.Start(options.controlAddress, error))
+            LOG_INFO("Control port listening on %s", controlServer.Address().c_str());
+        else LOG_ERROR("%s", error.c_str());
+    }
     lastFrameMs = clock.NowMs();
 }
 
@@ -100,10 +127,17 @@ bool PreviewRun::Frame() {
     uint32_t nowMs = clock.NowMs();
     for (const std::string& path : watcher.TakeChanges()) debouncer.Add(path, nowMs);
     std::vector<std::string> settled = debouncer.TakeSettled(nowMs);
+    FilterOwnAndConflictingSaves(settled);
     if (!settled.empty()) {
         ApplyReload([this, &settled] { return session.Apply(settled); });
         ++savesApplied;
     }
+
+    // Requests are applied between frames; the frame drawn next shows them.
+    controlServer.AnswerPending(
+        [this](std::string_view line) { return dispatcher.Handle(line); },
+        [] { return ControlDispatcher::LineTooLongReply(ControlServer::MaxLineBytes); });
+    FollowTimeline();
 
     control.Update(clock.NowMs());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
@@ -111,9 +145,76 @@ bool PreviewRun::Frame() {
     lastFrameMs = nowMs;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
     DrawOverlay(smoothedFrameMs);
-    window.SetTitle(control.Title());
+    window.SetTitle(Title());
     window.Present();
     return true;
+}
+
+void PreviewRun::AttachDocument() {
+    edits.Attach(session.Started() ? &session.Elements() : nullptr);
+}
+
+std::string PreviewRun::Title() const {
+    return control.Title() + (edits.HasDocument() && edits.Unsaved() ? " \u00b7 unsaved" : "");
+}
+
+TransportState PreviewRun::Transport() const {
+    TransportState state;
+    state.beat = control.TimeInBeats();
+    state.length = control.LengthInBeats();
+    state.beatsPerMinute = control.BeatsPerMinute();
+    state.playing = !control.Paused();
+    state.looping = control.Loop().Active();
+    state.loopFrom = control.Loop().startInBeats;
+    state.loopTo = control.Loop().endInBeats;
+    return state;
+}
+
+bool PreviewRun::Save(std::string& file, size_t& bytes, std::string& error) {
+    file = ProductionFiles::Document;
+    if (!edits.Save(file, bytes, error)) {
+        LOG_ERROR("%s", error.c_str());
+        return false;
+    }
+    size_t length = 0;
+    std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file), &length);
+    lastSavedText.assign(text ? text.get() : "", text ? length : 0);
+    LOG_INFO("Saved %s (%zu bytes)", file.c_str(), bytes);
+    return true;
+}
+
+void PreviewRun::FilterOwnAndConflictingSaves(std::vector<std::string>& settled) {
+    auto document = std::find(settled.begin(), settled.end(), ProductionFiles::Document);
+    if (document == settled.end()) return;
+    size_t length = 0;
+    std::unique_ptr<char[]> text =
+        System::ReadFile(System::ToWide(ProductionFiles::Document), &length);
+    const bool ownSave =
+        text && !lastSavedText.empty() && std::string_view(text.get(), length) == lastSavedText;
+    if (ownSave) {
+        settled.erase(document);
+        return;
+    }
+    if (!edits.HasDocument() || !edits.Unsaved()) return;
+    settled.erase(document);
+    LOG_WARNING(
+        "%s changed on disk; the unsaved edits stay: Ctrl+S overwrites the file, F5 "
+        "reloads it and drops the edits",
+        ProductionFiles::Document);
+}
+
+void PreviewRun::FollowTimeline() {
+    if (!session.Started() || !edits.HasDocument()) return;
+    const Playback& playback = session.CurrentPlayback();
+    if (!playback.movie || !playback.production || !playback.production->properties.Get()) return;
+    const float length = playback.movie->GetLength();
+    const float beatsPerMinute = playback.production->properties.Get()->bpm.Value();
+    std::vector<float> starts = session.ClipStarts();
+    std::sort(starts.begin(), starts.end());
+    if (length == control.LengthInBeats() && beatsPerMinute == control.BeatsPerMinute() &&
+        starts == control.ClipStarts())
+        return;
+    control.ChangeProduction(beatsPerMinute, length, std::move(starts), clock.NowMs());
 }
 
 void PreviewRun::Run() {
