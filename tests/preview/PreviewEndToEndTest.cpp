@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -202,6 +206,104 @@ TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
     preview.Signal(SIGTERM);
     preview.Wait(DeadlineSeconds);
     EXPECT_FALSE(fs::exists(temp.path / "production" / "imgui.ini"));
+}
+
+// One request at a time over the preview's control socket.
+class ControlClient {
+public:
+    explicit ControlClient(const std::string& path) {
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        path.copy(name.sun_path, sizeof name.sun_path - 1);
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        timeval patience{DeadlineSeconds, 0};
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        connected = connect(socket, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
+    }
+    ~ControlClient() { close(socket); }
+
+    // The reply line, or empty when none came.
+    std::string Ask(const std::string& request) {
+        const std::string line = request + "\n";
+        if (send(socket, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) return "";
+        for (;;) {
+            const size_t end = received.find('\n');
+            if (end != std::string::npos) {
+                std::string reply = received.substr(0, end);
+                received.erase(0, end + 1);
+                return reply;
+            }
+            char chunk[4096];
+            const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
+            if (count <= 0) return "";
+            received.append(chunk, static_cast<size_t>(count));
+        }
+    }
+
+    int socket = -1;
+    bool connected = false;
+    std::string received;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(PreviewEndToEndTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTitle) {
+    const std::string socketPath = (temp.path / "control.sock").string();
+    StartPreview({"--size", "320x180", "--control", socketPath});
+    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+        << preview.Output();
+    ControlClient client(socketPath);
+    ASSERT_TRUE(client.connected);
+    EXPECT_NE(client.Ask(R"({"do": "pause", "tag": 1})").find(R"("tag":1)"), std::string::npos);
+    // The clip on track 1 moves to track 0 and past the end: the movie grows.
+    EXPECT_NE(
+        client.Ask(R"({"do": "set", "id": 6, "slot": "Track", "value": 0})").find(R"("ok":true)"),
+        std::string::npos);
+    const std::string moved =
+        client.Ask(R"({"do": "set", "id": 6, "slot": "Start time", "value": 30})");
+    EXPECT_NE(moved.find(R"("Start time":{"default":30})"), std::string::npos) << moved;
+    const std::string state = client.Ask(R"({"do": "state"})");
+    EXPECT_NE(state.find(R"("length":34)"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("unsaved":true,"undo":2,"redo":0)"), std::string::npos) << state;
+    EXPECT_NE(client.Ask(R"({"do": "seek", "beat": "x"})").find(R"("ok":false)"),
+              std::string::npos);
+    std::string title =
+        WaitForTitleWith([](const std::string& text) { return EndsWith(text, " unsaved"); });
+    EXPECT_TRUE(EndsWith(title, " " + Dot + " unsaved")) << title;
+
+    std::string ignored;
+    Tool({"key", "--window", windowId, "ctrl+s"}, ignored);
+    ASSERT_TRUE(preview.WaitForOutput("Saved demo.vtr (", DeadlineSeconds)) << preview.Output();
+    title = WaitForTitleWith([](const std::string& text) { return !EndsWith(text, " unsaved"); });
+    EXPECT_FALSE(EndsWith(title, "unsaved")) << title;
+    const std::string saved = TempFolder::Read(temp.path / "production" / "demo.vtr");
+    EXPECT_NE(saved.find("\"Start time\": {\"default\": 30}"), std::string::npos) << saved;
+
+    Tool({"key", "--window", windowId, "ctrl+z"}, ignored);
+    EXPECT_TRUE(preview.WaitForOutput("Undid: set node 6 \"Start time\" to 30", DeadlineSeconds))
+        << preview.Output();
+    title = WaitForTitleWith([](const std::string& text) { return EndsWith(text, " unsaved"); });
+    EXPECT_TRUE(EndsWith(title, " " + Dot + " unsaved")) << title;
+    EXPECT_NE(client.Ask(R"({"do": "state"})").find(R"("undo":1,"redo":1)"), std::string::npos);
+
+    // A change on disk now must not drop the edit.
+    temp.Write("production/demo.vtr", Production);
+    EXPECT_TRUE(
+        preview.WaitForOutput("demo.vtr changed on disk; the unsaved edits stay", DeadlineSeconds))
+        << preview.Output();
+
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    const std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    // Its own save never came back as a reload.
+    EXPECT_EQ(log.find("Reloaded demo.vtr"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(socketPath));
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 }  // namespace
