@@ -44,6 +44,14 @@ bool EditSession::Redo() {
     return true;
 }
 
+bool EditSession::WriteCopy(const std::string& path, std::string& error) const {
+    if (!nodes) {
+        error = "No document is loaded.";
+        return false;
+    }
+    return SaveDocumentFile(path, *nodes, error);
+}
+
 bool EditSession::Save(const std::string& path, size_t& bytes, std::string& error) {
     if (!nodes) {
         error = "No document is loaded.";

@@ -37,6 +37,10 @@ public:
     // the size written. False with the reason in error, nothing marked.
     bool Save(const std::string& path, size_t& bytes, std::string& error);
 
+    // Writes the document to path (atomically) without marking it saved: a
+    // copy kept against a crash. False with the reason in error.
+    bool WriteCopy(const std::string& path, std::string& error) const;
+
 private:
     std::vector<DocumentNode>* nodes = nullptr;
     std::unordered_map<int, Node*> byId;

@@ -1,6 +1,7 @@
 #include "preview/PreviewRun.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "app/ProductionFiles.h"
@@ -16,6 +17,9 @@ namespace {
 
 const std::wstring MusicFile = System::ToWide(ProductionFiles::Music);
 constexpr float FrameTimeSmoothing = 0.1f;  // weight of the newest frame in the shown average
+constexpr uint32_t AutosaveEveryMs = 30000;
+const std::string AutosaveFile = std::string(ProductionFiles::Document) + ".autosave";
+const char* const EscapeQuestion = "Unsaved edits: Escape again quits without saving, Ctrl+S saves";
 
 }  // namespace
 
@@ -64,8 +68,18 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
 
 void PreviewRun::HandleKeys(bool& quit) {
     for (PreviewKey key : window.TakeKeys()) {
+        const bool armed = escapeArmed;
+        escapeArmed = false;  // any other key takes the question back
         switch (key) {
-            case PreviewKey::Quit: quit = true; return;
+            case PreviewKey::Quit:
+                if (!armed && edits.HasDocument() && edits.Unsaved()) {
+                    escapeArmed = true;
+                    LOG_WARNING("%s", EscapeQuestion);
+                    break;
+                }
+                quit = true;
+                quitByKey = true;
+                return;
             case PreviewKey::ToggleOverlay: overlayShown = !overlayShown; break;
             case PreviewKey::Reload: ApplyReload([this] { return session.ReloadAll(); }); break;
             case PreviewKey::Save: {
@@ -90,6 +104,7 @@ void PreviewRun::DrawOverlay(float frameMs) {
     state.problems = &problems;
     state.frameMs = frameMs;
     state.unsaved = edits.HasDocument() && edits.Unsaved();
+    state.notice = escapeArmed ? EscapeQuestion : nullptr;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
@@ -106,6 +121,7 @@ void PreviewRun::Begin() {
         AttachDocument();
         StartPlayback();
     }
+    ReportNewerAutosave();
     if (!options.controlAddress.empty()) {
         // The loop draws frames while paused too, so it meets queued requests
         // without being woken; a loop that waits for events would set
@@ -138,6 +154,7 @@ bool PreviewRun::Frame() {
         [this](std::string_view line) { return dispatcher.Handle(line); },
         [] { return ControlDispatcher::LineTooLongReply(ControlServer::MaxLineBytes); });
     FollowTimeline();
+    AutosaveWhenDue(clock.NowMs());
 
     control.Update(clock.NowMs());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
@@ -180,6 +197,9 @@ bool PreviewRun::Save(std::string& file, size_t& bytes, std::string& error) {
     std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file), &length);
     lastSavedText.assign(text ? text.get() : "", text ? length : 0);
     LOG_INFO("Saved %s (%zu bytes)", file.c_str(), bytes);
+    std::error_code ignored;  // there may be none
+    std::filesystem::remove(AutosaveFile, ignored);
+    autosaveDueMs = 0;
     return true;
 }
 
@@ -217,8 +237,42 @@ void PreviewRun::FollowTimeline() {
     control.ChangeProduction(beatsPerMinute, length, std::move(starts), clock.NowMs());
 }
 
+void PreviewRun::AutosaveWhenDue(uint32_t nowMs) {
+    if (!edits.HasDocument() || !edits.Unsaved()) {
+        autosaveDueMs = 0;
+        return;
+    }
+    if (autosaveDueMs == 0) autosaveDueMs = nowMs + AutosaveEveryMs;
+    if (static_cast<int32_t>(nowMs - autosaveDueMs) < 0) return;
+    WriteAutosave();
+    autosaveDueMs = nowMs + AutosaveEveryMs;
+}
+
+void PreviewRun::WriteAutosave() {
+    std::string error;
+    if (edits.WriteCopy(AutosaveFile, error))
+        LOG_INFO("Wrote %s: the edits are not saved in %s", AutosaveFile.c_str(),
+                 ProductionFiles::Document);
+    else LOG_ERROR("%s", error.c_str());
+}
+
+void PreviewRun::ReportNewerAutosave() {
+    std::error_code missing;
+    const auto autosaved = std::filesystem::last_write_time(AutosaveFile, missing);
+    if (missing) return;
+    const auto saved = std::filesystem::last_write_time(ProductionFiles::Document, missing);
+    if (!missing && autosaved <= saved) return;
+    LOG_WARNING(
+        "%s is newer than %s: it holds edits that were never saved; nothing is loaded "
+        "from it (rename it to %s to use them)",
+        AutosaveFile.c_str(), ProductionFiles::Document, ProductionFiles::Document);
+}
+
 void PreviewRun::Run() {
     Begin();
     while (window.IsRunning() && Frame()) {}
+    // Ended by a signal or by closing the window: keep the edits. A second
+    // Escape is the user's choice to drop them.
+    if (!quitByKey && edits.HasDocument() && edits.Unsaved()) WriteAutosave();
     LOG_INFO("Preview closed at beat %.2f", control.TimeInBeats());
 }

@@ -87,6 +87,11 @@ private:
     void FilterOwnAndConflictingSaves(std::vector<std::string>& settled);
     // Edits may have moved clips or changed the tempo: the transport follows.
     void FollowTimeline();
+    // Writes demo.vtr.autosave while there are unsaved edits, at most every so often.
+    void AutosaveWhenDue(uint32_t nowMs);
+    void WriteAutosave();
+    // One Warning when an autosave newer than demo.vtr is lying there.
+    void ReportNewerAutosave();
 
     const PreviewOptions& options;
     SdlAudio& audio;
@@ -103,7 +108,10 @@ private:
     EditSession edits;
     ControlDispatcher dispatcher{edits, *this};
     ControlServer controlServer;
-    std::string lastSavedText;  // what the last save wrote, to know it when the watcher reports it
+    std::string lastSavedText;   // what the last save wrote, to know it when the watcher reports it
+    uint32_t autosaveDueMs = 0;  // 0 while nothing is unsaved
+    bool escapeArmed = false;    // Escape was pressed once with unsaved edits
+    bool quitByKey = false;
     bool overlayShown = true;
     bool playbackStarted = false;  // the first successful start places the playhead at --beat
     float smoothedFrameMs = 0.0f;

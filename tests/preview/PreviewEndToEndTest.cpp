@@ -295,15 +295,54 @@ TEST_F(PreviewEndToEndTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTi
         preview.WaitForOutput("demo.vtr changed on disk; the unsaved edits stay", DeadlineSeconds))
         << preview.Output();
 
+    // Escape asks once while edits are unsaved; the second quits without saving.
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    EXPECT_TRUE(preview.WaitForOutput(
+        "Unsaved edits: Escape again quits without saving, Ctrl+S saves", DeadlineSeconds))
+        << preview.Output();
     Tool({"key", "--window", windowId, "Escape"}, ignored);
     ChildResult result = preview.Wait(DeadlineSeconds);
     const std::string log = preview.Output();
     EXPECT_EQ(result.exitStatus, 0) << log;
+    EXPECT_FALSE(fs::exists(temp.path / "production" / "demo.vtr.autosave"));
     // Its own save never came back as a reload.
     EXPECT_EQ(log.find("Reloaded demo.vtr"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(socketPath));
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
+TEST_F(PreviewEndToEndTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
+    const std::string socketPath = (temp.path / "control.sock").string();
+    StartPreview({"--size", "320x180", "--control", socketPath});
+    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+        << preview.Output();
+    ControlClient client(socketPath);
+    ASSERT_TRUE(client.connected);
+    EXPECT_NE(client.Ask(R"({"do": "set", "id": 5, "slot": "Clip Length", "value": 12})")
+                  .find(R"("ok":true)"),
+              std::string::npos);
+    const std::string original = TempFolder::Read(temp.path / "production" / "demo.vtr");
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    EXPECT_TRUE(result.exited) << preview.Output();
+    EXPECT_EQ(TempFolder::Read(temp.path / "production" / "demo.vtr"), original);
+    const std::string autosaved = TempFolder::Read(temp.path / "production" / "demo.vtr.autosave");
+    EXPECT_NE(autosaved.find("\"Clip Length\": {\"default\": 12}"), std::string::npos)
+        << autosaved << preview.Output();
+
+    // The next start names it and loads demo.vtr as it is.
+    ChildProcess again;
+    ASSERT_TRUE(again.Start(PlayerPath, {"--preview", "--size", "320x180"},
+                            (temp.path / "production").string(),
+                            {{"DISPLAY", display->Name()},
+                             {"SDL_AUDIODRIVER", std::string("dummy")},
+                             {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                            (temp.path / "again.log").string()));
+    EXPECT_TRUE(again.WaitForOutput("demo.vtr.autosave is newer than demo.vtr", DeadlineSeconds))
+        << again.Output();
+    again.Signal(SIGTERM);
+    again.Wait(DeadlineSeconds);
 }
 
 }  // namespace
