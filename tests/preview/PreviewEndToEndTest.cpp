@@ -250,13 +250,24 @@ bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST_F(PreviewEndToEndTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTitle) {
+// The preview on a control socket in the temporary folder, with a client on it.
+class PreviewControlTest : public PreviewEndToEndTest {
+protected:
+    void StartWithControl() {
+        StartPreview({"--size", "320x180", "--control", socketPath});
+        ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+            << preview.Output();
+        control = std::make_unique<ControlClient>(socketPath);
+        ASSERT_TRUE(control->connected);
+    }
+
     const std::string socketPath = (temp.path / "control.sock").string();
-    StartPreview({"--size", "320x180", "--control", socketPath});
-    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
-        << preview.Output();
-    ControlClient client(socketPath);
-    ASSERT_TRUE(client.connected);
+    std::unique_ptr<ControlClient> control;
+};
+
+TEST_F(PreviewControlTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTitle) {
+    StartWithControl();
+    ControlClient& client = *control;
     EXPECT_NE(client.Ask(R"({"do": "pause", "tag": 1})").find(R"("tag":1)"), std::string::npos);
     // The clip on track 1 moves to track 0 and past the end: the movie grows.
     EXPECT_NE(
@@ -312,13 +323,9 @@ TEST_F(PreviewEndToEndTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTi
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
-TEST_F(PreviewEndToEndTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
-    const std::string socketPath = (temp.path / "control.sock").string();
-    StartPreview({"--size", "320x180", "--control", socketPath});
-    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
-        << preview.Output();
-    ControlClient client(socketPath);
-    ASSERT_TRUE(client.connected);
+TEST_F(PreviewControlTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
+    StartWithControl();
+    ControlClient& client = *control;
     EXPECT_NE(client.Ask(R"({"do": "set", "id": 5, "slot": "Clip Length", "value": 12})")
                   .find(R"("ok":true)"),
               std::string::npos);
