@@ -134,18 +134,35 @@ bool SavedElements(const EditSession& session, rapidjson::Document& saved, Excha
     return true;
 }
 
-bool AddElement(const EditSession& session, int id, Exchange& exchange) {
-    rapidjson::Document saved;
-    if (!SavedElements(session, saved, exchange)) return false;
-    for (const Value& element : saved["nodes"].GetArray()) {
-        auto found = element.FindMember("id");
-        if (found == element.MemberEnd() || !found->value.IsInt() || found->value.GetInt() != id)
-            continue;
-        exchange.Add("element", Value(element, exchange.allocator));
-        return true;
+// The text of element id in a saved document, found by the writer's layout:
+// each element opens with "    {" and closes with "    }" on lines of their
+// own, its id on the line after "node" (text inside strings is escaped, so no
+// line break of it can be mistaken for one). Empty when it is not there.
+std::string_view ElementText(std::string_view saved, int id) {
+    const std::string idLine = "\n      \"id\": " + std::to_string(id);
+    for (size_t at = saved.find(idLine); at != std::string_view::npos;
+         at = saved.find(idLine, at + 1)) {
+        const size_t after = at + idLine.size();
+        if (after >= saved.size() || (saved[after] != ',' && saved[after] != '\n')) continue;
+        const size_t start = saved.rfind("\n    {\n", at);
+        const size_t end = saved.find("\n    }", at);
+        if (start == std::string_view::npos || end == std::string_view::npos) return {};
+        return saved.substr(start + 1, end + 6 - (start + 1));
     }
-    return exchange.Fail("The node with the id " + std::to_string(id) +
-                         " is of a class documents cannot hold.");
+    return {};
+}
+
+// Only the element is read back: a document is far larger than one node.
+bool AddElement(const EditSession& session, int id, Exchange& exchange) {
+    const std::string saved = SaveDocument(session.Nodes());
+    const std::string_view text = ElementText(saved, id);
+    rapidjson::Document element;
+    if (!text.empty()) element.Parse(text.data(), text.size());
+    if (text.empty() || element.HasParseError() || !element.IsObject())
+        return exchange.Fail("The node with the id " + std::to_string(id) +
+                             " is of a class documents cannot hold.");
+    exchange.Add("element", Value(element, exchange.allocator));
+    return true;
 }
 
 bool AddNodes(const EditSession& session, Exchange& exchange) {
