@@ -42,9 +42,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -69,6 +66,7 @@
 #include "render/GLObjectCounts.h"
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
+#include "system/ControlClient.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -299,40 +297,6 @@ int SoakReloads(bool document, int count, int width, int height) {
     return status;
 }
 
-// One connection to the control socket, a request and its reply at a time.
-class ControlConnection {
-public:
-    explicit ControlConnection(const std::string& path) {
-        sockaddr_un name{};
-        name.sun_family = AF_UNIX;
-        path.copy(name.sun_path, sizeof name.sun_path - 1);
-        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        connected = connect(socket, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
-    }
-    ~ControlConnection() { close(socket); }
-    std::string Ask(const std::string& request) {
-        const std::string line = request + "\n";
-        if (send(socket, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) return "";
-        for (;;) {
-            const size_t end = received.find('\n');
-            if (end != std::string::npos) {
-                std::string reply = received.substr(0, end);
-                received.erase(0, end + 1);
-                return reply;
-            }
-            char chunk[65536];
-            const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
-            if (count <= 0) return "";
-            received.append(chunk, static_cast<size_t>(count));
-        }
-    }
-    bool connected = false;
-
-private:
-    int socket = -1;
-    std::string received;
-};
-
 // The id of the first node of class "Clip" in a "nodes" reply, or -1.
 int FirstClipId(const std::string& nodes) {
     const size_t clip = nodes.find("\"node\":\"Clip\"");
@@ -369,9 +333,9 @@ int SoakControlSets(int count, int width, int height) {
         std::vector<long> replyFrames;
         replyFrames.reserve(static_cast<size_t>(count));
         std::thread client([&] {
-            ControlConnection connection(socketPath);
+            ControlClient connection(socketPath);
             const int clip =
-                connection.connected ? FirstClipId(connection.Ask(R"({"do":"nodes"})")) : -1;
+                connection.Connected() ? FirstClipId(connection.Ask(R"({"do":"nodes"})")) : -1;
             if (clip < 0) {
                 ++failures;
                 finished = true;

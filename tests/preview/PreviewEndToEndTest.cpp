@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "system/ControlClient.h"
 #include "support/TempFolder.h"
 #include "support/TestProduction.h"
 #include "support/VirtualDisplay.h"
@@ -208,43 +205,6 @@ TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
     EXPECT_FALSE(fs::exists(temp.path / "production" / "imgui.ini"));
 }
 
-// One request at a time over the preview's control socket.
-class ControlClient {
-public:
-    explicit ControlClient(const std::string& path) {
-        sockaddr_un name{};
-        name.sun_family = AF_UNIX;
-        path.copy(name.sun_path, sizeof name.sun_path - 1);
-        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        timeval patience{DeadlineSeconds, 0};
-        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        connected = connect(socket, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
-    }
-    ~ControlClient() { close(socket); }
-
-    // The reply line, or empty when none came.
-    std::string Ask(const std::string& request) {
-        const std::string line = request + "\n";
-        if (send(socket, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) return "";
-        for (;;) {
-            const size_t end = received.find('\n');
-            if (end != std::string::npos) {
-                std::string reply = received.substr(0, end);
-                received.erase(0, end + 1);
-                return reply;
-            }
-            char chunk[4096];
-            const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
-            if (count <= 0) return "";
-            received.append(chunk, static_cast<size_t>(count));
-        }
-    }
-
-    int socket = -1;
-    bool connected = false;
-    std::string received;
-};
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -257,8 +217,8 @@ protected:
         StartPreview({"--size", "320x180", "--control", socketPath});
         ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
             << preview.Output();
-        control = std::make_unique<ControlClient>(socketPath);
-        ASSERT_TRUE(control->connected);
+        control = std::make_unique<ControlClient>(socketPath, DeadlineSeconds);
+        ASSERT_TRUE(control->Connected());
     }
 
     const std::string socketPath = (temp.path / "control.sock").string();
