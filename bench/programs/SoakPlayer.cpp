@@ -40,12 +40,24 @@
 //     The paused part begins once the pause is shown. The last line says
 //     whether the paused figure is within the bound of 2 % of one core; the
 //     exit status is 1 when it is not.
+//   cadence-soak --control-sets COUNT [WIDTHxHEIGHT]
+//     Runs the preview on the production, paused at beat 0, with its control
+//     port on a socket, and sends COUNT "set" requests over one connection,
+//     one at a time, moving the first clip's length back and forth. Samples
+//     as a reload run does, and reports how many frames each reply took:
+//       reply after N frames: median M, 99th percentile P
+//       growth X MB over N sets, GL objects +K
+//     The undo history keeps every step, so a little growth is expected.
 #include <dirent.h>
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +79,7 @@
 #include "render/GLObjectCounts.h"
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
+#include "system/ControlClient.h"
 #include "system/Logger.h"
 #include "system/System.h"
 
@@ -76,7 +89,8 @@ const char* const Usage =
     "usage: cadence-soak MINUTES [FRAMES_PER_SECOND] [WIDTHxHEIGHT]\n"
     "       cadence-soak --reload-stub COUNT [WIDTHxHEIGHT]\n"
     "       cadence-soak --reload-document COUNT [WIDTHxHEIGHT]\n"
-    "       cadence-soak --idle SECONDS [WIDTHxHEIGHT]\n";
+    "       cadence-soak --idle SECONDS [WIDTHxHEIGHT]\n"
+    "       cadence-soak --control-sets COUNT [WIDTHxHEIGHT]\n";
 
 // The stub the edits go to, and the line the second text adds after its body opens.
 const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shader";
@@ -389,6 +403,102 @@ int SoakIdle(double seconds, int width, int height) {
     return status;
 }
 
+// The id of the first node of class "Clip" in a "nodes" reply, or -1.
+int FirstClipId(const std::string& nodes) {
+    const size_t clip = nodes.find("\"node\":\"Clip\"");
+    const size_t id = clip == std::string::npos ? clip : nodes.rfind("\"id\":", clip);
+    return id == std::string::npos ? -1 : std::atoi(nodes.c_str() + id + 5);
+}
+
+int SoakControlSets(int count, int width, int height) {
+    char folder[] = "/tmp/cadence-soak-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string socketPath = std::string(folder) + "/control.sock";
+    SdlAudio audio;
+    audio.Open();
+    audio.LoadMusic(System::ToWide(ProductionFiles::Music));
+    SdlPreviewWindow window;
+    if (!window.Open(width, height)) return 1;
+    int status = 0;
+    {
+        PreviewOptions options;
+        options.widthPx = width;
+        options.heightPx = height;
+        options.controlAddress = socketPath;
+        PreviewRun run(options, audio, window);
+        run.Begin();
+        if (!run.Session().Started()) {
+            std::fprintf(stderr, "cadence-soak: the production did not start\n");
+            return 1;
+        }
+        run.Transport().Pause();
+        std::atomic<long> frames{0};
+        std::atomic<bool> finished{false};
+        std::atomic<int> failures{0};
+        std::atomic<size_t> answered{0};
+        std::vector<long> replyFrames;
+        replyFrames.reserve(static_cast<size_t>(count));
+        std::thread client([&] {
+            ControlClient connection(socketPath);
+            const int clip =
+                connection.Connected() ? FirstClipId(connection.Ask(R"({"do":"nodes"})")) : -1;
+            if (clip < 0) {
+                ++failures;
+                finished = true;
+                return;
+            }
+            for (int i = 0; i < count; ++i) {
+                const long sentAt = frames;
+                const std::string reply = connection.Ask(
+                    "{\"do\":\"set\",\"id\":" + std::to_string(clip) +
+                    ",\"slot\":\"Clip Length\",\"value\":" + (i % 2 ? "32" : "31") + "}");
+                if (reply.find("\"ok\":true") == std::string::npos) ++failures;
+                replyFrames.push_back(frames - sentAt);
+                ++answered;
+            }
+            finished = true;
+        });
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const int step = count / SampleCount > 0 ? count / SampleCount : 1;
+        Sample first, last;
+        bool firstTaken = false;
+        size_t sampledAt = 0, firstSampledAt = 0;
+        while (!finished) {
+            if (!run.Frame()) break;
+            ++frames;
+            const size_t done = answered;
+            if (done >= sampledAt + static_cast<size_t>(step)) {
+                sampledAt = done;
+                last = Take();
+                if (!firstTaken) {
+                    first = last;
+                    firstSampledAt = done;
+                }
+                firstTaken = true;
+                std::printf("sets %zu: %.1f s, ", done,
+                            std::chrono::duration<double>(Clock::now() - start).count());
+                Print(last);
+            }
+        }
+        client.join();
+        if (failures > 0 || replyFrames.size() != static_cast<size_t>(count)) {
+            std::fprintf(stderr, "cadence-soak: %d requests failed\n", failures.load());
+            status = 1;
+        } else {
+            std::sort(replyFrames.begin(), replyFrames.end());
+            last = Take();
+            std::printf("reply after N frames: median %ld, 99th percentile %ld\n",
+                        replyFrames[replyFrames.size() / 2],
+                        replyFrames[replyFrames.size() * 99 / 100]);
+            PrintGrowth(first, last, count, "sets", "sets " + std::to_string(firstSampledAt));
+        }
+    }
+    audio.Close();
+    rmdir(folder);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,6 +522,15 @@ int main(int argc, char** argv) {
         height = defaults.heightPx;
         if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
         return SoakIdle(seconds, width, height);
+    }
+    if (std::strcmp(argv[1], "--control-sets") == 0) {
+        const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+        if (count < 1 || argc > 4) {
+            std::fprintf(stderr, "cadence-soak: a control run sends at least 1 request\n%s", Usage);
+            return 2;
+        }
+        if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+        return SoakControlSets(count, width, height);
     }
     if (stub || document) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 0;

@@ -28,3 +28,4 @@ int FuzzPlayer(const uint8_t* data, size_t size);          // loader, evaluation
 int FuzzStub(const uint8_t* data, size_t size);            // analysis, building, an edit
 int FuzzBase64(const uint8_t* data, size_t size);
 int FuzzExportArguments(const uint8_t* data, size_t size);  // cadence-export's command line
+int FuzzControl(const uint8_t* data, size_t size);          // control port request lines

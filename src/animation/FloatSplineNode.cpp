@@ -93,6 +93,16 @@ void FloatSplineNode::SetKeyLinear(int32_t type, int32_t index, bool flag) {
     SetKeyFlag(type, index, &SplineKey::linear, flag, false);
 }
 
+void FloatSplineNode::ReplaceKeys(int32_t type, const std::vector<SplineKey>& keys,
+                                  uint32_t insertions) {
+    SplineFloatComponent* component = Component(type);
+    if (!component) return;
+    component->keys = keys;
+    component->insertions = insertions;
+    component->lastIndex = -1;
+    KeysChanged();
+}
+
 void FloatSplineNode::KeysChanged() {
     if (operated) {
         operated = false;

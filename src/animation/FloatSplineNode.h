@@ -25,6 +25,11 @@ public:
     void SetKeyBreakpoint(int32_t type, int32_t index, bool flag);
     void SetKeyLinear(int32_t type, int32_t index, bool flag);
 
+    // Puts keys (with the count of insertions they come from) in place of the
+    // component's keys, for an editor that restores a state it saved; an
+    // unknown type is ignored.
+    void ReplaceKeys(int32_t type, const std::vector<SplineKey>& keys, uint32_t insertions);
+
     // The component of type, or null for an unknown type.
     SplineFloatComponent* Component(int32_t type);
 

@@ -6,6 +6,7 @@
 // ends; the preview frees them through the lists of loaded nodes.
 #include <vector>
 
+#include "document/DocumentNode.h"
 #include "math/Vec.h"
 #include "graph/PropertiesNode.h"
 #include "render/RenderQuality.h"
@@ -29,4 +30,6 @@ struct Playback {
     // them (the preview); the player leaves them alone.
     std::vector<Node*> loadingNodes;
     std::vector<Node*> productionNodes;
+    // The production's nodes with their ids, in document order: what a save writes.
+    std::vector<DocumentNode> productionElements;
 };

@@ -68,14 +68,22 @@ void ProductionSession::SetKeepLastProgram(bool keep) {
 }
 
 Document* ProductionSession::ReadDocument(const char* name, const char** problem,
-                                          std::vector<Node*>* createdNodes) const {
+                                          std::vector<Node*>* createdNodes,
+                                          std::vector<DocumentNode>* elements) const {
     const std::string path = PathOf(name);
     std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(path));
     if (!text) {
         *problem = "is missing or unreadable";
         return nullptr;
     }
-    Document* document = LoadDocument(text.get(), createdNodes, path.c_str());
+    Document* document = nullptr;
+    if (elements) {
+        document = LoadDocumentNodes(text.get(), *elements, path.c_str());
+        if (createdNodes)
+            for (const DocumentNode& element : *elements) createdNodes->push_back(element.node);
+    } else {
+        document = LoadDocument(text.get(), createdNodes, path.c_str());
+    }
     if (!document) {
         *problem = "holds no document";
         return nullptr;
@@ -129,8 +137,8 @@ void ProductionSession::Adopt(Document* document, std::vector<Node*>& nodes) {
 bool ProductionSession::LoadProduction() {
     const char* problem = nullptr;
     const std::string path = PathOf(ProductionFiles::Document);
-    Document* document =
-        ReadDocument(ProductionFiles::Document, &problem, &playback.productionNodes);
+    Document* document = ReadDocument(ProductionFiles::Document, &problem,
+                                      &playback.productionNodes, &playback.productionElements);
     if (!document) {
         LOG_ERROR("Cannot play: %s %s", path.c_str(), problem);
         return false;
@@ -184,6 +192,7 @@ void ProductionSession::Close() {
     // Nodes free their GPU objects through the services, so they go first.
     if (freeDocumentsOnClose) {
         playback.nodes.clear();
+        playback.productionElements.clear();
         FreeDocumentNodes(playback.productionNodes);
         FreeDocumentNodes(playback.loadingNodes);
     }
@@ -199,6 +208,7 @@ void ProductionSession::Close() {
     Playback kept;
     kept.loadingNodes = std::move(playback.loadingNodes);
     kept.productionNodes = std::move(playback.productionNodes);
+    kept.productionElements = std::move(playback.productionElements);
     playback = std::move(kept);
     servicesUp = false;
     open = false;
@@ -220,7 +230,8 @@ bool ProductionSession::ReloadProduction() {
     const char* problem = nullptr;
     const std::string path = PathOf(ProductionFiles::Document);
     std::vector<Node*> created;
-    Document* document = ReadDocument(ProductionFiles::Document, &problem, &created);
+    std::vector<DocumentNode> elements;
+    Document* document = ReadDocument(ProductionFiles::Document, &problem, &created, &elements);
     if (document) problem = MissingPart(*document);
     if (problem) {
         LOG_ERROR("Kept the previous production: %s %s", path.c_str(), problem);
@@ -237,6 +248,7 @@ bool ProductionSession::ReloadProduction() {
     FreeDocumentNodes(playback.productionNodes);
     System::ReturnFreedMemoryNow();
     playback.productionNodes = std::move(created);
+    playback.productionElements = std::move(elements);
     Adopt(document, nodes);
     LOG_INFO("Reloaded %s", path.c_str());
     return true;

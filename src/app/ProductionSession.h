@@ -74,6 +74,8 @@ public:
     static bool ReportPassesWithoutProgram();
 
     const Playback& Current() const { return playback; }
+    // The production's nodes with their ids, for an editor; replaced by each load.
+    std::vector<DocumentNode>& Elements() { return playback.productionElements; }
     RenderTargets& Targets() { return *playback.renderTargets; }
     // A file of the production: folder + name.
     std::string PathOf(const char* name) const { return folder + name; }
@@ -81,8 +83,9 @@ public:
 
 private:
     // The document in the production's file name, or null with what went wrong in problem.
-    Document* ReadDocument(const char* name, const char** problem,
-                           std::vector<Node*>* createdNodes) const;
+    // With elements, also every node with its id, in document order.
+    Document* ReadDocument(const char* name, const char** problem, std::vector<Node*>* createdNodes,
+                           std::vector<DocumentNode>* elements = nullptr) const;
     bool RequiredStubsPresent() const;
     void ShowLoadingScreen(PlatformWindow& window);
     bool LoadProduction();

@@ -16,5 +16,8 @@ enum class PreviewKey {
     LoopToggle,        // L
     ToggleOverlay,     // Tab
     Reload,            // F5
+    Save,              // Ctrl+S
+    Undo,              // Ctrl+Z
+    Redo,              // Ctrl+Shift+Z, Ctrl+Y
     Quit,              // Escape
 };

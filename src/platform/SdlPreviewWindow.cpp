@@ -15,18 +15,30 @@ namespace {
 struct KeyRow {
     SDL_Keycode key;
     bool shift;  // the command for this key with Shift held
+    bool ctrl;   // the command for this key with Ctrl held
     PreviewKey command;
 };
 
-// Shift rows come first: the first row that matches wins.
+// Rows with modifiers come first: the first row that matches wins.
 const KeyRow KeyTable[] = {
-    {SDLK_LEFT, true, PreviewKey::FourBeatsBack}, {SDLK_RIGHT, true, PreviewKey::FourBeatsForward},
-    {SDLK_SPACE, false, PreviewKey::PauseResume}, {SDLK_LEFT, false, PreviewKey::BeatBack},
-    {SDLK_RIGHT, false, PreviewKey::BeatForward}, {SDLK_PAGEUP, false, PreviewKey::PreviousClip},
-    {SDLK_PAGEDOWN, false, PreviewKey::NextClip}, {SDLK_HOME, false, PreviewKey::Home},
-    {SDLK_i, false, PreviewKey::LoopStart},       {SDLK_o, false, PreviewKey::LoopEnd},
-    {SDLK_l, false, PreviewKey::LoopToggle},      {SDLK_TAB, false, PreviewKey::ToggleOverlay},
-    {SDLK_F5, false, PreviewKey::Reload},         {SDLK_ESCAPE, false, PreviewKey::Quit},
+    {SDLK_z, true, true, PreviewKey::Redo},
+    {SDLK_z, false, true, PreviewKey::Undo},
+    {SDLK_y, false, true, PreviewKey::Redo},
+    {SDLK_s, false, true, PreviewKey::Save},
+    {SDLK_LEFT, true, false, PreviewKey::FourBeatsBack},
+    {SDLK_RIGHT, true, false, PreviewKey::FourBeatsForward},
+    {SDLK_SPACE, false, false, PreviewKey::PauseResume},
+    {SDLK_LEFT, false, false, PreviewKey::BeatBack},
+    {SDLK_RIGHT, false, false, PreviewKey::BeatForward},
+    {SDLK_PAGEUP, false, false, PreviewKey::PreviousClip},
+    {SDLK_PAGEDOWN, false, false, PreviewKey::NextClip},
+    {SDLK_HOME, false, false, PreviewKey::Home},
+    {SDLK_i, false, false, PreviewKey::LoopStart},
+    {SDLK_o, false, false, PreviewKey::LoopEnd},
+    {SDLK_l, false, false, PreviewKey::LoopToggle},
+    {SDLK_TAB, false, false, PreviewKey::ToggleOverlay},
+    {SDLK_F5, false, false, PreviewKey::Reload},
+    {SDLK_ESCAPE, false, false, PreviewKey::Quit},
 };
 
 // What can change the picture or the overlay: keys act on a press, the
@@ -69,8 +81,10 @@ void SdlPreviewWindow::Handle(const SDL_Event& event) {
         running = false;
     if (event.type != SDL_KEYDOWN) return;
     bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+    bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
     for (const KeyRow& row : KeyTable) {
-        if (row.key != event.key.keysym.sym || (row.shift && !shift)) continue;
+        if (row.key != event.key.keysym.sym || (row.shift && !shift) || (row.ctrl && !ctrl))
+            continue;
         keys.push_back(row.command);
         if (row.command == PreviewKey::Quit) escapePressed = true;
         break;

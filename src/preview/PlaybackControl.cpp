@@ -90,6 +90,18 @@ void PlaybackControl::Resume() {
     LOG_INFO("Playing from beat %.2f", timeInBeats);
 }
 
+void PlaybackControl::SetLoop(float startInBeats, float endInBeats) {
+    loop.startInBeats = startInBeats;
+    loop.endInBeats = endInBeats;
+    loop.enabled = true;
+    LogLoop();
+}
+
+void PlaybackControl::ClearLoop() {
+    loop.enabled = false;
+    LogLoop();
+}
+
 void PlaybackControl::LogLoop() const {
     if (loop.Active()) {
         LOG_INFO("Loop %.2f to %.2f", loop.startInBeats, loop.endInBeats);
@@ -141,6 +153,9 @@ void PlaybackControl::Handle(PreviewKey key) {
             break;
         case PreviewKey::ToggleOverlay:
         case PreviewKey::Reload:
+        case PreviewKey::Save:
+        case PreviewKey::Undo:
+        case PreviewKey::Redo:
         case PreviewKey::Quit: break;  // the preview loop's own keys
     }
 }

@@ -35,6 +35,9 @@ public:
     void Handle(PreviewKey key);
 
     void SeekTo(float beat);  // clamped to [0, length]
+    // A loop from start to end (start < end, both within the movie), turned on.
+    void SetLoop(float startInBeats, float endInBeats);
+    void ClearLoop();
     void Pause();
     void Resume();
 

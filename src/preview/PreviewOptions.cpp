@@ -23,6 +23,13 @@ bool ParseBeat(const std::string& value, PreviewOptions& options) {
     return true;
 }
 
+// Checked when the port opens, where the reason can be told.
+bool ParseControl(const std::string& value, PreviewOptions& options) {
+    if (value.empty()) return false;
+    options.controlAddress = value;
+    return true;
+}
+
 struct OptionRow {
     const char* name;
     const char* valueHint;  // for the error message
@@ -32,6 +39,7 @@ struct OptionRow {
 const OptionRow Options[] = {
     {"--size", "WxH, e.g. 1280x720", ParseSize},
     {"--beat", "a beat number, 0 or more", ParseBeat},
+    {"--control", "a port number or a socket path containing \"/\"", ParseControl},
 };
 
 }  // namespace
@@ -79,12 +87,15 @@ bool ParsePreviewOptions(const std::vector<std::string>& arguments, PreviewOptio
 const char* PreviewUsage() {
     static const std::string usage =
         std::string(
-            "Usage: cadence preview [FOLDER] [--size WxH] [--beat B] [quality options]\n"
+            "Usage: cadence preview [FOLDER] [--size WxH] [--beat B] [--control ADDRESS]\n"
+            "                       [quality options]\n"
             "       cadence --preview [FOLDER] [options]\n"
             "Opens the production in FOLDER (default: the working folder) in a resizable\n"
             "window, with keys to pause, seek and loop, and reloads what is saved there.\n"
             "  --size WxH  the window's first size (default 1280x720)\n"
             "  --beat B    start playing at beat B (default 0)\n"
+            "  --control ADDRESS  answer control requests on a TCP port of 127.0.0.1, or on\n"
+            "              a Unix socket when ADDRESS contains \"/\"\n"
             "Quality options:\n") +
         QualityUsage() +
         "Example:\n"

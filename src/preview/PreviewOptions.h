@@ -11,9 +11,10 @@
 struct PreviewOptions {
     int widthPx = 1280;  // --size WxH: the window's first size
     int heightPx = 720;
-    float startInBeats = 0.0f;  // --beat B
-    QualityOptions quality;     // --anisotropy, --shadow-size, --samples, --quality
-    std::string folder;         // FOLDER; empty: the working folder
+    float startInBeats = 0.0f;   // --beat B
+    QualityOptions quality;      // --anisotropy, --shadow-size, --samples, --quality
+    std::string folder;          // FOLDER; empty: the working folder
+    std::string controlAddress;  // --control ADDRESS: a port or a socket path; empty for none
 };
 
 // False with a one-line reason in error on an unknown option, a missing value

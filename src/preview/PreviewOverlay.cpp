@@ -43,6 +43,8 @@ void BuildStatus(const OverlayState& state) {
     ImGui::Text("%s", control.Paused() ? "paused" : "playing");
     const LoopRegion& loop = control.Loop();
     if (loop.Active()) ImGui::Text("loop %.2f to %.2f", loop.startInBeats, loop.endInBeats);
+    if (state.unsaved) ImGui::Text("unsaved edits");
+    if (state.notice) ImGui::Text("%s", state.notice);
     ImGui::End();
 }
 

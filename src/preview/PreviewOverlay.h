@@ -18,6 +18,8 @@ struct OverlayState {
     const ProblemLog* problems = nullptr;
     float framesPerSecond = 0.0f;
     float frameMs = 0.0f;
+    bool unsaved = false;          // the document differs from its file
+    const char* notice = nullptr;  // a line that asks for the user's attention
 };
 
 class PreviewOverlay {

@@ -1,8 +1,13 @@
 #include "preview/PreviewRun.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
 #include "app/ProductionFiles.h"
+#include "graph/Document.h"
+#include "graph/PropertiesNode.h"
+#include "scene/MovieNode.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "system/Logger.h"
@@ -12,6 +17,9 @@ namespace {
 
 const std::wstring MusicFile = System::ToWide(ProductionFiles::Music);
 constexpr float FrameTimeSmoothing = 0.1f;  // weight of the newest frame in the shown average
+constexpr uint32_t AutosaveEveryMs = 30000;
+const std::string AutosaveFile = std::string(ProductionFiles::Document) + ".autosave";
+const char* const EscapeQuestion = "Unsaved edits: Escape again quits without saving, Ctrl+S saves";
 
 }  // namespace
 
@@ -50,6 +58,7 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     ReloadResult result = reload();
     // A refused change leaves the old problems standing, before the new ones.
     if (result.failed) problems.Prepend(before);
+    if (result.production) AttachDocument();
     if (result.production && session.Started()) StartPlayback();
     if (result.music) {
         audio.ReplaceMusic(MusicFile);
@@ -60,10 +69,28 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
 
 void PreviewRun::HandleKeys(bool& quit) {
     for (PreviewKey key : window.TakeKeys()) {
+        const bool armed = escapeArmed;
+        escapeArmed = false;  // any other key takes the question back
         switch (key) {
-            case PreviewKey::Quit: quit = true; return;
+            case PreviewKey::Quit:
+                if (!armed && edits.HasDocument() && edits.Unsaved()) {
+                    escapeArmed = true;
+                    LOG_WARNING("%s", EscapeQuestion);
+                    break;
+                }
+                quit = true;
+                quitByKey = true;
+                return;
             case PreviewKey::ToggleOverlay: overlayShown = !overlayShown; break;
             case PreviewKey::Reload: ApplyReload([this] { return session.ReloadAll(); }); break;
+            case PreviewKey::Save: {
+                std::string file, error;
+                size_t bytes = 0;
+                Save(file, bytes, error);
+                break;
+            }
+            case PreviewKey::Undo: edits.Undo(); break;
+            case PreviewKey::Redo: edits.Redo(); break;
             default: control.Handle(key); break;
         }
     }
@@ -77,6 +104,8 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.movie = session.Started() ? session.CurrentPlayback().movie : nullptr;
     state.problems = &problems;
     state.frameMs = frameMs;
+    state.unsaved = edits.HasDocument() && edits.Unsaved();
+    state.notice = escapeArmed ? EscapeQuestion : nullptr;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
@@ -90,8 +119,19 @@ void PreviewRun::Begin() {
     if (imgui.Start(window.Window())) window.SetOverlay(&imgui);
     watcher.Start(".");
     if (session.Start(
-            Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx()))))
+            Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx())))) {
+        AttachDocument();
         StartPlayback();
+    }
+    ReportNewerAutosave();
+    if (!options.controlAddress.empty()) {
+        // A paused loop sleeps until something happens: a request wakes it.
+        controlServer.SetWakeUp([this] { window.Wake(); });
+        std::string error;
+        if (controlServer.Start(options.controlAddress, error))
+            LOG_INFO("Control port listening on %s", controlServer.Address().c_str());
+        else LOG_ERROR("%s", error.c_str());
+    }
     lastFrameMs = clock.NowMs();
 }
 
@@ -107,16 +147,30 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
     uint32_t nowMs = clock.NowMs();
     for (const std::string& path : watcher.TakeChanges()) debouncer.Add(path, nowMs);
     std::vector<std::string> settled = debouncer.TakeSettled(nowMs);
+    FilterOwnAndConflictingSaves(settled);
     if (!settled.empty()) {
         ApplyReload([this, &settled] { return session.Apply(settled); });
         ++savesApplied;
         changed = true;
     }
 
+    // Requests are applied between frames; the frame drawn next shows them.
+    if (controlServer.AnswerPending(
+            [this](std::string_view line) { return dispatcher.Handle(line); },
+            [] { return ControlDispatcher::LineTooLongReply(ControlServer::MaxLineBytes); }) > 0)
+        changed = true;
+    FollowTimeline();
+    nowMs = clock.NowMs();
+    AutosaveWhenDue(nowMs);
+
     if (control.Paused() && !changed && !redrawNeeded) {
-        // The picture cannot change before the next event or settled save.
+        // The picture cannot change before the next event, settled save or autosave.
         uint32_t waitMs = waitLimitMs;
         if (debouncer.Pending()) waitMs = std::min(waitMs, debouncer.MsUntilSettled(nowMs));
+        if (autosaveDueMs != 0) {
+            const int32_t untilAutosave = static_cast<int32_t>(autosaveDueMs - nowMs);
+            waitMs = std::min(waitMs, static_cast<uint32_t>(std::max(untilAutosave, 0)));
+        }
         window.WaitForEvent(waitMs);
         sleptMs += clock.NowMs() - nowMs;
         return true;
@@ -136,7 +190,7 @@ void PreviewRun::Draw(uint32_t startMs) {
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
     bool sought = DrawOverlay(smoothedFrameMs);
     redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame());
-    window.SetTitle(control.Title());
+    window.SetTitle(Title());
     window.Present();
 }
 
@@ -145,8 +199,112 @@ void PreviewRun::Wake() {
     window.Wake();
 }
 
+void PreviewRun::AttachDocument() {
+    edits.Attach(session.Started() ? &session.Elements() : nullptr);
+}
+
+std::string PreviewRun::Title() const {
+    return control.Title() + (edits.HasDocument() && edits.Unsaved() ? " \u00b7 unsaved" : "");
+}
+
+TransportState PreviewRun::Transport() const {
+    TransportState state;
+    state.beat = control.TimeInBeats();
+    state.length = control.LengthInBeats();
+    state.beatsPerMinute = control.BeatsPerMinute();
+    state.playing = !control.Paused();
+    state.looping = control.Loop().Active();
+    state.loopFrom = control.Loop().startInBeats;
+    state.loopTo = control.Loop().endInBeats;
+    return state;
+}
+
+bool PreviewRun::Save(std::string& file, size_t& bytes, std::string& error) {
+    file = ProductionFiles::Document;
+    if (!edits.Save(file, bytes, error)) {
+        LOG_ERROR("%s", error.c_str());
+        return false;
+    }
+    size_t length = 0;
+    std::unique_ptr<char[]> text = System::ReadFile(System::ToWide(file), &length);
+    lastSavedText.assign(text ? text.get() : "", text ? length : 0);
+    LOG_INFO("Saved %s (%zu bytes)", file.c_str(), bytes);
+    std::error_code ignored;  // there may be none
+    std::filesystem::remove(AutosaveFile, ignored);
+    autosaveDueMs = 0;
+    return true;
+}
+
+void PreviewRun::FilterOwnAndConflictingSaves(std::vector<std::string>& settled) {
+    auto document = std::find(settled.begin(), settled.end(), ProductionFiles::Document);
+    if (document == settled.end()) return;
+    size_t length = 0;
+    std::unique_ptr<char[]> text =
+        System::ReadFile(System::ToWide(ProductionFiles::Document), &length);
+    const bool ownSave =
+        text && !lastSavedText.empty() && std::string_view(text.get(), length) == lastSavedText;
+    if (ownSave) {
+        settled.erase(document);
+        return;
+    }
+    if (!edits.HasDocument() || !edits.Unsaved()) return;
+    settled.erase(document);
+    LOG_WARNING(
+        "%s changed on disk; the unsaved edits stay: Ctrl+S overwrites the file, F5 "
+        "reloads it and drops the edits",
+        ProductionFiles::Document);
+}
+
+void PreviewRun::FollowTimeline() {
+    if (!session.Started() || !edits.HasDocument()) return;
+    const Playback& playback = session.CurrentPlayback();
+    if (!playback.movie || !playback.production || !playback.production->properties.Get()) return;
+    const float length = playback.movie->GetLength();
+    const float beatsPerMinute = playback.production->properties.Get()->bpm.Value();
+    std::vector<float> starts = session.ClipStarts();
+    std::sort(starts.begin(), starts.end());
+    if (length == control.LengthInBeats() && beatsPerMinute == control.BeatsPerMinute() &&
+        starts == control.ClipStarts())
+        return;
+    control.ChangeProduction(beatsPerMinute, length, std::move(starts), clock.NowMs());
+}
+
+void PreviewRun::AutosaveWhenDue(uint32_t nowMs) {
+    if (!edits.HasDocument() || !edits.Unsaved()) {
+        autosaveDueMs = 0;
+        return;
+    }
+    if (autosaveDueMs == 0) autosaveDueMs = nowMs + AutosaveEveryMs;
+    if (static_cast<int32_t>(nowMs - autosaveDueMs) < 0) return;
+    WriteAutosave();
+    autosaveDueMs = nowMs + AutosaveEveryMs;
+}
+
+void PreviewRun::WriteAutosave() {
+    std::string error;
+    if (edits.WriteCopy(AutosaveFile, error))
+        LOG_INFO("Wrote %s: the edits are not saved in %s", AutosaveFile.c_str(),
+                 ProductionFiles::Document);
+    else LOG_ERROR("%s", error.c_str());
+}
+
+void PreviewRun::ReportNewerAutosave() {
+    std::error_code missing;
+    const auto autosaved = std::filesystem::last_write_time(AutosaveFile, missing);
+    if (missing) return;
+    const auto saved = std::filesystem::last_write_time(ProductionFiles::Document, missing);
+    if (!missing && autosaved <= saved) return;
+    LOG_WARNING(
+        "%s is newer than %s: it holds edits that were never saved; nothing is loaded "
+        "from it (rename it to %s to use them)",
+        AutosaveFile.c_str(), ProductionFiles::Document, ProductionFiles::Document);
+}
+
 void PreviewRun::Run() {
     Begin();
     while (window.IsRunning() && Frame()) {}
+    // Ended by a signal or by closing the window: keep the edits. A second
+    // Escape is the user's choice to drop them.
+    if (!quitByKey && edits.HasDocument() && edits.Unsaved()) WriteAutosave();
     LOG_INFO("Preview closed at beat %.2f", control.TimeInBeats());
 }

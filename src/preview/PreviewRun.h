@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "edit/ControlDispatcher.h"
+#include "edit/ControlTarget.h"
+#include "edit/EditSession.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/ChangeDebouncer.h"
 #include "preview/FolderWatchThread.h"
@@ -20,6 +23,7 @@
 #include "preview/PreviewSession.h"
 #include "preview/ProblemLog.h"
 #include "platform/SdlClock.h"
+#include "system/ControlServer.h"
 
 class SdlAudio;
 class SdlPreviewWindow;
@@ -36,8 +40,9 @@ private:
 };
 
 // Everything one preview run holds, in the order it is made: the window (and
-// its context) outlives the overlay and the engine.
-class PreviewRun {
+// its context) outlives the overlay and the engine. It is also what the
+// control port drives: the transport and the save key.
+class PreviewRun : public ControlTarget {
 public:
     static constexpr uint32_t NoWaitLimit = UINT32_MAX;
 
@@ -65,6 +70,20 @@ public:
     const PreviewSession& Session() const { return session; }
     // Where playback stands, for a caller that pauses or seeks as the keys would.
     PlaybackControl& Transport() { return control; }
+    // The edits of the running production, shared by the keys and the control port.
+    EditSession& Edits() { return edits; }
+    // "Cadence preview · beat ...", ending in " · unsaved" while edits are not saved.
+    std::string Title() const;
+
+    // The control port's view of the preview (on the loop's thread).
+    TransportState Transport() const override;
+    void Seek(float beat) override { control.SeekTo(beat); }
+    void Play() override { control.Resume(); }
+    void Pause() override { control.Pause(); }
+    void SetLoop(float from, float to) override { control.SetLoop(from, to); }
+    void ClearLoop() override { control.ClearLoop(); }
+    // As Ctrl+S: writes demo.vtr and logs "Saved demo.vtr (N bytes)".
+    bool Save(std::string& file, size_t& bytes, std::string& error) override;
 
 private:
     void StartPlayback();
@@ -76,6 +95,18 @@ private:
     void Draw(uint32_t startMs);
     // True when the overlay asked for a seek.
     bool DrawOverlay(float frameMs);
+    // The edit session follows the production that is running now.
+    void AttachDocument();
+    // Drops saved paths that must not reload: the preview's own save, and a
+    // change on disk while there are unsaved edits (with one Warning).
+    void FilterOwnAndConflictingSaves(std::vector<std::string>& settled);
+    // Edits may have moved clips or changed the tempo: the transport follows.
+    void FollowTimeline();
+    // Writes demo.vtr.autosave while there are unsaved edits, at most every so often.
+    void AutosaveWhenDue(uint32_t nowMs);
+    void WriteAutosave();
+    // One Warning when an autosave newer than demo.vtr is lying there.
+    void ReportNewerAutosave();
 
     const PreviewOptions& options;
     SdlAudio& audio;
@@ -89,6 +120,13 @@ private:
     PreviewSession session;
     PlaybackControl control;
     PreviewOverlay overlay;
+    EditSession edits;
+    ControlDispatcher dispatcher{edits, *this};
+    ControlServer controlServer;
+    std::string lastSavedText;   // what the last save wrote, to know it when the watcher reports it
+    uint32_t autosaveDueMs = 0;  // 0 while nothing is unsaved
+    bool escapeArmed = false;    // Escape was pressed once with unsaved edits
+    bool quitByKey = false;
     bool overlayShown = true;
     bool playbackStarted = false;  // the first successful start places the playhead at --beat
     // The first frame is drawn even when paused, and a frame the overlay has

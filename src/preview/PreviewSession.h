@@ -47,6 +47,8 @@ public:
     void ForgetOpenGLState();
 
     const Playback& CurrentPlayback() const { return production.Current(); }
+    // The running production's nodes with their ids (empty while it is down).
+    std::vector<DocumentNode>& Elements() { return production.Elements(); }
     std::vector<float> ClipStarts() const;
 
 private:

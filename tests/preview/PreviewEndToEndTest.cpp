@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "system/ControlClient.h"
 #include "support/TempFolder.h"
 #include "support/TextCount.h"
 #include "support/TestProduction.h"
@@ -254,6 +255,113 @@ TEST_F(PreviewEndToEndTest, BrokenProductionWaitsForTheFix) {
     preview.Signal(SIGTERM);
     preview.Wait(DeadlineSeconds);
     EXPECT_FALSE(fs::exists(temp.path / "production" / "imgui.ini"));
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The preview on a control socket in the temporary folder, with a client on it.
+class PreviewControlTest : public PreviewEndToEndTest {
+protected:
+    void StartWithControl() {
+        StartPreview({"--size", "320x180", "--control", socketPath});
+        ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+            << preview.Output();
+        control = std::make_unique<ControlClient>(socketPath, DeadlineSeconds);
+        ASSERT_TRUE(control->Connected());
+    }
+
+    const std::string socketPath = (temp.path / "control.sock").string();
+    std::unique_ptr<ControlClient> control;
+};
+
+TEST_F(PreviewControlTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTitle) {
+    StartWithControl();
+    ControlClient& client = *control;
+    EXPECT_NE(client.Ask(R"({"do": "pause", "tag": 1})").find(R"("tag":1)"), std::string::npos);
+    // The clip on track 1 moves to track 0 and past the end: the movie grows.
+    EXPECT_NE(
+        client.Ask(R"({"do": "set", "id": 6, "slot": "Track", "value": 0})").find(R"("ok":true)"),
+        std::string::npos);
+    const std::string moved =
+        client.Ask(R"({"do": "set", "id": 6, "slot": "Start time", "value": 30})");
+    EXPECT_NE(moved.find(R"("Start time":{"default":30})"), std::string::npos) << moved;
+    const std::string state = client.Ask(R"({"do": "state"})");
+    EXPECT_NE(state.find(R"("length":34)"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("unsaved":true,"undo":2,"redo":0)"), std::string::npos) << state;
+    EXPECT_NE(client.Ask(R"({"do": "seek", "beat": "x"})").find(R"("ok":false)"),
+              std::string::npos);
+    std::string title =
+        WaitForTitleWith([](const std::string& text) { return EndsWith(text, " unsaved"); });
+    EXPECT_TRUE(EndsWith(title, " " + Dot + " unsaved")) << title;
+
+    std::string ignored;
+    Tool({"key", "--window", windowId, "ctrl+s"}, ignored);
+    ASSERT_TRUE(preview.WaitForOutput("Saved demo.vtr (", DeadlineSeconds)) << preview.Output();
+    title = WaitForTitleWith([](const std::string& text) { return !EndsWith(text, " unsaved"); });
+    EXPECT_FALSE(EndsWith(title, "unsaved")) << title;
+    const std::string saved = TempFolder::Read(temp.path / "production" / "demo.vtr");
+    EXPECT_NE(saved.find("\"Start time\": {\"default\": 30}"), std::string::npos) << saved;
+
+    Tool({"key", "--window", windowId, "ctrl+z"}, ignored);
+    EXPECT_TRUE(preview.WaitForOutput("Undid: set node 6 \"Start time\" to 30", DeadlineSeconds))
+        << preview.Output();
+    title = WaitForTitleWith([](const std::string& text) { return EndsWith(text, " unsaved"); });
+    EXPECT_TRUE(EndsWith(title, " " + Dot + " unsaved")) << title;
+    EXPECT_NE(client.Ask(R"({"do": "state"})").find(R"("undo":1,"redo":1)"), std::string::npos);
+
+    // A change on disk now must not drop the edit.
+    temp.Write("production/demo.vtr", Production);
+    EXPECT_TRUE(
+        preview.WaitForOutput("demo.vtr changed on disk; the unsaved edits stay", DeadlineSeconds))
+        << preview.Output();
+
+    // Escape asks once while edits are unsaved; the second quits without saving.
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    EXPECT_TRUE(preview.WaitForOutput(
+        "Unsaved edits: Escape again quits without saving, Ctrl+S saves", DeadlineSeconds))
+        << preview.Output();
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    const std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    EXPECT_FALSE(fs::exists(temp.path / "production" / "demo.vtr.autosave"));
+    // Its own save never came back as a reload.
+    EXPECT_EQ(log.find("Reloaded demo.vtr"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(socketPath));
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
+TEST_F(PreviewControlTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
+    StartWithControl();
+    ControlClient& client = *control;
+    EXPECT_NE(client.Ask(R"({"do": "set", "id": 5, "slot": "Clip Length", "value": 12})")
+                  .find(R"("ok":true)"),
+              std::string::npos);
+    const std::string original = TempFolder::Read(temp.path / "production" / "demo.vtr");
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    EXPECT_TRUE(result.exited) << preview.Output();
+    EXPECT_EQ(TempFolder::Read(temp.path / "production" / "demo.vtr"), original);
+    const std::string autosaved = TempFolder::Read(temp.path / "production" / "demo.vtr.autosave");
+    EXPECT_NE(autosaved.find("\"Clip Length\": {\"default\": 12}"), std::string::npos)
+        << autosaved << preview.Output();
+
+    // The next start names it and loads demo.vtr as it is.
+    ChildProcess again;
+    ASSERT_TRUE(again.Start(PlayerPath, {"--preview", "--size", "320x180"},
+                            (temp.path / "production").string(),
+                            {{"DISPLAY", display->Name()},
+                             {"SDL_AUDIODRIVER", std::string("dummy")},
+                             {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                            (temp.path / "again.log").string()));
+    EXPECT_TRUE(again.WaitForOutput("demo.vtr.autosave is newer than demo.vtr", DeadlineSeconds))
+        << again.Output();
+    again.Signal(SIGTERM);
+    again.Wait(DeadlineSeconds);
 }
 
 }  // namespace

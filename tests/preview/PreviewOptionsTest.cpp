@@ -24,6 +24,15 @@ TEST(PreviewOptions, ReadsSizeAndBeatInAnyOrder) {
     EXPECT_EQ(options.startInBeats, 12.5f);
 }
 
+TEST(PreviewOptions, ReadsTheControlAddress) {
+    for (const char* address : {"4700", "/tmp/cadence.sock", "./control.sock"}) {
+        PreviewOptions options;
+        std::string error;
+        ASSERT_TRUE(ParsePreviewOptions({"--control", address}, options, error)) << error;
+        EXPECT_EQ(options.controlAddress, address);
+    }
+}
+
 TEST(PreviewOptions, TakesTheQualityOptionsOfThePlayer) {
     PreviewOptions options;
     std::string error;
@@ -66,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{{"--fullscreen"}, "Unknown option --fullscreen"},
         BadCase{{"--size"}, "--size needs a value"}, BadCase{{"--beat"}, "--beat needs a value"},
+        BadCase{{"--control"}, "--control needs a value"},
+        BadCase{{"--control", ""}, "Bad value for --control"},
         BadCase{{"--size", "640"}, "Bad value for --size: 640"},
         BadCase{{"--size", "640x"}, "Bad value for --size"},
         BadCase{{"--size", "640x360x2"}, "Bad value for --size"},

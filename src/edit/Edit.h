@@ -1,0 +1,17 @@
+#pragma once
+// One change to a live document that can apply and revert itself: the unit the
+// undo history keeps. Applying and reverting go through the same setters the
+// loader uses, so the graph hears of an edit exactly as it hears of a load. An
+// edit knows nothing of files, steps or where the request came from.
+#include <string>
+
+class Edit {
+public:
+    virtual ~Edit() = default;
+    virtual void Apply() = 0;
+    virtual void Revert() = 0;
+    // False when applying would leave everything as it is (nothing to keep).
+    virtual bool Changes() const = 0;
+    // What it does, for the log: "set node 12 to 0.5".
+    virtual std::string Describe() const = 0;
+};

@@ -1,0 +1,204 @@
+// The control port's sockets: where it listens and with which permissions,
+// replies in order to several clients, lines split across writes, an
+// overlong line refused and its connection closed, and the socket file
+// removed when it stops.
+#include "system/ControlServer.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+// One connected client, reading whole lines.
+class TestClient {
+public:
+    explicit TestClient(const std::string& address) {
+        if (address.find('/') != std::string::npos) {
+            sockaddr_un name{};
+            name.sun_family = AF_UNIX;
+            address.copy(name.sun_path, sizeof name.sun_path - 1);
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            connected = connect(socket, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
+        } else {
+            sockaddr_in name{};
+            name.sin_family = AF_INET;
+            name.sin_port =
+                htons(static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1))));
+            name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            connected = connect(socket, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
+        }
+    }
+    ~TestClient() { close(socket); }
+
+    void Send(const std::string& text) {
+        ASSERT_EQ(send(socket, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    }
+    // Reads what has arrived within a moment; false once the server closed.
+    bool Poll() {
+        pollfd watched{socket, POLLIN, 0};
+        if (poll(&watched, 1, 5) <= 0) return true;
+        char chunk[4096];
+        const ssize_t count = recv(socket, chunk, sizeof chunk, 0);
+        if (count <= 0) return false;
+        received.append(chunk, static_cast<size_t>(count));
+        return true;
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(received.substr(start, end - start));
+        return lines;
+    }
+
+    int socket = -1;
+    bool connected = false;
+    std::string received;
+};
+
+class ControlServerTest : public ::testing::Test {
+protected:
+    struct Expected {
+        TestClient* client;
+        size_t lineCount;
+    };
+
+    // Answers requests on this thread until every client has its lines or
+    // closed, as a frame loop would between frames.
+    void Serve(std::vector<Expected> clients) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            server.AnswerPending([](std::string_view line) { return "echo " + std::string(line); },
+                                 [] { return std::string("too long"); });
+            bool done = true;
+            for (const Expected& expected : clients) {
+                if (expected.client->Poll() && expected.client->Lines().size() < expected.lineCount)
+                    done = false;
+            }
+            if (done || std::chrono::steady_clock::now() > deadline) return;
+        }
+    }
+
+    TempFolder temp;
+    ControlServer server;
+};
+
+TEST_F(ControlServerTest, AUnixSocketIsOnlyTheOwnersAndGoesWhenItStops) {
+    const std::string path = (temp.path / "control.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(path, error)) << error;
+    EXPECT_EQ(server.Address(), path);
+    struct stat status;
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    server.Stop();
+    EXPECT_NE(lstat(path.c_str(), &status), 0);
+}
+
+TEST_F(ControlServerTest, ALeftOverSocketIsReplacedButNoOtherFile) {
+    const std::string stale = (temp.path / "stale.sock").string();
+    {
+        ControlServer earlier;
+        std::string error;
+        ASSERT_TRUE(earlier.Start(stale, error)) << error;
+        // Leave the file behind as a killed program would.
+        ASSERT_EQ(link(stale.c_str(), (temp.path / "kept.sock").c_str()), 0);
+    }
+    std::filesystem::rename(temp.path / "kept.sock", stale);
+    std::string error;
+    EXPECT_TRUE(server.Start(stale, error)) << error;
+    server.Stop();
+
+    temp.Write("notes.txt", "keep me");
+    EXPECT_FALSE(server.Start((temp.path / "notes.txt").string(), error));
+    EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+    EXPECT_EQ(TempFolder::Read(temp.path / "notes.txt"), "keep me");
+}
+
+TEST_F(ControlServerTest, AddressesThatAreNeitherPortNorPathAreRefused) {
+    for (const char* address : {"", "65536", "-1", "80a", "localhost", "12345678"}) {
+        std::string error;
+        EXPECT_FALSE(server.Start(address, error)) << address;
+        EXPECT_NE(error.find("neither a port number"), std::string::npos) << error;
+    }
+}
+
+TEST_F(ControlServerTest, RepliesGoToTheirClientsInOrderOverTCP) {
+    std::string error;
+    ASSERT_TRUE(server.Start("0", error)) << error;
+    EXPECT_EQ(server.Address().rfind("127.0.0.1:", 0), 0u) << server.Address();
+    TestClient first(server.Address()), second(server.Address());
+    ASSERT_TRUE(first.connected && second.connected);
+    first.Send("one\ntw");
+    second.Send("alpha\r\n");
+    first.Send("o\nthree\n");
+    Serve({{&first, 3}, {&second, 1}});
+    EXPECT_EQ(first.Lines(), (std::vector<std::string>{"echo one", "echo two", "echo three"}));
+    EXPECT_EQ(second.Lines(), std::vector<std::string>{"echo alpha"});
+}
+
+TEST_F(ControlServerTest, ManyRequestsAtOnceAreAllAnsweredInOrder) {
+    const std::string path = (temp.path / "many.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(path, error)) << error;
+    TestClient client(path);
+    ASSERT_TRUE(client.connected);
+    std::string burst;
+    const size_t count = ControlServer::MaxRequestsInFlight * 5 + 3;
+    for (size_t i = 0; i < count; ++i) burst += std::to_string(i) + "\n";
+    client.Send(burst);
+    Serve({{&client, count}});
+    const std::vector<std::string> lines = client.Lines();
+    ASSERT_EQ(lines.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(lines[i], "echo " + std::to_string(i));
+}
+
+TEST_F(ControlServerTest, AnOverlongLineIsRefusedAndOnlyItsConnectionCloses) {
+    const std::string path = (temp.path / "long.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(path, error)) << error;
+    TestClient talker(path), other(path);
+    ASSERT_TRUE(talker.connected && other.connected);
+    talker.Send("first\n");
+    talker.Send(std::string(ControlServer::MaxLineBytes + 1, 'x'));
+    Serve({{&talker, 2}});
+    EXPECT_EQ(talker.Lines(), (std::vector<std::string>{"echo first", "too long"}));
+    bool open = true;
+    for (int i = 0; i < 400 && open; ++i) open = talker.Poll();
+    EXPECT_FALSE(open) << "the connection stayed open";
+
+    other.Send("still here\n");
+    Serve({{&other, 1}});
+    EXPECT_EQ(other.Lines(), std::vector<std::string>{"echo still here"});
+}
+
+TEST_F(ControlServerTest, AClientThatLeavesMidLineCostsOnlyItsConnection) {
+    const std::string path = (temp.path / "leave.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(path, error)) << error;
+    {
+        TestClient leaving(path);
+        leaving.Send("half a li");
+    }
+    TestClient staying(path);
+    staying.Send("whole\n");
+    Serve({{&staying, 1}});
+    EXPECT_EQ(staying.Lines(), std::vector<std::string>{"echo whole"});
+}
+
+}  // namespace
