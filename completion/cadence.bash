@@ -8,8 +8,8 @@ _cadence_subcommand_options() {
     local quality="--anisotropy --shadow-size --samples --quality"
     case $1 in
         play) echo "--help $quality" ;;
-        preview) echo "--help --size --beat $quality" ;;
-        export) echo "--help --size --fps --beat --from --to --keep-going $quality" ;;
+        preview) echo "--help --size --beat --control $quality" ;;
+        export) echo "--help --size --fps --beat --from --to --keep-going --container $quality" ;;
         check | info) echo "--help" ;;
         format) echo "--help --check" ;;
         benchmark) echo "--help --size --fps --from --to --csv $quality" ;;
@@ -40,9 +40,10 @@ _cadence() {
     # Values of options.
     case $prev in
         --quality) mapfile -t COMPREPLY < <(compgen -W "draft" -- "$cur"); return ;;
+        --container) mapfile -t COMPREPLY < <(compgen -W "mp4 mkv webm" -- "$cur"); return ;;
         --size) mapfile -t COMPREPLY < <(compgen -W "640x360 1280x720 1920x1080" -- "$cur"); return ;;
         --csv) compopt -o filenames 2>/dev/null || true; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-        --anisotropy | --shadow-size | --samples | --fps | --beat | --from | --to) return ;;
+        --anisotropy | --shadow-size | --samples | --fps | --beat | --from | --to | --control) return ;;
     esac
 
     local words
