@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
@@ -430,20 +429,6 @@ private:
     JSONTextOut out;
 };
 
-// The file a chain of symbolic links ends at (path itself when it is no link),
-// so a save replaces the file the link points at and the link stays.
-std::string FollowLinks(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target = path;
-    std::error_code error;
-    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hop) {
-        fs::path link = fs::read_symlink(target, error);
-        if (error) break;
-        target = link.is_absolute() ? link : target.parent_path() / link;
-    }
-    return target.string();
-}
-
 }  // namespace
 
 std::string SaveDocument(const std::vector<DocumentNode>& nodes) {
@@ -456,5 +441,5 @@ void SaveDocument(const std::vector<DocumentNode>& nodes, std::string& text) {
 
 bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,
                       std::string& error) {
-    return WriteOutputFile(FollowLinks(path), SaveDocument(nodes), &error);
+    return WriteOutputFile(path, SaveDocument(nodes), &error);
 }
