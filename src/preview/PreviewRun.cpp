@@ -89,8 +89,14 @@ void PreviewRun::HandleKeys(bool& quit) {
                 Save(file, bytes, error);
                 break;
             }
-            case PreviewKey::Undo: edits.Undo(); break;
-            case PreviewKey::Redo: edits.Redo(); break;
+            case PreviewKey::Undo:
+                edits.Undo();
+                edited = true;
+                break;
+            case PreviewKey::Redo:
+                edits.Redo();
+                edited = true;
+                break;
             default: control.Handle(key); break;
         }
     }
@@ -157,9 +163,13 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
     // Requests are applied between frames; the frame drawn next shows them.
     if (controlServer.AnswerPending(
             [this](std::string_view line) { return dispatcher.Handle(line); },
-            [] { return ControlDispatcher::LineTooLongReply(ControlServer::MaxLineBytes); }) > 0)
+            [] { return ControlDispatcher::LineTooLongReply(ControlServer::MaxLineBytes); }) > 0) {
         changed = true;
-    FollowTimeline();
+        edited = true;
+    }
+    // Only an edit moves clips or changes the tempo; reloads set the production anew.
+    if (edited) FollowTimeline();
+    edited = false;
     nowMs = clock.NowMs();
     AutosaveWhenDue(nowMs);
 

@@ -125,7 +125,8 @@ private:
     ControlServer controlServer;
     std::string lastSavedText;   // what the last save wrote, to know it when the watcher reports it
     uint32_t autosaveDueMs = 0;  // 0 while nothing is unsaved
-    bool escapeArmed = false;    // Escape was pressed once with unsaved edits
+    bool edited = false;  // an edit, undo or redo since the transport last followed the timeline
+    bool escapeArmed = false;  // Escape was pressed once with unsaved edits
     bool quitByKey = false;
     bool overlayShown = true;
     bool playbackStarted = false;  // the first successful start places the playhead at --beat
