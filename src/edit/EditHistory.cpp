@@ -18,6 +18,7 @@ void EditHistory::EndStep() {
 void EditHistory::Apply(std::unique_ptr<Edit> edit) {
     if (!edit || !edit->Changes()) return;
     edit->Apply();
+    ++revision;
     if (openSteps == 0 || !stepStarted) {
         // A new step replaces whatever could have been redone.
         if (savedAt > done) savedReachable = false;
@@ -35,6 +36,15 @@ bool EditHistory::Undo(std::string* description) {
     for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit) (*edit)->Revert();
     if (description) *description = step.Describe();
     stepStarted = false;  // an open step does not reach back past an undo
+    ++revision;
+    return true;
+}
+
+bool EditHistory::DropLastStep() {
+    if (!Undo()) return false;
+    // The file matched only with the dropped step applied: no place matches it now.
+    if (savedAt > done) savedReachable = false;
+    steps.resize(done);
     return true;
 }
 
@@ -44,6 +54,7 @@ bool EditHistory::Redo(std::string* description) {
     for (const std::unique_ptr<Edit>& edit : step.edits) edit->Apply();
     if (description) *description = step.Describe();
     stepStarted = false;
+    ++revision;
     return true;
 }
 
@@ -55,5 +66,9 @@ void EditHistory::MarkSaved() {
 void EditHistory::Clear() {
     steps.clear();
     done = 0;
+    // A step still open when the document was loaded anew has no edits left
+    // here: its next edit begins a new one.
+    stepStarted = false;
+    ++revision;
     MarkSaved();
 }

@@ -26,8 +26,15 @@ public:
     // none. description, when given, says what was undone.
     bool Undo(std::string* description = nullptr);
     bool Redo(std::string* description = nullptr);
+    // Reverts the last step and forgets it, leaving nothing to redo: a gesture
+    // that applies its whole change anew from where it began (a drag) replaces
+    // its own step instead of piling one on another. False when there is none.
+    bool DropLastStep();
     size_t UndoCount() const { return done; }
     size_t RedoCount() const { return steps.size() - done; }
+    // Changes with every apply, undo, redo, drop and clear: a caller that
+    // kept it knows, by comparing, whether anything happened since.
+    size_t Revision() const { return revision; }
 
     // The document now is what its file holds.
     void MarkSaved();
@@ -48,4 +55,5 @@ private:
     bool savedReachable = true;  // false once the saved place's steps were forgotten
     int openSteps = 0;           // BeginStep nesting
     bool stepStarted = false;    // the open step already holds an edit
+    size_t revision = 0;
 };

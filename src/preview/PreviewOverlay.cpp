@@ -5,13 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/ClipNode.h"
-#include "scene/MovieNode.h"
-
 namespace {
 
-constexpr float TrackHeight = 10.0f;  // pixels per track row
-constexpr float TrackGap = 2.0f;
 constexpr float TimelinePadding = 8.0f;
 constexpr int BeatsPerBar = 4;
 constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
@@ -19,10 +14,6 @@ constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
                                         ImGuiWindowFlags_NoFocusOnAppearing |
                                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize;
 
-const ImU32 ClipColor = IM_COL32(90, 150, 220, 220);
-const ImU32 TrackColor = IM_COL32(40, 40, 40, 200);
-const ImU32 LoopColor = IM_COL32(230, 200, 60, 70);
-const ImU32 PlayheadColor = IM_COL32(255, 80, 60, 255);
 const ImVec4 WarningColor(1.0f, 0.85f, 0.3f, 1.0f);
 const ImVec4 ErrorColor(1.0f, 0.4f, 0.35f, 1.0f);
 
@@ -68,60 +59,13 @@ void BuildProblems(const OverlayState& state, const ImVec2& display) {
 
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    std::optional<float> seek;
     BuildStatus(state);
     BuildProblems(state, display);
-
-    const PlaybackControl& control = *state.control;
-    const float length = control.LengthInBeats();
-    const float tracksHeight = MovieNode::TrackCount * (TrackHeight + TrackGap);
-    const float height = tracksHeight + 2.0f * TimelinePadding;
-    ImGui::SetNextWindowPos(ImVec2(0.0f, display.y - height));
-    ImGui::SetNextWindowSize(ImVec2(display.x, height));
-    ImGui::SetNextWindowBgAlpha(0.5f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(TimelinePadding, TimelinePadding));
-    ImGui::Begin("Timeline", nullptr, PanelFlags & ~ImGuiWindowFlags_AlwaysAutoResize);
-    ImVec2 origin = ImGui::GetCursorScreenPos();
-    float width = std::max(display.x - 2.0f * TimelinePadding, 1.0f);
-    ImGui::InvisibleButton("timeline", ImVec2(width, tracksHeight));
-    auto xOf = [&](float beat) {
-        return origin.x + (length > 0.0f ? beat / length : 0.0f) * width;
-    };
-
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    for (int track = 0; track < MovieNode::TrackCount; ++track) {
-        float top = origin.y + track * (TrackHeight + TrackGap);
-        draw->AddRectFilled(ImVec2(origin.x, top), ImVec2(origin.x + width, top + TrackHeight),
-                            TrackColor);
-        if (!state.movie) continue;
-        for (const ClipNode* clip : state.movie->tracks[track]) {
-            float start = clip->startTime.Value();
-            float end = start + clip->clipLength.Value();
-            draw->AddRectFilled(ImVec2(xOf(start), top),
-                                ImVec2(std::max(xOf(end), xOf(start) + 1.0f), top + TrackHeight),
-                                ClipColor, 2.0f);
-        }
-    }
-    const LoopRegion& loop = control.Loop();
-    if (loop.Active())
-        draw->AddRectFilled(ImVec2(xOf(loop.startInBeats), origin.y),
-                            ImVec2(xOf(loop.endInBeats), origin.y + tracksHeight), LoopColor);
-    float playhead = xOf(control.TimeInBeats());
-    draw->AddLine(ImVec2(playhead, origin.y - 2.0f),
-                  ImVec2(playhead, origin.y + tracksHeight + 2.0f), PlayheadColor, 2.0f);
-
-    if (ImGui::IsItemActive() && length > 0.0f) {
-        float beat =
-            std::clamp((ImGui::GetIO().MousePos.x - origin.x) / width, 0.0f, 1.0f) * length;
-        // Holding the button still is not a new seek each frame.
-        if (std::fabs(beat - lastDragBeat) > 0.001f) {
-            seek = beat;
-            lastDragBeat = beat;
-        }
-    } else {
-        lastDragBeat = -1.0f;
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
-    return seek;
+    TimelineState timelineState;
+    timelineState.control = state.control;
+    timelineState.movie = state.movie;
+    timelineState.edits = state.edits;
+    timelineState.selection = state.selection;
+    timelineState.music = state.music;
+    return timeline.Build(timelineState);
 }

@@ -1,16 +1,20 @@
 #pragma once
 // What the preview's overlay shows, built with Dear ImGui's widget functions
-// (the frame is begun and drawn by the platform's ImGuiLayer): the eight tracks
-// with their clips, the loop region and the playhead along the bottom, where a
-// click or a drag seeks; beat, bar, seconds and frame rate in the top-left
-// corner; the latest warnings and errors in the top-right one. It keeps to the
-// window's edges so the middle of the picture stays visible.
+// (the frame is begun and drawn by the platform's ImGuiLayer): the timeline
+// along the bottom (its own panel); beat, bar, seconds and frame rate in the
+// top-left corner; the latest warnings and errors in the top-right one. It
+// keeps to the window's edges so the middle of the picture stays visible.
+#include <memory>
 #include <optional>
 
 #include "preview/PlaybackControl.h"
 #include "preview/ProblemLog.h"
+#include "preview/TimelinePanel.h"
 
+class EditSession;
 class MovieNode;
+class MusicPeaks;
+struct EditorSelection;
 
 struct OverlayState {
     const PlaybackControl* control = nullptr;
@@ -18,8 +22,11 @@ struct OverlayState {
     const ProblemLog* problems = nullptr;
     float framesPerSecond = 0.0f;
     float frameMs = 0.0f;
-    bool unsaved = false;          // the document differs from its file
-    const char* notice = nullptr;  // a line that asks for the user's attention
+    bool unsaved = false;                  // the document differs from its file
+    const char* notice = nullptr;          // a line that asks for the user's attention
+    EditSession* edits = nullptr;          // the panels edit through it; null: nothing is edited
+    EditorSelection* selection = nullptr;  // shared by the panels
+    std::shared_ptr<const MusicPeaks> music = nullptr;  // the music lane's outline, once decoded
 };
 
 class PreviewOverlay {
@@ -28,6 +35,8 @@ public:
     // clicked or dragged to a new place.
     std::optional<float> Build(const OverlayState& state);
 
+    const TimelinePanel& Timeline() const { return timeline; }
+
 private:
-    float lastDragBeat = -1.0f;  // the beat the current drag last sought to
+    TimelinePanel timeline;
 };

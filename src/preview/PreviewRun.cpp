@@ -63,6 +63,7 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     if (result.music) {
         audio.ReplaceMusic(MusicFile);
         control.RestartMusic();
+        if (imgui.Started()) musicPeaks.Load(ProductionFiles::Music);
         LOG_INFO("Reloaded %s", ProductionFiles::Music);
     }
 }
@@ -113,17 +114,26 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.unsaved = edits.HasDocument() && edits.Unsaved();
     state.notice = escapeArmed ? EscapeQuestion : nullptr;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
+    state.edits = edits.HasDocument() ? &edits : nullptr;
+    state.selection = &selection;
+    state.music = musicPeaks.Peaks();
+    const size_t revision = edits.History().Revision();
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
     // ImGui drew with its own OpenGL calls: the GL layer's cache is stale now.
     session.ForgetOpenGLState();
     if (seek) control.SeekTo(*seek);
-    return seek.has_value();
+    // A panel's edit may have moved clips: the transport follows before the next frame.
+    const bool overlayEdited = edits.History().Revision() != revision;
+    if (overlayEdited) edited = true;
+    return seek.has_value() || overlayEdited;
 }
 
 void PreviewRun::Begin() {
     if (imgui.Start(window.Window())) window.SetOverlay(&imgui);
     watcher.Start(".");
+    // Only the overlay shows the music's outline: without it, no decoding.
+    if (imgui.Started()) musicPeaks.Load(ProductionFiles::Music);
     if (session.Start(
             Vec2(static_cast<float>(window.WidthPx()), static_cast<float>(window.HeightPx())))) {
         AttachDocument();

@@ -15,7 +15,9 @@
 #include "edit/EditSession.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/ChangeDebouncer.h"
+#include "preview/EditorSelection.h"
 #include "preview/FolderWatchThread.h"
+#include "preview/MusicPeaksLoader.h"
 #include "preview/MusicTransport.h"
 #include "preview/PlaybackControl.h"
 #include "preview/PreviewOptions.h"
@@ -93,7 +95,8 @@ private:
     void ApplyReload(const std::function<ReloadResult()>& reload);
     // The movie at the playhead, the overlay and the title, shown.
     void Draw(uint32_t startMs);
-    // True when the overlay asked for a seek.
+    // True when the overlay asked for a seek or edited the document: the
+    // next frame shows what it did.
     bool DrawOverlay(float frameMs);
     // The edit session follows the production that is running now.
     void AttachDocument();
@@ -138,4 +141,7 @@ private:
     uint32_t lastFrameMs = 0;  // when the last drawn frame began
     uint32_t sleptMs = 0;      // waiting for events since then, not part of a frame
     int savesApplied = 0;
+    EditorSelection selection;  // what the panels show as selected
+    // Last: its worker wakes the loop, so it stops before the rest goes.
+    MusicPeaksLoader musicPeaks{[this] { Wake(); }};
 };

@@ -115,4 +115,49 @@ TEST_F(EditHistoryTest, UnsavedFollowsThePlaceOfTheLastSave) {
     EXPECT_EQ(history.UndoCount() + history.RedoCount(), 0u);
 }
 
+TEST_F(EditHistoryTest, ADroppedStepIsRevertedAndCannotBeRedone) {
+    Add('a');
+    AddStep("bc");
+    const size_t revision = history.Revision();
+    ASSERT_TRUE(history.DropLastStep());
+    EXPECT_EQ(text, "a");
+    EXPECT_EQ(history.UndoCount(), 1u);
+    EXPECT_EQ(history.RedoCount(), 0u);
+    EXPECT_NE(history.Revision(), revision);
+    // A gesture's step replaced by a new one: still one step, nothing to redo.
+    AddStep("d");
+    EXPECT_EQ(history.UndoCount(), 2u);
+    EXPECT_FALSE(history.Redo());
+    ASSERT_TRUE(history.DropLastStep());
+    ASSERT_TRUE(history.DropLastStep());
+    EXPECT_FALSE(history.DropLastStep());
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(EditHistoryTest, DroppingTheSavedStepLeavesTheDocumentUnsaved) {
+    Add('a');
+    history.MarkSaved();
+    ASSERT_TRUE(history.DropLastStep());
+    EXPECT_TRUE(history.Unsaved());
+    // A gesture that put back what it had moved leaves the saved place as it was.
+    AddStep("b");
+    ASSERT_TRUE(history.Undo());
+    history.MarkSaved();
+    AddStep("c");
+    ASSERT_TRUE(history.DropLastStep());
+    EXPECT_FALSE(history.Unsaved());
+}
+
+TEST_F(EditHistoryTest, AStepOpenAcrossAClearBeginsAnew) {
+    history.BeginStep();
+    Add('a');
+    history.Clear();
+    text.clear();  // the document loaded anew
+    Add('b');
+    history.EndStep();
+    EXPECT_EQ(history.UndoCount(), 1u);
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(text, "");
+}
+
 }  // namespace

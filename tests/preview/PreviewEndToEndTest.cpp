@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "preview/PlaybackControl.h"
+#include "preview/TimelinePanel.h"
 #include "support/ChildProcess.h"
+#include "support/ImGuiTestFrames.h"
 #include "system/ControlClient.h"
 #include "support/TempFolder.h"
 #include "support/TextCount.h"
@@ -362,6 +366,118 @@ TEST_F(PreviewControlTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
         << again.Output();
     again.Signal(SIGTERM);
     again.Wait(DeadlineSeconds);
+}
+
+class SilentMusic : public MusicTransport {
+public:
+    void PlayFrom(double) override {}
+    void Pause() override {}
+};
+
+// Where the preview's timeline puts a beat on a track row, in window pixels:
+// laid out by the same panel, on a window of the same size.
+class TimelinePlaces {
+public:
+    TimelinePlaces(float widthPx, float heightPx, float lengthInBeats)
+        : control(music, 60.0f, lengthInBeats, {}), frames(widthPx, heightPx) {
+        state.control = &control;
+        frames.Frame({}, [this] { panel.Build(state); });
+    }
+    ImVec2 At(float beat, int row) const {
+        return ImVec2(panel.View().XOf(beat), panel.RowTopY(row) + 0.5f * panel.RowHeight());
+    }
+
+private:
+    SilentMusic music;
+    PlaybackControl control;
+    ImGuiTestFrames frames;
+    TimelineState state;
+    TimelinePanel panel;
+};
+
+// A clip dragged with the mouse in the preview moves in the document the
+// control port reads; Ctrl+Z puts it back, Ctrl+Y moves it again, and Ctrl+S
+// saves a file in the canonical form.
+TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
+    StartPreview({"--size", "640x360", "--control", socketPath});
+    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+        << preview.Output();
+    ControlClient client(socketPath, DeadlineSeconds);
+    ASSERT_TRUE(client.Connected());
+    EXPECT_NE(client.Ask(R"({"do": "pause"})").find(R"("ok":true)"), std::string::npos);
+
+    // The clip from beat 20 on track 1, taken in its middle and dropped four beats later.
+    const TimelinePlaces places(640.0f, 360.0f, 32.0f);
+    auto mouse = [this](std::vector<std::string> arguments) {
+        std::string ignored;
+        EXPECT_EQ(Tool(arguments, ignored), 0) << arguments.front();
+        // A frame for each step: the overlay sees the press, the moves and the release apart.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    auto pixels = [](float value) { return std::to_string(std::lround(value)); };
+    // While the button is held, only the XTest moves of mousemove_relative
+    // reach the window (a warp does not), so the drag goes by differences.
+    ImVec2 pointer;
+    auto moveTo = [&](ImVec2 place) {
+        if (pointer.x == 0.0f && pointer.y == 0.0f)
+            mouse({"mousemove", "--window", windowId, pixels(place.x), pixels(place.y)});
+        else
+            mouse({"mousemove_relative", "--", pixels(place.x - pointer.x),
+                   pixels(place.y - pointer.y)});
+        pointer = ImVec2(std::round(place.x), std::round(place.y));
+    };
+    // The first move into the window only enters it: SDL takes the pointer's
+    // place from the moves after that.
+    moveTo(ImVec2(320.0f, 100.0f));
+    moveTo(places.At(22.0f, 1));
+    mouse({"mousedown", "1"});
+    moveTo(places.At(24.0f, 3));
+    moveTo(places.At(26.2f, 1));
+    mouse({"mouseup", "1"});
+
+    auto startOfClip = [&client]() {
+        const std::string element = client.Ask(R"({"do": "get", "id": 6})");
+        const std::string key = R"("Start time":{"default":)";
+        const size_t at = element.find(key);
+        return at == std::string::npos
+                   ? std::string("?")
+                   : element.substr(at + key.size(), element.find('}', at) - at - key.size());
+    };
+    auto waitForStart = [&startOfClip](const std::string& expected) {
+        std::string start = startOfClip();
+        for (int attempt = 0; attempt < 200 && start != expected; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            start = startOfClip();
+        }
+        return start;
+    };
+    EXPECT_EQ(waitForStart("24"), "24") << preview.Output();
+    EXPECT_NE(client.Ask(R"({"do": "state"})").find(R"("undo":1,"redo":0)"), std::string::npos)
+        << "the drag is one step";
+
+    std::string ignored;
+    Tool({"key", "--window", windowId, "ctrl+z"}, ignored);
+    EXPECT_EQ(waitForStart("20"), "20") << preview.Output();
+    Tool({"key", "--window", windowId, "ctrl+y"}, ignored);
+    EXPECT_EQ(waitForStart("24"), "24") << preview.Output();
+    Tool({"key", "--window", windowId, "ctrl+s"}, ignored);
+    ASSERT_TRUE(preview.WaitForOutput("Saved demo.vtr (", DeadlineSeconds)) << preview.Output();
+    const fs::path saved = temp.path / "production" / "demo.vtr";
+    EXPECT_NE(TempFolder::Read(saved).find("\"Start time\": {\"default\": 24}"), std::string::npos)
+        << TempFolder::Read(saved);
+    std::string output;
+    ChildResult check =
+        RunChild(PlayerPath, {"format", "--check", saved.string()}, temp.path.string(),
+                 {{"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                 (temp.path / "format.log").string(), DeadlineSeconds, output);
+    EXPECT_TRUE(check.exited && check.exitStatus == 0) << output;
+
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    const std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 }  // namespace
