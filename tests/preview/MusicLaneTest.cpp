@@ -17,6 +17,7 @@
 #include "preview/TimelinePanel.h"
 #include "support/ChildProcess.h"
 #include "support/ImGuiTestFrames.h"
+#include "support/SilentMusic.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -109,12 +110,6 @@ bool WriteClickTrackMp3(const TempFolder& temp, const std::string& name, float b
                  temp.path.string(), {}, (temp.path / "ffmpeg.log").string(), 120, failure);
     return result.exited && result.exitStatus == 0;
 }
-
-class SilentMusic : public MusicTransport {
-public:
-    void PlayFrom(double) override {}
-    void Pause() override {}
-};
 
 // The lane and the ruler share one time axis, and the decoder drops the
 // encoder's leading silence: each click's loudest column lies within one

@@ -15,6 +15,7 @@
 #include "preview/TimelinePanel.h"
 #include "support/ChildProcess.h"
 #include "support/ImGuiTestFrames.h"
+#include "support/SilentMusic.h"
 #include "system/ControlClient.h"
 #include "support/TempFolder.h"
 #include "support/TextCount.h"
@@ -368,12 +369,6 @@ TEST_F(PreviewControlTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
     again.Wait(DeadlineSeconds);
 }
 
-class SilentMusic : public MusicTransport {
-public:
-    void PlayFrom(double) override {}
-    void Pause() override {}
-};
-
 // Where the preview's timeline puts a beat on a track row, in window pixels:
 // laid out by the same panel, on a window of the same size.
 class TimelinePlaces {
@@ -460,6 +455,10 @@ TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
     EXPECT_EQ(waitForStart("20"), "20") << preview.Output();
     Tool({"key", "--window", windowId, "ctrl+y"}, ignored);
     EXPECT_EQ(waitForStart("24"), "24") << preview.Output();
+    // The transport follows the moved clip: its next clip start after beat 8 is 24 now.
+    EXPECT_NE(client.Ask(R"({"do": "seek", "beat": 8})").find(R"("ok":true)"), std::string::npos);
+    const std::string title = PausedAt("24.00") + " " + Dot + " unsaved";
+    EXPECT_EQ(PressUntilTitle("Next", title), title);
     Tool({"key", "--window", windowId, "ctrl+s"}, ignored);
     ASSERT_TRUE(preview.WaitForOutput("Saved demo.vtr (", DeadlineSeconds)) << preview.Output();
     const fs::path saved = temp.path / "production" / "demo.vtr";

@@ -17,6 +17,7 @@
 #include "scene/MovieNode.h"
 #include "support/GLTestContext.h"
 #include "support/ImGuiTestFrames.h"
+#include "support/SilentMusic.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ const char Document[] = R"({"nodes": [
   {"node": "Clip", "id": 4, "slots": {"Start time": {"default": 4}, "Clip Length": {"default": 4},
                                       "Track": {"default": 1.5}}}
 ]})";
-
-class SilentMusic : public MusicTransport {
-public:
-    void PlayFrom(double) override {}
-    void Pause() override {}
-};
 
 struct Modifiers {
     bool shift = false;
