@@ -25,7 +25,7 @@ deb=${debs[0]}
 info=$(dpkg-deb --info "$deb")
 echo "$info" | grep -E "^ (Package|Version|Architecture|Depends):"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
-for library in libc6 libstdc\\+\\+6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libepoxy0 libpng16-16 \
+for library in libc6 libstdc\\+\\+6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libmpg123-0 libepoxy0 libpng16-16 \
   libx11-6 libegl1 libgl1 libgl1-mesa-dri; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
