@@ -35,8 +35,6 @@ public:
     // clicked or dragged to a new place.
     std::optional<float> Build(const OverlayState& state);
 
-    const TimelinePanel& Timeline() const { return timeline; }
-
 private:
     TimelinePanel timeline;
 };
