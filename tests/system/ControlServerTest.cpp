@@ -1,7 +1,9 @@
 // The control port's sockets: where it listens and with which permissions,
 // replies in order to several clients, lines split across writes, an
 // overlong line refused and its connection closed, and the socket file
-// removed when it stops.
+// removed when it stops; who may connect: at most MaxClients at once, and a
+// socket only in a folder other users cannot change, never over a program
+// that still answers.
 #include "system/ControlServer.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +17,11 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -199,6 +203,118 @@ TEST_F(ControlServerTest, AClientThatLeavesMidLineCostsOnlyItsConnection) {
     staying.Send("whole\n");
     Serve({{&staying, 1}});
     EXPECT_EQ(staying.Lines(), std::vector<std::string>{"echo whole"});
+}
+
+TEST_F(ControlServerTest, AClientOverTheMostIsRefusedAndTheOthersGoOn) {
+    LogCapture log;
+    std::string error;
+    ASSERT_TRUE(server.Start("0", error)) << error;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<Expected> expected;
+    for (size_t i = 0; i < ControlServer::MaxClients; ++i) {
+        clients.push_back(std::make_unique<TestClient>(server.Address()));
+        ASSERT_TRUE(clients.back()->connected);
+        clients.back()->Send("first " + std::to_string(i) + "\n");
+        expected.push_back({clients.back().get(), 1});
+    }
+    TestClient extra(server.Address());
+    ASSERT_TRUE(extra.connected);
+    expected.push_back({&extra, 1});
+    Serve(expected);
+    EXPECT_EQ(extra.Lines(),
+              std::vector<std::string>{R"({"ok":false,"error":"The control port already has 16 )"
+                                       R"(clients, its most; close one and connect again."})"});
+    bool open = true;
+    for (int i = 0; i < 400 && open; ++i) open = extra.Poll();
+    EXPECT_FALSE(open) << "the refused connection stayed open";
+    Serve({});
+    EXPECT_EQ(log.CountAt(Warning), 1u);
+    EXPECT_TRUE(log.Contains("Refused a control connection: 16 clients are connected already."));
+
+    for (auto& client : clients) client->Send("again\n");
+    expected.pop_back();
+    for (Expected& wanted : expected) wanted.lineCount = 2;
+    Serve(expected);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_EQ(clients[i]->Lines(),
+                  (std::vector<std::string>{"echo first " + std::to_string(i), "echo again"}));
+    }
+
+    // One leaves: its place is free again once the server has seen it go.
+    clients.pop_back();
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 100 && lines != std::vector<std::string>{"echo late"};
+         ++attempt) {
+        TestClient next(server.Address());
+        next.Send("late\n");
+        Serve({{&next, 1}});
+        lines = next.Lines();
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"echo late"});
+}
+
+TEST_F(ControlServerTest, ASocketOnlyGoesWhereOtherUsersCannotReplaceIt) {
+    struct FolderCase {
+        const char* folder;  // made under the temporary folder, the socket in it
+        mode_t mode;
+        bool accepted;
+        const char* named;  // the folder the refusal names
+    };
+    const FolderCase cases[] = {
+        {"private", 0700, true, ""},
+        {"readable", 0755, true, ""},
+        {"shared", 0777, false, "shared"},
+        {"sticky", 01777, true, ""},            // as /tmp: others remove only their own files
+        {"open/private", 0777, false, "open"},  // an open folder above: the private one can go
+    };
+    for (const FolderCase& test : cases) {
+        const std::filesystem::path folder = temp.path / test.folder;
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), test.mode);
+        if (std::string(test.folder) == "open/private") {
+            chmod((temp.path / "open").c_str(), 0777);
+            chmod(folder.c_str(), 0700);
+        }
+        const std::string path = (folder / "control.sock").string();
+        std::string error;
+        EXPECT_EQ(server.Start(path, error), test.accepted) << test.folder << ": " << error;
+        if (!test.accepted) {
+            EXPECT_NE(error.find("The folder " + (temp.path / test.named).string() +
+                                 " can be written by other users"),
+                      std::string::npos)
+                << error;
+            EXPECT_FALSE(std::filesystem::exists(path)) << test.folder;
+        }
+        server.Stop();
+    }
+}
+
+TEST_F(ControlServerTest, AFolderOfAnotherUserOrAnOpenGroupIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const std::filesystem::path theirs = temp.path / "theirs", group = temp.path / "group";
+    std::filesystem::create_directories(theirs);
+    std::filesystem::create_directories(group);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(group.c_str(), 0, 65534), 0);
+    ASSERT_EQ(chmod(group.c_str(), 0770), 0);
+    std::string error;
+    EXPECT_FALSE(server.Start((theirs / "control.sock").string(), error));
+    EXPECT_NE(error.find(theirs.string() + " belongs to another user"), std::string::npos) << error;
+    EXPECT_FALSE(server.Start((group / "control.sock").string(), error));
+    EXPECT_NE(error.find(group.string() + " can be written by other users"), std::string::npos)
+        << error;
+}
+
+TEST_F(ControlServerTest, ASocketAProgramStillAnswersOnIsLeftAlone) {
+    const std::string path = (temp.path / "busy.sock").string();
+    ControlServer first;
+    std::string error;
+    ASSERT_TRUE(first.Start(path, error)) << error;
+    EXPECT_FALSE(server.Start(path, error));
+    EXPECT_EQ(error, "A program already answers on the control socket " + path +
+                         "; it is left as it is and the control port is not started.");
+    TestClient client(path);
+    EXPECT_TRUE(client.connected) << "the first server lost its socket";
 }
 
 }  // namespace
