@@ -205,6 +205,39 @@ TEST_F(ControlServerTest, AClientThatLeavesMidLineCostsOnlyItsConnection) {
     EXPECT_EQ(staying.Lines(), std::vector<std::string>{"echo whole"});
 }
 
+TEST_F(ControlServerTest, AClientThatNeverReadsIsDroppedAndTheOthersGoOn) {
+    const std::string path = (temp.path / "unread.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(path, error)) << error;
+    TestClient deaf(path), other(path);
+    ASSERT_TRUE(deaf.connected && other.connected);
+    // Each reply is 1 MiB: far more of them than may wait unsent.
+    const size_t requests = ControlServer::MaxUnsentBytes / (1u << 20) * 3;
+    std::string burst;
+    for (size_t i = 0; i < requests; ++i) burst += "big\n";
+    deaf.Send(burst);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    size_t answered = 0;
+    while (answered < requests && std::chrono::steady_clock::now() < deadline) {
+        answered += server.AnswerPending(
+            [](std::string_view) { return std::string(1u << 20, 'r'); }, [] { return ""; });
+    }
+    // Now it reads: what reached it is what the kernel held, then the end.
+    size_t received = 0;
+    for (char chunk[65536];;) {
+        pollfd watched{deaf.socket, POLLIN, 0};
+        if (poll(&watched, 1, 5000) <= 0) break;
+        const ssize_t count = recv(deaf.socket, chunk, sizeof chunk, 0);
+        if (count <= 0) break;
+        received += static_cast<size_t>(count);
+    }
+    EXPECT_LT(received, requests << 20) << "every reply was kept for it";
+
+    other.Send("still here\n");
+    Serve({{&other, 1}});
+    EXPECT_EQ(other.Lines(), std::vector<std::string>{"echo still here"});
+}
+
 TEST_F(ControlServerTest, AClientOverTheMostIsRefusedAndTheOthersGoOn) {
     LogCapture log;
     std::string error;
