@@ -80,8 +80,8 @@ bool ControlServer::Start(const std::string& text, std::string& error) {
         // Another user who can change the folder could put a socket of theirs in our place.
         std::string folderError;
         if (!PrivateFolder::Holds(text, folderError)) {
-            error = "The control socket " + text + " would not be private: " + folderError +
-                    " Choose a folder only you can write.";
+            error = folderError + " The control socket " + text +
+                    " is not made there: choose a folder only you can write.";
             return false;
         }
         switch (FindLeftover(text, name)) {
@@ -250,11 +250,12 @@ void ControlServer::Accept() {
             clients.push_back(Client{nextClient++, socket, {}, {}, 0, 0, false});
             continue;
         }
-        Refuse(socket, refusal);
         {
+            // Queued first: whoever sees the refusal finds the warning waiting.
             std::lock_guard<std::mutex> guard(lock);
             warnings.push_back(std::move(warning));
         }
+        Refuse(socket, refusal);
         if (wakeUp) wakeUp();
     }
 }

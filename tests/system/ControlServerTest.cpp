@@ -11,7 +11,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <grp.h>
+#include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -73,6 +76,56 @@ public:
     bool connected = false;
     std::string received;
 };
+
+// What a client run as uid and gid 65534 in a child process reads on address
+// until the server closes; "cannot connect" when it cannot.
+std::string ReadAsNobody(const std::string& address) {
+    sockaddr_storage name{};
+    socklen_t length;
+    if (address.find('/') != std::string::npos) {
+        auto& local = reinterpret_cast<sockaddr_un&>(name);
+        local.sun_family = AF_UNIX;
+        address.copy(local.sun_path, sizeof local.sun_path - 1);
+        length = sizeof local;
+    } else {
+        auto& loopback = reinterpret_cast<sockaddr_in&>(name);
+        loopback.sin_family = AF_INET;
+        loopback.sin_port =
+            htons(static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1))));
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof loopback;
+    }
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls from here on: the parent has other threads.
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(2);
+        const int socket = ::socket(name.ss_family, SOCK_STREAM, 0);
+        const timeval patience{10, 0};
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        if (connect(socket, reinterpret_cast<sockaddr*>(&name), length) != 0) {
+            (void)!write(ends[1], "cannot connect", 14);
+            _exit(1);
+        }
+        char chunk[512];
+        for (ssize_t count; (count = read(socket, chunk, sizeof chunk)) > 0;)
+            (void)!write(ends[1], chunk, static_cast<size_t>(count));
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string received;
+    char chunk[512];
+    for (ssize_t count; (count = read(ends[0], chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<size_t>(count));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return received;
+}
 
 class ControlServerTest : public ::testing::Test {
 protected:
@@ -284,6 +337,38 @@ TEST_F(ControlServerTest, AClientOverTheMostIsRefusedAndTheOthersGoOn) {
         lines = next.Lines();
     }
     EXPECT_EQ(lines, std::vector<std::string>{"echo late"});
+}
+
+TEST_F(ControlServerTest, AnotherUsersClientIsRefusedEvenWhereItCouldConnect) {
+    if (geteuid() != 0) GTEST_SKIP() << "running a client as another user needs root";
+    // The temporary folder open to pass through, and the socket opened up after
+    // it was made: the server's own check must refuse the other user.
+    std::filesystem::permissions(
+        temp.path, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    const std::string path = (temp.path / "open.sock").string();
+    for (const std::string& address : {path, std::string("0")}) {
+        LogCapture log;
+        std::string error;
+        ASSERT_TRUE(server.Start(address, error)) << error;
+        if (address == path) chmod(path.c_str(), 0666);
+        EXPECT_EQ(ReadAsNobody(server.Address()),
+                  R"({"ok":false,"error":"Connections from other users are refused: the )"
+                  R"(control port answers only the user running the preview."})"
+                  "\n")
+            << address;
+        Serve({});
+        EXPECT_EQ(log.At(Warning).size(), 1u) << address;
+        EXPECT_TRUE(
+            log.Contains("Refused a control connection from uid 65534: only uid 0, who "
+                         "runs the preview, may connect."))
+            << address;
+        // Its own user still gets in.
+        TestClient own(server.Address());
+        own.Send("mine\n");
+        Serve({{&own, 1}});
+        EXPECT_EQ(own.Lines(), std::vector<std::string>{"echo mine"}) << address;
+        server.Stop();
+    }
 }
 
 TEST_F(ControlServerTest, ASocketOnlyGoesWhereOtherUsersCannotReplaceIt) {
