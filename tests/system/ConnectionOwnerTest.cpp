@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -158,6 +159,7 @@ struct LoopbackConnection {
             getsockname(listening, reinterpret_cast<sockaddr*>(&name), &length) != 0)
             return;
         client = socket(family, SOCK_STREAM, 0);
+        unsupported = client < 0 && errno == EAFNOSUPPORT;
         bool connected;
         if (family == AF_INET) {
             connected = connect(client, reinterpret_cast<sockaddr*>(&name), sizeof name) == 0;
@@ -175,11 +177,13 @@ struct LoopbackConnection {
             if (descriptor >= 0) close(descriptor);
     }
     int listening = -1, client = -1, accepted = -1;
+    bool unsupported = false;  // a kernel without IPv6 has no IPv6 clients either
 };
 
 TEST(ConnectionOwner, AConnectionOfThisProcessIsThisUsers) {
     for (int family : {AF_INET, AF_INET6}) {
         LoopbackConnection connection(family);
+        if (connection.unsupported) continue;
         ASSERT_GE(connection.accepted, 0) << "family " << family;
         std::string why;
         EXPECT_EQ(ConnectionOwner::OfPeer(connection.accepted, why), geteuid())
