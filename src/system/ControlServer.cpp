@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "system/ConnectionOwner.h"
+#include "system/Logger.h"
+#include "system/PrivateFolder.h"
 
 namespace {
 
@@ -25,18 +30,32 @@ bool ParsePort(const std::string& text, int& port) {
     return port <= 65535;
 }
 
-// A Unix socket file left by a program that ended without removing it: a
-// socket nobody listens on.
-bool IsStaleSocket(const std::string& path, const sockaddr_un& name) {
+// What is at a socket path before we bind there: nothing, a socket file left by
+// a program that ended without removing it (nobody listens), or something to
+// leave alone.
+enum class Leftover { None, Stale, Answering, Other };
+
+Leftover FindLeftover(const std::string& path, const sockaddr_un& name) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    const bool refused =
-        connect(probe, reinterpret_cast<const sockaddr*>(&name), sizeof name) != 0 &&
-        errno == ECONNREFUSED;
+    if (lstat(path.c_str(), &status) != 0) return Leftover::None;
+    if (!S_ISSOCK(status.st_mode)) return Leftover::Other;
+    // Not blocking: a listener with a full queue answers too, later.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return Leftover::Other;
+    const bool connected =
+        connect(probe, reinterpret_cast<const sockaddr*>(&name), sizeof name) == 0;
+    const int failure = errno;
     close(probe);
-    return refused;
+    if (connected || failure == EAGAIN) return Leftover::Answering;
+    return failure == ECONNREFUSED ? Leftover::Stale : Leftover::Other;
+}
+
+// A one-line refusal a client gets before its connection is closed.
+void Refuse(int socket, const std::string& sentence) {
+    const std::string line = R"({"ok":false,"error":")" + sentence + "\"}\n";
+    // A fresh connection's send buffer always holds one line.
+    (void)!send(socket, line.data(), line.size(), MSG_NOSIGNAL);
+    close(socket);
 }
 
 }  // namespace
@@ -58,8 +77,23 @@ bool ControlServer::Start(const std::string& text, std::string& error) {
             return false;
         }
         std::memcpy(name.sun_path, text.c_str(), text.size() + 1);
+        // Another user who can change the folder could put a socket of theirs in our place.
+        std::string folderError;
+        if (!PrivateFolder::Holds(text, folderError)) {
+            error = folderError + " The control socket " + text +
+                    " is not made there: choose a folder only you can write.";
+            return false;
+        }
+        switch (FindLeftover(text, name)) {
+            case Leftover::Answering:
+                error = "A program already answers on the control socket " + text +
+                        "; it is left as it is and the control port is not started.";
+                return false;
+            case Leftover::Stale: unlink(text.c_str()); break;
+            case Leftover::Other:
+            case Leftover::None: break;  // bind names what is in the way
+        }
         listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (listening >= 0 && IsStaleSocket(text, name)) unlink(text.c_str());
         // Nobody can connect between bind and listen, so the file is 0600 before anyone can.
         if (listening < 0 ||
             bind(listening, reinterpret_cast<sockaddr*>(&name), sizeof name) != 0) {
@@ -73,8 +107,10 @@ bool ControlServer::Start(const std::string& text, std::string& error) {
             Stop();
             return false;
         }
+        unixSocket = true;
         address = text;
     } else if (ParsePort(text, port)) {
+        unixSocket = false;
         sockaddr_in name{};
         name.sin_family = AF_INET;
         name.sin_port = htons(static_cast<uint16_t>(port));
@@ -127,6 +163,7 @@ void ControlServer::Stop() {
     std::lock_guard<std::mutex> guard(lock);
     requests.clear();
     replies.clear();
+    warnings.clear();
 }
 
 void ControlServer::Wake() {
@@ -137,10 +174,13 @@ void ControlServer::Wake() {
 size_t ControlServer::AnswerPending(const std::function<std::string(std::string_view)>& answer,
                                     const std::function<std::string()>& tooLong) {
     std::vector<Request> taken;
+    std::vector<std::string> refused;
     {
         std::lock_guard<std::mutex> guard(lock);
         taken.swap(requests);
+        refused.swap(warnings);
     }
+    for (const std::string& warning : refused) LOG_WARNING("%s", warning.c_str());
     if (taken.empty()) return 0;
     std::vector<Reply> answered;
     answered.reserve(taken.size());
@@ -204,8 +244,54 @@ void ControlServer::Accept() {
     for (;;) {
         const int socket = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) return;
-        clients.push_back(Client{nextClient++, socket, {}, {}, 0, 0, false});
+        std::string warning;
+        const std::string refusal = Refusal(socket, warning);
+        if (refusal.empty()) {
+            clients.push_back(Client{nextClient++, socket, {}, {}, 0, 0, false});
+            continue;
+        }
+        {
+            // Queued first: whoever sees the refusal finds the warning waiting.
+            std::lock_guard<std::mutex> guard(lock);
+            warnings.push_back(std::move(warning));
+        }
+        Refuse(socket, refusal);
+        if (wakeUp) wakeUp();
     }
+}
+
+std::string ControlServer::Refusal(int socket, std::string& warning) const {
+    // Whoever may send requests may rewrite the document and write files as
+    // this user: only this user's own programs may.
+    std::optional<uint32_t> owner;
+    std::string why;
+    if (unixSocket) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0) owner = peer.uid;
+        else why = Reason();
+    } else {
+        owner = ConnectionOwner::OfPeer(socket, why);
+    }
+    const uint32_t user = geteuid();
+    if (!owner) {
+        warning = "Refused a control connection whose user cannot be found: " + why + ".";
+        return "The user of this connection cannot be found, so it is refused: the control "
+               "port answers only the user running the preview.";
+    }
+    if (*owner != user) {
+        warning = "Refused a control connection from uid " + std::to_string(*owner) +
+                  ": only uid " + std::to_string(user) + ", who runs the preview, may connect.";
+        return "Connections from other users are refused: the control port answers only the "
+               "user running the preview.";
+    }
+    if (clients.size() >= MaxClients) {
+        warning = "Refused a control connection: " + std::to_string(MaxClients) +
+                  " clients are connected already.";
+        return "The control port already has " + std::to_string(MaxClients) +
+               " clients, its most; close one and connect again.";
+    }
+    return {};
 }
 
 bool ControlServer::Receive(Client& client) {
