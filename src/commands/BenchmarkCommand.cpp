@@ -1,5 +1,6 @@
 #include "commands/BenchmarkCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -42,7 +43,8 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
 
 // Times every frame of range; frames.size() == range.Count() afterwards.
 std::vector<BenchmarkFrame> TimeFrames(ProductionSession& session, const FrameSchedule& schedule,
-                                       FrameRange range, FrameProfiler& profiler) {
+                                       FrameRange range, FrameProfiler& profiler,
+                                       double& elapsedMs) {
     std::vector<BenchmarkFrame> frames(static_cast<size_t>(range.Count()));
     std::vector<Clock::time_point> starts;
     starts.reserve(frames.size() + 1);
@@ -58,12 +60,16 @@ std::vector<BenchmarkFrame> TimeFrames(ProductionSession& session, const FrameSc
     // The last frame ends when the GPU has done it; only after the timed frames.
     EngineServices::openGL->Finish();
     starts.push_back(Clock::now());
+    elapsedMs = MillisecondsBetween(starts.front(), starts.back());
     profiler.Drain();
     profiler.Deactivate();
-    for (size_t i = 0; i < frames.size(); ++i)
-        frames[i].frameMs = MillisecondsBetween(starts[i], starts[i + 1]);
     for (FrameTimes& times : profiler.TakeFinished())
         if (times.number < frames.size()) frames[times.number].times = std::move(times);
+    // The CPU runs ahead of the GPU: a frame lasts until the next one starts or,
+    // when the GPU took longer over it, as long as the GPU took.
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i].frameMs =
+            std::max(MillisecondsBetween(starts[i], starts[i + 1]), frames[i].times.gpuMs);
     return frames;
 }
 
@@ -104,7 +110,8 @@ int Benchmark(const BenchmarkOptions& options, ProductionSession& session) {
     EngineServices::openGL->Finish();
 
     FrameProfiler profiler;
-    std::vector<BenchmarkFrame> frames = TimeFrames(session, schedule, range, profiler);
+    double elapsedMs = 0.0;
+    std::vector<BenchmarkFrame> frames = TimeFrames(session, schedule, range, profiler, elapsedMs);
     targets.screenFrameBuffer = 0;  // the target goes before the render targets
 
     std::printf(
@@ -116,7 +123,7 @@ int Benchmark(const BenchmarkOptions& options, ProductionSession& session) {
     if (profiler.DroppedFrames() > 0)
         LOG_WARNING("%llu frames lost their GPU times: the driver was slower than the ring is deep",
                     static_cast<unsigned long long>(profiler.DroppedFrames()));
-    BenchmarkReport report(profiler.Spans(), std::move(frames));
+    BenchmarkReport report(profiler.Spans(), std::move(frames), elapsedMs);
     std::fputs(report.Table().c_str(), stdout);
     std::fflush(stdout);
     if (csv) {

@@ -103,7 +103,7 @@ std::string BenchmarkReport::Table() const {
                    Percentile(cpuMs, 1.0), allFramesMs > 0.0 ? 100.0 * total / allFramesMs : 0.0);
     }
     const double fps =
-        allFramesMs > 0.0 ? 1000.0 * static_cast<double>(frames.size()) / allFramesMs : 0.0;
+        elapsedMs > 0.0 ? 1000.0 * static_cast<double>(frames.size()) / elapsedMs : 0.0;
     table += Format(
         "%zu frames, %.2f frames per second; frame time median %.2f ms, "
         "95th percentile %.2f ms, worst %.2f ms\n",

@@ -9,8 +9,9 @@
 
 #include "render/FrameProfiler.h"
 
-// One frame as the benchmark saw it: its beat, the wall time from its start
-// to the next frame's (or to the GPU's end, for the last), and its spans.
+// One frame as the benchmark saw it: its beat, its time (the wall time from
+// its start to the next frame's, or the GPU's time over it when that is
+// longer) and its spans.
 struct BenchmarkFrame {
     double beat = 0.0;
     double frameMs = 0.0;
@@ -19,8 +20,10 @@ struct BenchmarkFrame {
 
 class BenchmarkReport {
 public:
-    BenchmarkReport(std::vector<SpanInfo> spans, std::vector<BenchmarkFrame> frames)
-        : spans(std::move(spans)), frames(std::move(frames)) {}
+    // elapsedMs: the wall time of all the frames together, for frames per second.
+    BenchmarkReport(std::vector<SpanInfo> spans, std::vector<BenchmarkFrame> frames,
+                    double elapsedMs)
+        : spans(std::move(spans)), frames(std::move(frames)), elapsedMs(elapsedMs) {}
 
     // The table, several lines ending in a newline.
     std::string Table() const;
@@ -39,6 +42,7 @@ private:
 
     std::vector<SpanInfo> spans;
     std::vector<BenchmarkFrame> frames;
+    double elapsedMs;
 };
 
 // A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
