@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/ProfilerPanel.h"
 #include "scene/ClipNode.h"
 #include "scene/MovieNode.h"
 
@@ -71,6 +72,7 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     std::optional<float> seek;
     BuildStatus(state);
     BuildProblems(state, display);
+    if (state.profiler && state.profiler->Timing()) state.profiler->Build();
 
     const PlaybackControl& control = *state.control;
     const float length = control.LengthInBeats();

@@ -11,6 +11,7 @@
 #include "preview/ProblemLog.h"
 
 class MovieNode;
+class ProfilerPanel;
 
 struct OverlayState {
     const PlaybackControl* control = nullptr;
@@ -18,8 +19,9 @@ struct OverlayState {
     const ProblemLog* problems = nullptr;
     float framesPerSecond = 0.0f;
     float frameMs = 0.0f;
-    bool unsaved = false;          // the document differs from its file
-    const char* notice = nullptr;  // a line that asks for the user's attention
+    bool unsaved = false;               // the document differs from its file
+    const char* notice = nullptr;       // a line that asks for the user's attention
+    ProfilerPanel* profiler = nullptr;  // built when it is timing
 };
 
 class PreviewOverlay {

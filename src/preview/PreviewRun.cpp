@@ -82,6 +82,7 @@ void PreviewRun::HandleKeys(bool& quit) {
                 quitByKey = true;
                 return;
             case PreviewKey::ToggleOverlay: overlayShown = !overlayShown; break;
+            case PreviewKey::ToggleProfiler: profilerPanel.Toggle(); break;
             case PreviewKey::Reload: ApplyReload([this] { return session.ReloadAll(); }); break;
             case PreviewKey::Save: {
                 std::string file, error;
@@ -112,6 +113,7 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.frameMs = frameMs;
     state.unsaved = edits.HasDocument() && edits.Unsaved();
     state.notice = escapeArmed ? EscapeQuestion : nullptr;
+    state.profiler = &profilerPanel;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
@@ -191,10 +193,14 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
 
 void PreviewRun::Draw(uint32_t startMs) {
     control.Update(clock.NowMs());
+    // The panel times frames only while it can be seen.
+    profilerPanel.SetTiming(overlayShown && imgui.Started());
+    profilerPanel.BeginFrame(control.TimeInBeats());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
     // The time since the last drawn frame began, without the sleep between:
     // the overlay shows what frames cost, not how long the preview was idle.
     float frameMs = static_cast<float>(startMs - lastFrameMs - sleptMs);
+    profilerPanel.EndFrame(startMs, frameMs);
     lastFrameMs = startMs;
     sleptMs = 0;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
