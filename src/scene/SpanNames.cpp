@@ -26,10 +26,12 @@ std::string StubLabel(StubNode* stub) {
 }  // namespace
 
 std::string ClipSpanName(const ClipNode& clip, int track) {
-    std::string name = clip.GetName().empty() ? "clip on track " + std::to_string(track) : clip.GetName();
+    std::string name =
+        clip.GetName().empty() ? "clip on track " + std::to_string(track) : clip.GetName();
     SceneNode* scene = clip.scene.Get();
     if (!scene) return name + " (no scene)";
-    return name + " (scene " + (scene->GetName().empty() ? std::string("unnamed") : scene->GetName()) + ")";
+    return name + " (scene " +
+           (scene->GetName().empty() ? std::string("unnamed") : scene->GetName()) + ")";
 }
 
 std::string DrawSpanName(const Drawable& drawable, const Pass& pass) {
