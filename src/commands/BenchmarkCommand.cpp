@@ -24,17 +24,6 @@
 
 namespace {
 
-// A finite number, all of the text.
-bool ParseBeat(const std::string& text, std::optional<float>& value) {
-    if (text.empty() || text[0] == ' ') return false;
-    char* end = nullptr;
-    errno = 0;
-    const float parsed = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
-
 using Clock = std::chrono::steady_clock;
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -170,7 +159,8 @@ bool ParseBenchmarkOptions(const std::vector<std::string>& arguments, BenchmarkO
                 return false;
             }
             if ((argument == "--from" || argument == "--to") &&
-                !ParseBeat(value, argument == "--from" ? options.fromBeat : options.toBeat)) {
+                !ParseBeatArgument(value,
+                                   argument == "--from" ? options.fromBeat : options.toBeat)) {
                 error = "Invalid beat \"" + value + "\" for " + argument +
                         ": expected a finite number, e.g. 16.5";
                 return false;
