@@ -59,6 +59,8 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     // A refused change leaves the old problems standing, before the new ones.
     if (result.failed) problems.Prepend(before);
     if (result.production) AttachDocument();
+    // New nodes may take the addresses of freed ones: spans are named anew.
+    if (result.production) profilerPanel.Restart();
     if (result.production && session.Started()) StartPlayback();
     if (result.music) {
         audio.ReplaceMusic(MusicFile);

@@ -32,6 +32,12 @@ void ProfilerPanel::SetTiming(bool on) {
     }
 }
 
+void ProfilerPanel::Restart() {
+    if (!Timing()) return;
+    SetTiming(false);
+    SetTiming(true);
+}
+
 void ProfilerPanel::BeginFrame(double beat) {
     if (profiler) profiler->BeginFrame(beat);
 }

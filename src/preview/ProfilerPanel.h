@@ -25,6 +25,9 @@ public:
     // Times frames from now on when on (and the panel is wanted), stops when off.
     void SetTiming(bool on);
     bool Timing() const { return profiler != nullptr; }
+    // Forgets every span and time measured so far (after the production was
+    // loaded anew, whose nodes the spans are named after); timing goes on.
+    void Restart();
 
     // Around the movie's frame; nothing while timing is off.
     void BeginFrame(double beat);

@@ -99,6 +99,11 @@ TEST(ProfilerPanel, TimesOnlyWhileShown) {
     EXPECT_GT(log.Count("glQueryCounter"), 0u);
     EXPECT_EQ(panel.Stats().FrameTimesMs().size(), 1u);
 
+    panel.Restart();  // a reload: the spans go, timing goes on
+    EXPECT_TRUE(panel.Timing());
+    EXPECT_TRUE(panel.Stats().FrameTimesMs().empty());
+    DrawFrame(panel, 32.0);
+
     panel.SetTiming(false);  // the overlay hidden (Tab): timing stops too
     EXPECT_FALSE(panel.Timing());
     panel.SetTiming(true);
@@ -109,7 +114,7 @@ TEST(ProfilerPanel, TimesOnlyWhileShown) {
     EXPECT_GT(log.Count("glDeleteQueries"), 0u) << "the queries go with the profiler";
     EXPECT_TRUE(panel.Stats().FrameTimesMs().empty());
     log.Clear();
-    DrawFrame(panel, 32.0);
+    DrawFrame(panel, 48.0);
     for (const std::string& call : log.Calls()) EXPECT_FALSE(IsQueryCall(call)) << call;
 }
 
