@@ -10,6 +10,8 @@ namespace {
 
 constexpr float GraphHeight = 90.0f;
 constexpr float GraphWidth = 420.0f;
+constexpr float TableHeight = 320.0f;  // at most; less in a small window
+constexpr float IndentPerLevel = 12.0f;
 const ImU32 GraphBackground = IM_COL32(20, 20, 20, 200);
 const ImU32 FrameLineColor = IM_COL32(120, 200, 255, 255);
 const ImU32 TargetLineColor = IM_COL32(90, 220, 90, 200);
@@ -87,7 +89,10 @@ void ProfilerPanel::BuildTable() {
     }
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("spans", 7, flags, ImVec2(0.0f, 320.0f))) return;
+    // Clear of the timeline along the window's bottom.
+    const float height =
+        std::max(80.0f, std::min(TableHeight, ImGui::GetIO().DisplaySize.y * 0.5f - GraphHeight));
+    if (!ImGui::BeginTable("spans", 7, flags, ImVec2(0.0f, height))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("span (ms)", ImGuiTableColumnFlags_WidthStretch);
     for (const char* column :
@@ -103,13 +108,13 @@ void ProfilerPanel::BuildTable() {
         ImGui::TableNextColumn();
         ImGui::PushID(row.span);
         const bool hasChildren = &row != &rows.back() && (&row + 1)->depth > row.depth;
-        ImGui::Indent(static_cast<float>(row.depth) * 12.0f);
-        bool open = true;
-        if (hasChildren)
-            open = ImGui::TreeNodeEx(row.name.c_str(), ImGuiTreeNodeFlags_NoTreePushOnOpen |
-                                                           ImGuiTreeNodeFlags_DefaultOpen);
-        else ImGui::TextUnformatted(row.name.c_str());
-        ImGui::Unindent(static_cast<float>(row.depth) * 12.0f);
+        ImGui::Indent(static_cast<float>(row.depth) * IndentPerLevel);
+        // Leaves are tree nodes too, so that every name of a level lines up.
+        const ImGuiTreeNodeFlags nodeFlags = ImGuiTreeNodeFlags_NoTreePushOnOpen |
+                                             ImGuiTreeNodeFlags_DefaultOpen |
+                                             (hasChildren ? 0 : ImGuiTreeNodeFlags_Leaf);
+        const bool open = ImGui::TreeNodeEx(row.name.c_str(), nodeFlags);
+        ImGui::Unindent(static_cast<float>(row.depth) * IndentPerLevel);
         ImGui::PopID();
         if (!open) hiddenBelow = row.depth;
         for (double value : {row.lastGpuMs, row.averageGpuMs, row.worstGpuMs, row.lastCpuMs,
