@@ -26,17 +26,7 @@ const float SceneBeats[] = {8.0f, 20.5f, 44.0f, 76.0f, 100.0f, 112.0f};
 
 class ProductionTimingTest : public ProductionTest {
 protected:
-    // Renders the movie of the production at timeInBeats, as the frame loop does.
-    void RenderFrame(float timeInBeats) {
-        static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
-                                     Vec2(160, 90));
-        Document* document = LoadedDocument("demo.vtr");
-        ASSERT_NE(document, nullptr);
-        auto* movie = static_cast<MovieNode*>(document->movie.Source());
-        ASSERT_NE(movie, nullptr);
-        TimeListeners::CallAll(timeInBeats);
-        movie->Render(targets, timeInBeats);
-    }
+    static void RenderFrame(float timeInBeats) { RenderDemoFrame(timeInBeats); }
 };
 
 bool IsQueryCall(const std::string& call) {
