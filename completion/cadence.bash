@@ -61,7 +61,7 @@ _cadence() {
     # Arguments: production folders, documents, outputs.
     compopt -o filenames 2>/dev/null || true
     case $subcommand in
-        play | preview | check) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+        play | preview | check | benchmark) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
         *) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }

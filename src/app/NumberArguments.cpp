@@ -1,5 +1,8 @@
 #include "app/NumberArguments.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 bool ParseWholeArgument(const std::string& text, int low, int high, int& value) {
@@ -17,4 +20,14 @@ bool ParseSizeArgument(const std::string& text, int maxSide, int& widthPx, int& 
     if (cross == std::string::npos) return false;
     return ParseWholeArgument(text.substr(0, cross), 1, maxSide, widthPx) &&
            ParseWholeArgument(text.substr(cross + 1), 1, maxSide, heightPx);
+}
+
+bool ParseBeatArgument(const std::string& text, std::optional<float>& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float parsed = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A finite number, all of the text.
-bool ParseBeat(const std::string& text, std::optional<float>& value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    char* end = nullptr;
-    errno = 0;
-    float parsed = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
-
 ParseResult Fail(const std::string& error) { return ParseResult{false, error}; }
 
 std::string BeatText(float beat) {
@@ -72,7 +61,7 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
                 return Fail("Invalid frame rate \"" + value +
                             "\": expected a whole number from 1 to " +
                             std::to_string(ExportOptions::MaxFramesPerSecond));
-            if (argument == "--beat" && !ParseBeat(value, options.beat))
+            if (argument == "--beat" && !ParseBeatArgument(value, options.beat))
                 return Fail("Invalid beat \"" + value + "\": expected a finite number, e.g. 16.5");
             if (argument == "--container") {
                 options.container = VideoContainerNamed(value);
@@ -80,7 +69,7 @@ ParseResult ParseExportOptions(const std::vector<std::string>& arguments, Export
                     return Fail("Invalid container \"" + value + "\": expected mp4, mkv or webm");
             }
             if ((argument == "--from" || argument == "--to") &&
-                !ParseBeat(value, argument == "--from" ? options.fromBeat : options.toBeat))
+                !ParseBeatArgument(value, argument == "--from" ? options.fromBeat : options.toBeat))
                 return Fail("Invalid beat \"" + value + "\" for " + argument +
                             ": expected a finite number, e.g. 16.5");
             continue;

@@ -4,6 +4,7 @@
 
 #include "app/Player.h"
 #include "app/QualityOptions.h"
+#include "commands/BenchmarkCommand.h"
 #include "commands/CheckCommand.h"
 #include "commands/FormatCommand.h"
 #include "commands/InfoCommand.h"
@@ -47,30 +48,6 @@ std::string InfoHelp() {
            "  cadence info production/demo.vtr\n";
 }
 
-std::string BenchmarkHelp() {
-    return std::string(
-               "Usage: cadence benchmark [FOLDER] [--size WxH] [--fps N] [--from B] [--to B]\n"
-               "                         [quality options] [--csv FILE]\n"
-               "Renders the frames of the production in FOLDER (default: the working folder)\n"
-               "as fast as the driver allows and prints how long each render pass takes.\n"
-               "  --size WxH  render size in pixels (default 1280x720)\n"
-               "  --fps N     frames per second of movie time stepped through (default 60)\n"
-               "  --from B    only frames at beat B or later\n"
-               "  --to B      only frames before beat B\n"
-               "  --csv FILE  write one row per frame: beat, frame time, one column per pass\n"
-               "Quality options:\n") +
-           QualityUsage() +
-           "Example:\n"
-           "  cadence benchmark production --size 640x360 --csv times.csv\n";
-}
-
-// Stands in for a subcommand whose work is not part of this build yet.
-int NotAvailable(const char* name) {
-    std::fprintf(stderr, "cadence %s: this subcommand is not available yet\n", name);
-    return ExitStatus::Failure;
-}
-int RunBenchmarkCommand(const std::vector<std::string>&) { return NotAvailable("benchmark"); }
-
 }  // namespace
 
 const std::vector<Subcommand>& Subcommands() {
@@ -85,7 +62,7 @@ const std::vector<Subcommand>& Subcommands() {
         {"format", "Rewrite documents in the canonical form", FormatHelp, RunFormatCommand},
         {"info", "Summarize a document: nodes, length, tempo, clips, stubs, data", InfoHelp,
          RunInfoCommand},
-        {"benchmark", "Time every render pass of a production's frames", BenchmarkHelp,
+        {"benchmark", "Time every render pass of a production's frames", BenchmarkUsage,
          RunBenchmarkCommand},
     };
     return table;

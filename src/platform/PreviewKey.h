@@ -15,6 +15,7 @@ enum class PreviewKey {
     LoopEnd,           // O
     LoopToggle,        // L
     ToggleOverlay,     // Tab
+    ToggleProfiler,    // F3
     Reload,            // F5
     Save,              // Ctrl+S
     Undo,              // Ctrl+Z

@@ -37,6 +37,7 @@ const KeyRow KeyTable[] = {
     {SDLK_o, false, false, PreviewKey::LoopEnd},
     {SDLK_l, false, false, PreviewKey::LoopToggle},
     {SDLK_TAB, false, false, PreviewKey::ToggleOverlay},
+    {SDLK_F3, false, false, PreviewKey::ToggleProfiler},
     {SDLK_F5, false, false, PreviewKey::Reload},
     {SDLK_ESCAPE, false, false, PreviewKey::Quit},
 };

@@ -152,6 +152,7 @@ void PlaybackControl::Handle(PreviewKey key) {
             LogLoop();
             break;
         case PreviewKey::ToggleOverlay:
+        case PreviewKey::ToggleProfiler:
         case PreviewKey::Reload:
         case PreviewKey::Save:
         case PreviewKey::Undo:

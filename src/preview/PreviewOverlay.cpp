@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/ProfilerPanel.h"
+
 namespace {
 
 constexpr float TimelinePadding = 8.0f;
@@ -61,6 +63,8 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     BuildStatus(state);
     BuildProblems(state, display);
+    if (state.profiler && state.profiler->Timing()) state.profiler->Build();
+
     TimelineState timelineState;
     timelineState.control = state.control;
     timelineState.movie = state.movie;

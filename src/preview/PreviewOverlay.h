@@ -14,6 +14,7 @@
 class EditSession;
 class MovieNode;
 class MusicPeaks;
+class ProfilerPanel;
 struct EditorSelection;
 
 struct OverlayState {
@@ -27,6 +28,7 @@ struct OverlayState {
     EditSession* edits = nullptr;          // the panels edit through it; null: nothing is edited
     EditorSelection* selection = nullptr;  // shared by the panels
     std::shared_ptr<const MusicPeaks> music = nullptr;  // the music lane's outline, once decoded
+    ProfilerPanel* profiler = nullptr;  // built when it is timing
 };
 
 class PreviewOverlay {

@@ -59,6 +59,8 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
     // A refused change leaves the old problems standing, before the new ones.
     if (result.failed) problems.Prepend(before);
     if (result.production) AttachDocument();
+    // New nodes may take the addresses of freed ones: spans are named anew.
+    if (result.production) profilerPanel.Restart();
     if (result.production && session.Started()) StartPlayback();
     if (result.music) {
         audio.ReplaceMusic(MusicFile);
@@ -83,6 +85,7 @@ void PreviewRun::HandleKeys(bool& quit) {
                 quitByKey = true;
                 return;
             case PreviewKey::ToggleOverlay: overlayShown = !overlayShown; break;
+            case PreviewKey::ToggleProfiler: profilerPanel.Toggle(); break;
             case PreviewKey::Reload: ApplyReload([this] { return session.ReloadAll(); }); break;
             case PreviewKey::Save: {
                 std::string file, error;
@@ -113,6 +116,7 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.frameMs = frameMs;
     state.unsaved = edits.HasDocument() && edits.Unsaved();
     state.notice = escapeArmed ? EscapeQuestion : nullptr;
+    state.profiler = &profilerPanel;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
     state.edits = edits.HasDocument() ? &edits : nullptr;
     state.selection = &selection;
@@ -201,10 +205,14 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
 
 void PreviewRun::Draw(uint32_t startMs) {
     control.Update(clock.NowMs());
+    // The panel times frames only while it can be seen.
+    profilerPanel.SetTiming(overlayShown && imgui.Started());
+    profilerPanel.BeginFrame(control.TimeInBeats());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
     // The time since the last drawn frame began, without the sleep between:
     // the overlay shows what frames cost, not how long the preview was idle.
     float frameMs = static_cast<float>(startMs - lastFrameMs - sleptMs);
+    profilerPanel.EndFrame(startMs, frameMs);
     lastFrameMs = startMs;
     sleptMs = 0;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;

@@ -23,6 +23,7 @@
 #include "preview/PreviewOptions.h"
 #include "preview/PreviewOverlay.h"
 #include "preview/PreviewSession.h"
+#include "preview/ProfilerPanel.h"
 #include "preview/ProblemLog.h"
 #include "platform/SdlClock.h"
 #include "system/ControlServer.h"
@@ -123,6 +124,7 @@ private:
     PreviewSession session;
     PlaybackControl control;
     PreviewOverlay overlay;
+    ProfilerPanel profilerPanel;  // times frames only while shown
     EditSession edits;
     ControlDispatcher dispatcher{edits, *this};
     ControlServer controlServer;

@@ -7,10 +7,12 @@
 #include "math/Mat4.h"
 #include "math/Quat.h"
 #include "graph/NodeClass.h"
+#include "render/FrameProfiler.h"
 #include "render/GlobalUniforms.h"
 #include "render/GpuMesh.h"
 #include "render/RenderState.h"
 #include "scene/MeshNode.h"
+#include "scene/SpanNames.h"
 #include "shaders/Material.h"
 #include "shaders/Pass.h"
 #include "system/Logger.h"
@@ -118,6 +120,9 @@ void Drawable::Render(const GlobalUniforms& globals, int passIndex, PrimitiveTyp
                 } else {
                     pass->Evaluate();
                     if (pass->HasProgram() && gpuMesh) {
+                        ProfileSpan span(SpanKey{&drawable, pass, 0}, [&drawable, pass] {
+                            return DrawSpanName(drawable, *pass);
+                        });
                         pass->Apply(local);
                         const int count = InstanceCount(drawable.instances.Value());
                         if (count > 0) gpuMesh->Draw(pass->attributes, count, visitPrimitive);

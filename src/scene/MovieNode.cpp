@@ -1,12 +1,14 @@
 #include "scene/MovieNode.h"
 
 #include "render/EngineServices.h"
+#include "render/FrameProfiler.h"
 #include "graph/NodeClass.h"
 #include "shaders/BuiltinPasses.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"
 #include "scene/ClipNode.h"
 #include "scene/SceneNode.h"
+#include "scene/SpanNames.h"
 
 namespace {
 
@@ -59,6 +61,9 @@ void MovieNode::Render(RenderTargets& targets, float timeInBeats) {
             ClipNode* clip = tracks[track][i];
             const float start = clip->startTime.Value();
             if (clip->IsActiveAt(timeInBeats)) {
+                ProfileSpan span(SpanKey{clip, nullptr, static_cast<int>(track)}, [clip, track] {
+                    return ClipSpanName(*clip, static_cast<int>(track));
+                });
                 clip->Render(targets, globals, timeInBeats - start);
                 rendered = true;
                 break;

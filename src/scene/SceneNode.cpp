@@ -1,9 +1,12 @@
 #include "scene/SceneNode.h"
 
+#include <optional>
+
 #include "animation/CameraNode.h"
 #include "math/Mat4.h"
 #include "animation/SceneTimeNode.h"
 #include "render/EngineServices.h"
+#include "render/FrameProfiler.h"
 #include "graph/NodeClass.h"
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
@@ -90,6 +93,7 @@ void SceneNode::Render(RenderTargets& targets, GlobalUniforms& globals) {
     if (!sceneCamera) return;
     OpenGLAPI* openGL = EngineServices::openGL;
 
+    std::optional<ProfileSpan> shadowSpan(std::in_place, "shadow map");
     targets.BindShadowMap(globals);
     openGL->Clear(true, true, ShadowClearColor);
 
@@ -112,6 +116,7 @@ void SceneNode::Render(RenderTargets& targets, GlobalUniforms& globals) {
     globals.gSkylightSpread = shadowSpread.Value();
     globals.gSkylightSampleSpread = sampleSpread.Value();
     RenderDrawables(globals, ShadowPhase);
+    shadowSpan.reset();
 
     targets.BindGBuffer(globals);
     // After BindGBuffer: the camera's aspect comes from the G-buffer's size.

@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "render/EngineServices.h"
+#include "render/FrameProfiler.h"
 #include "render/GlobalUniforms.h"
 #include "render/GpuResourceManager.h"
 #include "render/OpenGLAPI.h"
@@ -13,6 +16,8 @@
 #include "shaders/StubLibrary.h"
 
 namespace {
+
+const char BlurSpanKey[] = "blur";  // its address tells the blur steps' spans apart
 
 constexpr float BlurredWidthRecip = 1.0f / 256.0f;  // the blur works on about 256 pixels across
 
@@ -107,6 +112,7 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
     const int levels = DownsampleLevels(width);
 
     // Each blit halves the previous level; the first one resolves the multisampled G-buffer.
+    std::optional<ProfileSpan> downsampleSpan(std::in_place, "downsample");
     unsigned source = targets.gBufferFrameBuffer;
     int sourceWidth = width;
     int sourceHeight = height;
@@ -118,6 +124,7 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
         sourceWidth = width >> level;
         sourceHeight = height >> level;
     }
+    downsampleSpan.reset();
     const int smallWidth = sourceWidth;
     const int smallHeight = sourceHeight;
 
@@ -130,6 +137,9 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
     // Ping-pong between the two post buffers, starting with the one the smallest level is not in.
     int current = levels % 2;
     for (int step = 0; step < BlurStepCount; ++step) {
+        ProfileSpan span(SpanKey{BlurSpanKey, nullptr, step}, [step] {
+            return "blur " + std::to_string(step + 1) + "/" + std::to_string(BlurStepCount);
+        });
         gl->BindFrameBuffer(targets.postFrameBuffers[current]);
         globals.gPPGauss = targets.postTextures[1 - current];
         if (step < 2) {
@@ -143,6 +153,7 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
         current = 1 - current;
     }
 
+    ProfileSpan blendSpan("blend");
     gl->BindFrameBuffer(targets.screenFrameBuffer);
     gl->SetViewportRect(0, 0, width, height);
     globals.gPPGauss = targets.postTextures[1 - current];

@@ -5,7 +5,9 @@
 // mount and a small tmpfs need no privileges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,6 +226,120 @@ TEST_F(Commands, InfoSummarisesTheDocument) {
           "  1            64       32       96  monitor", "Stubs: ringPlacement, palette",
           "Meshes: 6, 123900 bytes; textures: 2, 65664 bytes"})
         EXPECT_NE(run.output.find(fragment), std::string::npos) << fragment << "\n" << run.output;
+}
+
+// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        rows.push_back(CsvFields(text.substr(from, end - from)));
+        from = end + 1;
+    }
+    return rows;
+}
+
+// The bundled production, every clip of it, at a small size and one frame a
+// second (65 frames over its 128 beats at 120 BPM).
+TEST_F(Commands, BenchmarkWritesARowPerFrameAndAColumnPerPass) {
+    const std::string csvPath = (temp.path / "times.csv").string();
+    CommandRun run =
+        Cadence({"benchmark", "production", "--size", "160x90", "--fps", "1", "--csv", csvPath},
+                SourceFolder);
+    ASSERT_EQ(run.Status(), 0) << run.output;
+    EXPECT_NE(run.output.find("65 frames of 160 x 90 from beat 0 to beat 128"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("frames per second; frame time median"), std::string::npos)
+        << run.output;
+    const auto rows = CsvRows(TempFolder::Read(csvPath));
+    ASSERT_EQ(rows.size(), 66u) << "a header and one row per frame";
+    const std::vector<std::string>& header = rows[0];
+    ASSERT_GE(header.size(), 3u);
+    EXPECT_EQ(header[0], "beat");
+    EXPECT_EQ(header[1], "frame ms");
+    // Every pass of every clip, by the names in the document.
+    std::set<std::string> columns(header.begin() + 2, header.end());
+    EXPECT_EQ(columns.size(), header.size() - 2) << "a column named twice";
+    for (const char* clip :
+         {"orbit (scene orbit)", "ring (scene ring)", "orbit on the monitor (scene orbit)",
+          "monitor (scene monitor)", "finale (scene finale)"}) {
+        EXPECT_EQ(columns.count(clip), 1u) << clip;
+        EXPECT_EQ(columns.count(std::string(clip) + " > shadow map"), 1u) << clip;
+        EXPECT_EQ(
+            columns.count(std::string(clip) + " > floor (solidPass-vertex + solidPass-fragment)"),
+            1u)
+            << clip;
+        EXPECT_EQ(columns.count(std::string(clip) +
+                                " > shadow map > floor (shadowPass-vertex + shadowPass-fragment)"),
+                  1u)
+            << clip;
+    }
+    for (const char* pass :
+         {"ring (scene ring) > ring: ring solid pass (ring vertex + ring fragment)",
+          "monitor (scene monitor) > monitor: monitor solid pass (monitor vertex + monitor "
+          "fragment)",
+          "finale (scene finale) > core (solidPass-vertex + solidPass-fragment)", "downsample",
+          "blend"})
+        EXPECT_EQ(columns.count(pass), 1u) << pass;
+    for (int step = 1; step <= 20; ++step)
+        EXPECT_EQ(columns.count("blur " + std::to_string(step) + "/20"), 1u) << step;
+
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        ASSERT_EQ(row.size(), header.size()) << "row " << r;
+        EXPECT_DOUBLE_EQ(std::stod(row[0]), static_cast<double>(r - 1) * 2.0) << "the beat";
+        double spansMs = 0.0;
+        for (size_t c = 1; c < row.size(); ++c) {
+            const double value = std::stod(row[c]);
+            EXPECT_TRUE(std::isfinite(value) && value >= 0.0) << header[c] << " in row " << r;
+            if (c >= 2) spansMs += value;
+        }
+        // Spans are charged their own time only; the printed figures round to 0.1 µs.
+        EXPECT_LE(spansMs, std::stod(row[1]) + 0.01 * static_cast<double>(row.size()))
+            << "row " << r;
+    }
+}
+
+TEST_F(Commands, BenchmarkSaysWhyItCannotRun) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"benchmark", "production", "--size", "32x18", "--from", "500"},
+         "No frame of the movie (128 beats) lies in the range from beat 500"},
+        {{"benchmark", "production", "--size", "32x18", "--to", "1", "--csv",
+          (temp.path / "no-such-folder" / "times.csv").string()},
+         "Cannot write"},
+        {{"benchmark", (temp.path / "no-such-production").string()},
+         "Cannot open the production folder"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = Cadence(c.arguments, SourceFolder);
+        EXPECT_EQ(run.Status(), 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
+    }
 }
 
 }  // namespace

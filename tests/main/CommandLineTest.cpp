@@ -159,6 +159,31 @@ const UsageErrorCase UsageErrorCases[] = {
      {"--speed", "9", "out"},
      "cadence export: Unknown option \"--speed\"",
      "Usage: cadence export"},
+    {"cadence",
+     {"benchmark", "--size", "640"},
+     "cadence benchmark: Invalid size \"640\": expected WxH, each from 1 to 16384 pixels, e.g. "
+     "1280x720",
+     "Usage: cadence benchmark"},
+    {"cadence",
+     {"benchmark", "--from", "8", "--to", "4"},
+     "cadence benchmark: Invalid range: --from 8 is not before --to 4",
+     "Usage: cadence benchmark"},
+    {"cadence",
+     {"benchmark", "--csv"},
+     "cadence benchmark: --csv needs a value",
+     "Usage: cadence benchmark"},
+    {"cadence",
+     {"benchmark", "--fps", "0"},
+     "cadence benchmark: Invalid frame rate \"0\": expected a whole number from 1 to 1000",
+     "Usage: cadence benchmark"},
+    {"cadence",
+     {"benchmark", "a", "b"},
+     "cadence benchmark: More than one FOLDER: \"a\" and \"b\"",
+     "Usage: cadence benchmark"},
+    {"cadence",
+     {"benchmark", "--quality", "best"},
+     "cadence benchmark: Invalid quality \"best\": the only preset is draft",
+     "Usage: cadence benchmark"},
 };
 
 class UsageErrors : public ::testing::TestWithParam<UsageErrorCase> {};
@@ -187,7 +212,7 @@ const FailureCase FailureCases[] = {
     {{"preview", "no-such-folder"}, "Cannot open the production folder no-such-folder"},
     {{"export", "no-such-folder", "--beat", "0", "still.png"},
      "Cannot open the production folder no-such-folder"},
-    {{"benchmark"}, "cadence benchmark: this subcommand is not available yet"},
+    {{"benchmark", "no-such-folder"}, "Cannot open the production folder no-such-folder"},
 };
 
 class Failures : public ::testing::TestWithParam<FailureCase> {};

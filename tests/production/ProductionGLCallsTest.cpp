@@ -17,17 +17,7 @@ namespace {
 
 class ProductionGLCallsTest : public ProductionTest {
 protected:
-    // Renders the movie of the production at timeInBeats, as the frame loop does.
-    void RenderFrame(float timeInBeats) {
-        static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
-                                     Vec2(160, 90));
-        Document* document = LoadedDocument("demo.vtr");
-        ASSERT_NE(document, nullptr);
-        auto* movie = static_cast<MovieNode*>(document->movie.Source());
-        ASSERT_NE(movie, nullptr);
-        TimeListeners::CallAll(timeInBeats);
-        movie->Render(targets, timeInBeats);
-    }
+    static void RenderFrame(float timeInBeats) { RenderDemoFrame(timeInBeats); }
 };
 
 // A frame of each scene after a frame of the same scene (the frame before sets

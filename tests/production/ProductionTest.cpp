@@ -3,7 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "animation/TimeListeners.h"
 #include "render/EngineServices.h"
+#include "render/RenderTargets.h"
+#include "scene/MovieNode.h"
 #include "app/ShaderFolder.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
@@ -56,4 +59,15 @@ Document* ProductionTest::LoadedDocument(const std::string& fileName) {
     EXPECT_NE(document, nullptr) << fileName << " does not load";
     loaded[fileName] = document;
     return document;
+}
+
+void ProductionTest::RenderDemoFrame(float timeInBeats) {
+    static RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources,
+                                 Vec2(160, 90));
+    Document* document = LoadedDocument("demo.vtr");
+    ASSERT_NE(document, nullptr);
+    auto* movie = static_cast<MovieNode*>(document->movie.Source());
+    ASSERT_NE(movie, nullptr);
+    TimeListeners::CallAll(timeInBeats);
+    movie->Render(targets, timeInBeats);
 }

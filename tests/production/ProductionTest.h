@@ -24,4 +24,7 @@ protected:
     // The document file of the production (e.g. "demo.vtr"), loaded on first use
     // and kept; null (with a test failure) when it does not load.
     static Document* LoadedDocument(const std::string& fileName);
+    // Renders the movie of "demo.vtr" at timeInBeats into 160 x 90 targets, as
+    // the frame loop does (time listeners first).
+    static void RenderDemoFrame(float timeInBeats);
 };

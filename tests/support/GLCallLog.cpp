@@ -150,6 +150,34 @@ CADENCE_WRAP_GL(void, glAttachShader, (GLuint program, GLuint shader), (program,
 CADENCE_WRAP_GL(void, glDeleteShader, (GLuint shader), (shader))
 CADENCE_WRAP_GL(void, glLinkProgram, (GLuint program), (program))
 
+// Timer queries; a query's result is recorded with the value read (in place of
+// the pointer), so a test sees what the caller learnt.
+CADENCE_WRAP_GL(void, glGenQueries, (GLsizei count, GLuint* queries), (count, queries))
+CADENCE_WRAP_GL(void, glDeleteQueries, (GLsizei count, const GLuint* queries), (count, queries))
+CADENCE_WRAP_GL(void, glBeginQuery, (GLenum target, GLuint query), (target, query))
+CADENCE_WRAP_GL(void, glEndQuery, (GLenum target), (target))
+CADENCE_WRAP_GL(void, glQueryCounter, (GLuint query, GLenum target), (query, target))
+CADENCE_WRAP_GL(void, glFinish, (), ())
+
+#define CADENCE_WRAP_GL_QUERY_RESULT(name, Value)                                        \
+    decltype(epoxy_##name) driver_##name = nullptr;                                      \
+    void GLAPIENTRY wrap_##name(GLuint query, GLenum parameter, Value* value) {          \
+        driver_##name(query, parameter, value);                                          \
+        RecordCall(#name, std::make_tuple(query, parameter, value ? *value : Value(0))); \
+    }                                                                                    \
+    void install_##name() {                                                              \
+        if (!driver_##name)                                                              \
+            driver_##name =                                                              \
+                reinterpret_cast<decltype(driver_##name)>(SDL_GL_GetProcAddress(#name)); \
+        if (driver_##name) epoxy_##name = wrap_##name;                                   \
+    }
+
+CADENCE_WRAP_GL_QUERY_RESULT(glGetQueryObjectiv, GLint)
+CADENCE_WRAP_GL_QUERY_RESULT(glGetQueryObjectuiv, GLuint)
+CADENCE_WRAP_GL_QUERY_RESULT(glGetQueryObjecti64v, GLint64)
+CADENCE_WRAP_GL_QUERY_RESULT(glGetQueryObjectui64v, GLuint64)
+
+#undef CADENCE_WRAP_GL_QUERY_RESULT
 #undef UNIFORM_PARAMS
 #undef UNIFORM_ARGS
 #undef CADENCE_WRAP_GL
@@ -217,6 +245,16 @@ void InstallWrappers() {
     install_glAttachShader();
     install_glDeleteShader();
     install_glLinkProgram();
+    install_glGenQueries();
+    install_glDeleteQueries();
+    install_glBeginQuery();
+    install_glEndQuery();
+    install_glQueryCounter();
+    install_glFinish();
+    install_glGetQueryObjectiv();
+    install_glGetQueryObjectuiv();
+    install_glGetQueryObjecti64v();
+    install_glGetQueryObjectui64v();
 }
 
 }  // namespace

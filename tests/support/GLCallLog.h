@@ -4,7 +4,9 @@
 // the calls of all code in the test executable: the first log puts recording
 // wrappers in place of epoxy's entry-point pointers (a context must be current). Only the functions the render layer
 // calls to change state, create, delete and draw are recorded (glGet* queries
-// are not). One log at a time.
+// are not, except the results of query objects, recorded after the call with
+// the value read in place of the pointer: "glGetQueryObjectuiv(7, 34919, 1)").
+// One log at a time.
 //
 //   GLCallLog log;
 //   gl.BindFrameBuffer(frameBuffer);
