@@ -11,6 +11,7 @@
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "system/Logger.h"
+#include "system/OutputFile.h"
 #include "system/PngEncoder.h"
 #include "system/System.h"
 
@@ -251,6 +252,15 @@ bool PreviewRun::WriteFrame(const std::string& file, int& widthPx, int& heightPx
                             std::string& error) {
     if (!session.Started()) {
         error = "The production did not start: there is no frame to write.";
+        return false;
+    }
+    // A pipe, a device or a socket could keep the loop waiting for a reader:
+    // a frame goes only to a file, which is written under a temporary name.
+    const OutputTarget target = OutputFile::Resolve(file);
+    if (target.kind != OutputTarget::File) {
+        error = "Cannot write " + file + ": " +
+                (target.kind == OutputTarget::Refused ? target.reason : "it is " + target.reason) +
+                ", and a frame is written only to a file.";
         return false;
     }
     // Edits answered before this request must show, as in any next frame.

@@ -432,13 +432,20 @@ TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRest
     EXPECT_EQ(state["beat"].GetDouble(), std::stod(beat));
     EXPECT_EQ(state["undo"].GetInt(), 3);
 
-    // A file that cannot be written is refused and leaves nothing behind.
-    rapidjson::Document refused =
-        Parsed(client.Ask(R"({"do": "frame", "file": "no/such/folder/edited.png"})"));
-    EXPECT_FALSE(refused["ok"].GetBool());
-    EXPECT_NE(std::string(refused["error"].GetString()).find("Cannot write no/such/folder"),
-              std::string::npos);
+    // Paths that cannot take a file are refused, leave nothing behind and
+    // never keep the preview waiting (a pipe without a reader).
+    ASSERT_EQ(mkfifo((production / "pipe.png").c_str(), 0600), 0);
+    for (const char* path : {"no/such/folder/edited.png", "pipe.png", "engine"}) {
+        rapidjson::Document refused =
+            Parsed(client.Ask(std::string(R"({"do": "frame", "file": ")") + path + R"("})"));
+        EXPECT_FALSE(refused["ok"].GetBool()) << path;
+        EXPECT_NE(
+            std::string(refused["error"].GetString()).find(std::string("Cannot write ") + path),
+            std::string::npos)
+            << refused["error"].GetString();
+    }
     EXPECT_FALSE(fs::exists(production / "no"));
+    EXPECT_FALSE(fs::exists(production / "engine.part"));
 
     rapidjson::Document frame =
         Parsed(client.Ask(R"({"do": "frame", "file": "edited.png", "tag": "f"})"));
