@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 
 static RgbImage MakeFrame(int widthPx, int heightPx) {
     RgbImage image;

@@ -44,7 +44,8 @@
 //     Runs the preview on the production, paused at beat 0, with its control
 //     port on a socket, and sends COUNT "set" requests over one connection,
 //     one at a time, moving the first clip's length back and forth. Samples
-//     as a reload run does, and reports how many frames each reply took:
+//     as a reload run does, and reports how many frames the preview drew
+//     between sending a request and reading its reply:
 //       reply after N frames: median M, 99th percentile P
 //       growth X MB over N sets, GL objects +K
 //     The undo history keeps every step, so a little growth is expected.
@@ -338,6 +339,8 @@ double ProcessCpuSeconds() {
 
 // The frames the preview draws, counted by the times the movie is drawn at.
 void CountFrame(void* target, float) { ++*static_cast<long*>(target); }
+// The same, for a count another thread reads.
+void CountFrameShared(void* target, float) { ++*static_cast<std::atomic<long>*>(target); }
 
 struct CpuUse {
     double percentOfOneCore = 0;
@@ -432,7 +435,9 @@ int SoakControlSets(int count, int width, int height) {
             return 1;
         }
         run.Transport().Pause();
+        // Frames drawn, not turns of the loop: a paused turn may only sleep.
         std::atomic<long> frames{0};
+        TimeListeners::Add(&frames, &CountFrameShared);
         std::atomic<bool> finished{false};
         std::atomic<int> failures{0};
         std::atomic<size_t> answered{0};
@@ -445,6 +450,7 @@ int SoakControlSets(int count, int width, int height) {
             if (clip < 0) {
                 ++failures;
                 finished = true;
+                run.Wake();
                 return;
             }
             for (int i = 0; i < count; ++i) {
@@ -457,6 +463,7 @@ int SoakControlSets(int count, int width, int height) {
                 ++answered;
             }
             finished = true;
+            run.Wake();  // a paused loop would sleep on, with nothing left to wake it
         });
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
@@ -466,7 +473,6 @@ int SoakControlSets(int count, int width, int height) {
         size_t sampledAt = 0, firstSampledAt = 0;
         while (!finished) {
             if (!run.Frame()) break;
-            ++frames;
             const size_t done = answered;
             if (done >= sampledAt + static_cast<size_t>(step)) {
                 sampledAt = done;
@@ -482,6 +488,7 @@ int SoakControlSets(int count, int width, int height) {
             }
         }
         client.join();
+        TimeListeners::Remove(&frames, &CountFrameShared);
         if (failures > 0 || replyFrames.size() != static_cast<size_t>(count)) {
             std::fprintf(stderr, "cadence-soak: %d requests failed\n", failures.load());
             status = 1;

@@ -30,8 +30,8 @@ const char* const ControlDocument = R"({"nodes": [
     {"node": "Movie", "id": 9, "slots": {"clips": [7, 8]}}
 ]})";
 
-// A transport that keeps its state in range, as the preview's does; saving is
-// refused, so no input writes files.
+// A transport that keeps its state in range, as the preview's does; saving
+// and frames are refused, so no input writes files.
 class FuzzTransport : public ControlTarget {
 public:
     TransportState Transport() const override { return state; }
@@ -47,6 +47,12 @@ public:
     void ClearLoop() override { state.looping = false; }
     bool Save(std::string& file, size_t& bytes, std::string& error) override {
         error = "Saving is off while fuzzing.";
+        return false;
+    }
+    bool WriteFrame(const std::string& file, int& widthPx, int& heightPx,
+                    std::string& error) override {
+        if (file.empty() || file == "-") std::abort();  // the dispatcher refuses these
+        error = "Frames are off while fuzzing.";
         return false;
     }
 

@@ -105,6 +105,7 @@ public:
     void Add(const char* name, bool value) { Add(name, Value(value)); }
     void Add(const char* name, double value) { Add(name, Value(value)); }
     void Add(const char* name, size_t value) { Add(name, Value(static_cast<uint64_t>(value))); }
+    void Add(const char* name, int value) { Add(name, Value(value)); }
     void Add(const char* name, const std::string& value) {
         Add(name, Value(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), allocator));
     }
@@ -269,6 +270,21 @@ bool LoopRequest(ControlTarget& target, Exchange& exchange) {
     return true;
 }
 
+bool FrameRequest(ControlTarget& target, Exchange& exchange) {
+    std::string file, error;
+    if (!exchange.String("file", file)) return false;
+    if (file.empty()) return exchange.Fail("\"file\" must name the PNG file to write.");
+    // Elsewhere "-" is standard output; the preview's carries its log.
+    if (file == "-")
+        return exchange.Fail("\"file\" must name a file: \"-\" would be the preview's log.");
+    int widthPx = 0, heightPx = 0;
+    if (!target.WriteFrame(file, widthPx, heightPx, error)) return exchange.Fail(error);
+    exchange.Add("file", file);
+    exchange.Add("width", widthPx);
+    exchange.Add("height", heightPx);
+    return true;
+}
+
 bool Dispatch(const std::string& request, EditSession& session, ControlTarget& target,
               Exchange& exchange) {
     const bool editsDocument = request == "nodes" || request == "get" || request == "set" ||
@@ -323,9 +339,10 @@ bool Dispatch(const std::string& request, EditSession& session, ControlTarget& t
         exchange.Add("bytes", bytes);
         return true;
     }
+    if (request == "frame") return FrameRequest(target, exchange);
     return exchange.Fail("Unknown request \"" + request +
                          "\": \"do\" must be state, seek, play, pause, loop, nodes, get, set, "
-                         "key, unkey, undo, redo or save.");
+                         "key, unkey, undo, redo, save or frame.");
 }
 
 std::string Write(const rapidjson::Document& reply) {

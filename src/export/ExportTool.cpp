@@ -15,7 +15,7 @@
 #include "export/InterruptSignals.h"
 #include "export/MusicCheck.h"
 #include "export/MovieFrameSource.h"
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 #include "export/PngFolderWriter.h"
 #include "platform/SdlWindow.h"
 #include "render/EngineServices.h"

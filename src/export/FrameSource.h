@@ -1,7 +1,7 @@
 #pragma once
 // Makes the picture of one frame at a time in beats. The export's frame
 // stepping asks it for frames in order; the engine's source renders the movie.
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 class FrameSource {
 public:

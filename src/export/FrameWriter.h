@@ -3,7 +3,7 @@
 // files or a video encoder.
 #include <cstdint>
 
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 class FrameWriter {
 public:

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 #include "system/Logger.h"
 #include "system/OutputFile.h"
 

@@ -11,6 +11,8 @@
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "system/Logger.h"
+#include "system/OutputFile.h"
+#include "system/PngEncoder.h"
 #include "system/System.h"
 
 namespace {
@@ -203,12 +205,13 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
     return true;
 }
 
-void PreviewRun::Draw(uint32_t startMs) {
+void PreviewRun::Draw(uint32_t startMs, RgbImage* picture) {
     control.Update(clock.NowMs());
     // The panel times frames only while it can be seen.
     profilerPanel.SetTiming(overlayShown && imgui.Started());
     profilerPanel.BeginFrame(control.TimeInBeats());
     session.Render(control.TimeInBeats(), window.WidthPx(), window.HeightPx());
+    if (picture) session.ReadPicture(window.WidthPx(), window.HeightPx(), *picture);
     // The time since the last drawn frame began, without the sleep between:
     // the overlay shows what frames cost, not how long the preview was idle.
     float frameMs = static_cast<float>(startMs - lastFrameMs - sleptMs);
@@ -260,6 +263,41 @@ bool PreviewRun::Save(std::string& file, size_t& bytes, std::string& error) {
     std::error_code ignored;  // there may be none
     std::filesystem::remove(AutosaveFile, ignored);
     autosaveDueMs = 0;
+    return true;
+}
+
+bool PreviewRun::WriteFrame(const std::string& file, int& widthPx, int& heightPx,
+                            std::string& error) {
+    if (!session.Started()) {
+        error = "The production did not start: there is no frame to write.";
+        return false;
+    }
+    // A pipe, a device or a socket could keep the loop waiting for a reader:
+    // a frame goes only to a file, which is written under a temporary name.
+    const OutputTarget target = OutputFile::Resolve(file);
+    if (target.kind != OutputTarget::File) {
+        error = "Cannot write " + file + ": " +
+                (target.kind == OutputTarget::Refused ? target.reason : "it is " + target.reason) +
+                ", and a frame is written only to a file.";
+        return false;
+    }
+    // Edits answered before this request must show, as in any next frame.
+    FollowTimeline();
+    RgbImage picture;
+    Draw(clock.NowMs(), &picture);
+    if (!picture.IsWellFormed()) {
+        error = "The window shows no picture to write (it has no size).";
+        return false;
+    }
+    std::vector<uint8_t> png;
+    if (!PngEncoder::WriteFile(picture, file, png, error)) {
+        if (!error.empty() && error.back() != '.') error += '.';
+        return false;
+    }
+    widthPx = picture.widthPx;
+    heightPx = picture.heightPx;
+    LOG_INFO("Wrote the frame at beat %.2f to %s (%d x %d)", control.TimeInBeats(), file.c_str(),
+             widthPx, heightPx);
     return true;
 }
 

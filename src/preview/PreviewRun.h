@@ -87,6 +87,10 @@ public:
     void ClearLoop() override { control.ClearLoop(); }
     // As Ctrl+S: writes demo.vtr and logs "Saved demo.vtr (N bytes)".
     bool Save(std::string& file, size_t& bytes, std::string& error) override;
+    // Draws the next frame now, as the loop would, and writes the movie's
+    // picture, read back before the overlay is drawn over it.
+    bool WriteFrame(const std::string& file, int& widthPx, int& heightPx,
+                    std::string& error) override;
 
 private:
     void StartPlayback();
@@ -94,8 +98,10 @@ private:
     // A reload's outcome: the transport follows the production, the music
     // reloads, and the problems panel keeps only what this reload reported.
     void ApplyReload(const std::function<ReloadResult()>& reload);
-    // The movie at the playhead, the overlay and the title, shown.
-    void Draw(uint32_t startMs);
+    // The movie at the playhead, the overlay and the title, shown; picture,
+    // when given, gets the movie's picture without the overlay (left as it
+    // was when it cannot be read).
+    void Draw(uint32_t startMs, RgbImage* picture = nullptr);
     // True when the overlay asked for a seek or edited the document: the
     // next frame shows what it did.
     bool DrawOverlay(float frameMs);

@@ -87,6 +87,15 @@ void PreviewSession::Render(float timeInBeats, int widthPx, int heightPx) {
     production.RenderFrame(timeInBeats);
 }
 
+bool PreviewSession::ReadPicture(int widthPx, int heightPx, RgbImage& picture) {
+    OpenGLAPI* openGL = EngineServices::openGL;
+    if (!started || !openGL || widthPx <= 0 || heightPx <= 0) return false;
+    std::vector<uint8_t> rgba(static_cast<size_t>(widthPx) * heightPx * 4);
+    openGL->BindFrameBuffer(0);  // the window's; its back buffer is the one read
+    openGL->ReadPixelsRGBA(widthPx, heightPx, rgba.data());
+    return RgbImageFromBottomUpRgba(widthPx, heightPx, rgba, picture);
+}
+
 void PreviewSession::ForgetOpenGLState() {
     if (EngineServices::openGL) EngineServices::openGL->ForgetState();
 }

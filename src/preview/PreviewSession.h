@@ -11,6 +11,7 @@
 
 #include "app/ProductionSession.h"
 #include "platform/PlatformWindow.h"
+#include "system/RgbImage.h"
 
 struct ReloadResult {
     bool production = false;  // the document was replaced or the engine (re)started
@@ -42,6 +43,10 @@ public:
     // resizing the render targets when the size in pixels changed; without a
     // running engine, a dark frame.
     void Render(float timeInBeats, int widthPx, int heightPx);
+    // What Render drew into the window's framebuffer at widthPx x heightPx,
+    // read back before anything is drawn over it. False (nothing read) while
+    // the engine is down or for an empty size.
+    bool ReadPicture(int widthPx, int heightPx, RgbImage& picture);
     // The GL layer's cached state no longer matches the context (after the
     // overlay drew with its own OpenGL calls).
     void ForgetOpenGLState();

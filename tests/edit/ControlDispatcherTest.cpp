@@ -45,9 +45,22 @@ public:
         bytes = 1234;
         return true;
     }
+    // A folder "missing/" cannot be written, as the preview finds out when it writes.
+    bool WriteFrame(const std::string& file, int& widthPx, int& heightPx,
+                    std::string& error) override {
+        if (file.rfind("missing/", 0) == 0) {
+            error = "Cannot write " + file + ": No such file or directory.";
+            return false;
+        }
+        frames.push_back(file);
+        widthPx = 320;
+        heightPx = 180;
+        return true;
+    }
 
     TransportState state{2.5f, 12, 120, false, false, 0, 0};
     int saves = 0;
+    std::vector<std::string> frames;  // files written
 };
 
 class ControlDispatcherTest : public EditDocumentTest {
@@ -155,6 +168,17 @@ TEST_F(ControlDispatcherTest, EditsAnswerWithTheElementAndUndoAsOneStepEach) {
     EXPECT_EQ(target.saves, 1);
 }
 
+TEST_F(ControlDispatcherTest, FrameAnswersWithTheFileAndThePictureSize) {
+    rapidjson::Document reply = Ask(R"({"do": "frame", "file": "shots/a.png", "tag": 3})");
+    ASSERT_TRUE(reply["ok"].GetBool());
+    EXPECT_STREQ(reply["file"].GetString(), "shots/a.png");
+    EXPECT_EQ(reply["width"].GetInt(), 320);
+    EXPECT_EQ(reply["height"].GetInt(), 180);
+    EXPECT_EQ(reply["tag"].GetInt(), 3);
+    EXPECT_EQ(target.frames, std::vector<std::string>{"shots/a.png"});
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+}
+
 TEST_F(ControlDispatcherTest, GetAnswersTheElementAsTheWriterWritesIt) {
     rapidjson::Document reply = Ask(R"({"do": "get", "id": 9})");
     ASSERT_TRUE(reply["ok"].GetBool());
@@ -215,6 +239,12 @@ TEST_F(ControlDispatcherTest, MalformedRequestsAreRefusedWithNothingChanged) {
         {R"({"do": "unkey", "id": 4, "component": "base", "time": 3})", "no key at time 3"},
         {R"({"do": "unkey", "id": 4, "component": "noise", "time": 0})", "no key at time 0"},
         {R"({"do": "redo"})", "nothing to redo"},
+        {R"({"do": "frame"})", "no \"file\""},
+        {R"({"do": "frame", "file": 7})", "\"file\" must be a string"},
+        {R"({"do": "frame", "file": ["a.png"]})", "\"file\" must be a string"},
+        {R"({"do": "frame", "file": ""})", "must name the PNG file"},
+        {R"({"do": "frame", "file": "-"})", "\"-\" would be the preview's log"},
+        {R"({"do": "frame", "file": "missing/a.png"})", "Cannot write missing/a.png: No such"},
     };
     const std::string original = SaveDocument(*nodes);
     const TransportState before = target.state;
@@ -232,6 +262,7 @@ TEST_F(ControlDispatcherTest, MalformedRequestsAreRefusedWithNothingChanged) {
     EXPECT_EQ(target.state.beat, before.beat);
     EXPECT_FALSE(target.state.looping);
     EXPECT_EQ(target.saves, 0);
+    EXPECT_TRUE(target.frames.empty());
 }
 
 TEST_F(ControlDispatcherTest, RefusalsEchoTheTagWhenTheRequestIsAnObject) {

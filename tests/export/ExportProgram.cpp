@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "PngDecoder.h"
+#include "support/PngDecoder.h"
 #include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/FrameSchedule.h"
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 #include "support/ChildProcess.h"
 
 struct ExportRun {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "ExportProgram.h"
-#include "ImageDifference.h"
+#include "support/ImageDifference.h"
 #include "export/PngFolderWriter.h"
 #include "support/TempFolder.h"
 

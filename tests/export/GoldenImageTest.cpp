@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "ExportProgram.h"
-#include "ImageDifference.h"
+#include "support/ImageDifference.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char GoldenSize[] = "160x90";
-// Other drivers and versions round differently; a misplaced object exceeds these.
-const double MaxMeanChannelDifference = 2.0;
-const double MaxFarPixelShare = 0.01;
 
 std::string GoldenName(int beat) {
     char name[32];
@@ -44,7 +41,7 @@ TEST_P(GoldenFrames, MatchTheirReferencePictures) {
     RgbImage golden =
         ExportProgram::ReadPng(CADENCE_SOURCE_DIR "/tests/export/golden/" + GoldenName(beat));
     ImageDifference difference = ImageDifference::Between(actual, golden);
-    if (!difference.Within(MaxMeanChannelDifference, MaxFarPixelShare)) {
+    if (!difference.WithinGoldenTolerance()) {
         // Kept for review next to the build.
         fs::path review = fs::path(CADENCE_BINARY_DIR) / "golden-actual";
         fs::create_directories(review);
@@ -65,8 +62,7 @@ TEST(GoldenTolerance, TellsAFrameFromItsNeighbour) {
         ExportProgram::ReadPng(CADENCE_SOURCE_DIR "/tests/export/golden/" + GoldenName(6));
     ImageDifference difference = ImageDifference::Between(later, golden);
     EXPECT_TRUE(difference.sameSize);
-    EXPECT_FALSE(difference.Within(MaxMeanChannelDifference, MaxFarPixelShare))
-        << difference.Describe();
+    EXPECT_FALSE(difference.WithinGoldenTolerance()) << difference.Describe();
 }
 
 }  // namespace

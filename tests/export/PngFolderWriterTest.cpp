@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "PngDecoder.h"
+#include "support/PngDecoder.h"
 #include "support/TempFolder.h"
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 #include "export/PngFolderWriter.h"
 #include "support/LogCapture.h"
 

@@ -1,6 +1,7 @@
 // Runs the built "cadence --preview" on a private virtual display, sends keys
 // to its window with xdotool and reads the window's title and the log.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include "support/ChildProcess.h"
 #include "support/ImGuiTestFrames.h"
 #include "support/SilentMusic.h"
+#include "support/ImageDifference.h"
+#include "support/PngDecoder.h"
 #include "system/ControlClient.h"
 #include "support/TempFolder.h"
 #include "support/TextCount.h"
@@ -27,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char PlayerPath[] = CADENCE_BINARY_DIR "/bin/cadence";
+const char ExportPath[] = CADENCE_BINARY_DIR "/bin/cadence-export";
+const char BundledProduction[] = CADENCE_SOURCE_DIR "/production";
 const int DeadlineSeconds = 120;  // hang guards, far above any normal run
 const int TitleDeadlineSeconds = 60;
 
@@ -270,8 +275,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // The preview on a control socket in the temporary folder, with a client on it.
 class PreviewControlTest : public PreviewEndToEndTest {
 protected:
-    void StartWithControl() {
-        StartPreview({"--size", "320x180", "--control", socketPath});
+    // In folder (the test production when empty), with the options given besides the size.
+    void StartWithControl(fs::path folder = {}, std::vector<std::string> options = {}) {
+        options.insert(options.end(), {"--size", "320x180", "--control", socketPath});
+        StartPreview(options, {"--preview"}, folder);
         ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
             << preview.Output();
         control = std::make_unique<ControlClient>(socketPath, DeadlineSeconds);
@@ -471,12 +478,132 @@ TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
                  (temp.path / "format.log").string(), DeadlineSeconds, output);
     EXPECT_TRUE(check.exited && check.exitStatus == 0) << output;
 
+rapidjson::Document Parsed(const std::string& reply) {
+    rapidjson::Document json;
+    json.Parse(reply.c_str());
+    if (!json.IsObject()) json.SetObject();
+    return json;
+}
+
+bool Succeeded(const std::string& reply) {
+    rapidjson::Document json = Parsed(reply);
+    return json.HasMember("ok") && json["ok"].IsBool() && json["ok"].GetBool();
+}
+
+RgbImage ReadPicture(const fs::path& file) {
+    RgbImage picture;
+    std::string failure;
+    EXPECT_TRUE(PngDecoder::ReadFile(file.string(), picture, failure)) << failure;
+    return picture;
+}
+
+// Runs "cadence" (or the exporter) with arguments in folder, without a display;
+// its exit status, its output in output.
+int RunProgram(const char* program, const std::vector<std::string>& arguments,
+               const fs::path& folder, const fs::path& log, std::string& output) {
+    ChildResult result = RunChild(program, arguments, folder.string(),
+                                  {{"DISPLAY", std::nullopt},
+                                   {"SDL_AUDIODRIVER", std::string("dummy")},
+                                   {"ASAN_OPTIONS", std::string("detect_leaks=0")}},
+                                  log.string(), DeadlineSeconds, output);
+    return result.exited ? result.exitStatus : -1;
+}
+
+// The bundled production edited over the control port as another tool would:
+// a clip moved, a spline key set and a camera value changed. The frame the
+// preview writes is what the exporter renders from the saved document, and
+// undoing the three edits saves the file's canonical form again.
+TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRestoresTheFile) {
+    ASSERT_TRUE(fs::exists(ExportPath)) << "build the cadence-export target first";
+    const fs::path production = temp.path / "bundled";
+    fs::copy(BundledProduction, production, fs::copy_options::recursive);
+    // The same size and quality for the preview and the exporter.
+    const std::vector<std::string> quality = {"--quality", "draft"};
+    const char* const beat = "44";  // in the ring clip, moved 4 beats later
+    StartWithControl(production, quality);
+    ControlClient& client = *control;
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "pause"})")));
+    ASSERT_TRUE(Succeeded(client.Ask(std::string(R"({"do": "seek", "beat": )") + beat + "}")));
+    rapidjson::Document before = Parsed(client.Ask(R"({"do": "frame", "file": "before.png"})"));
+    ASSERT_TRUE(before.HasMember("ok") && before["ok"].GetBool()) << preview.Output();
+
+    // Clip 100 "ring" from beat 32 to 36; a key of spline 79 "ring distance",
+    // the ring camera's distance, at scene time 8; the ring camera's field of view.
+    const char* const edits[] = {
+        R"({"do": "set", "id": 100, "slot": "Start time", "value": 36})",
+        R"({"do": "key", "id": 79, "component": "base", "time": 8, "value": 12})",
+        R"({"do": "set", "id": 83, "slot": "Field of view", "value": 0.6})",
+    };
+    for (const char* edit : edits) EXPECT_TRUE(Succeeded(client.Ask(edit))) << edit;
+    rapidjson::Document state = Parsed(client.Ask(R"({"do": "state"})"));
+    EXPECT_EQ(state["beat"].GetDouble(), std::stod(beat));
+    EXPECT_EQ(state["undo"].GetInt(), 3);
+
+    // Paths that cannot take a file are refused, leave nothing behind and
+    // never keep the preview waiting (a pipe without a reader).
+    ASSERT_EQ(mkfifo((production / "pipe.png").c_str(), 0600), 0);
+    for (const char* path : {"no/such/folder/edited.png", "pipe.png", "engine"}) {
+        rapidjson::Document refused =
+            Parsed(client.Ask(std::string(R"({"do": "frame", "file": ")") + path + R"("})"));
+        EXPECT_FALSE(refused["ok"].GetBool()) << path;
+        EXPECT_NE(
+            std::string(refused["error"].GetString()).find(std::string("Cannot write ") + path),
+            std::string::npos)
+            << refused["error"].GetString();
+    }
+    EXPECT_FALSE(fs::exists(production / "no"));
+    EXPECT_FALSE(fs::exists(production / "engine.part"));
+
+    rapidjson::Document frame =
+        Parsed(client.Ask(R"({"do": "frame", "file": "edited.png", "tag": "f"})"));
+    ASSERT_TRUE(frame.HasMember("ok") && frame["ok"].GetBool()) << preview.Output();
+    EXPECT_STREQ(frame["file"].GetString(), "edited.png");
+    EXPECT_EQ(frame["width"].GetInt(), 320);
+    EXPECT_EQ(frame["height"].GetInt(), 180);
+    // The reply came once the file was complete: it reads whole, at the size told.
+    const RgbImage edited = ReadPicture(production / "edited.png");
+    EXPECT_EQ(edited.widthPx, 320);
+    EXPECT_EQ(edited.heightPx, 180);
+    EXPECT_FALSE(fs::exists(production / "edited.png.part"));
+    ImageDifference change =
+        ImageDifference::Between(ReadPicture(production / "before.png"), edited);
+    EXPECT_FALSE(change.WithinGoldenTolerance()) << "the edits do not show: " << change.Describe();
+
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "save"})")));
+    const std::string saved = TempFolder::Read(production / "demo.vtr");
+    for (int undo = 0; undo < 3; ++undo) EXPECT_TRUE(Succeeded(client.Ask(R"({"do": "undo"})")));
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "save"})")));
     preview.Signal(SIGTERM);
     ChildResult result = preview.Wait(DeadlineSeconds);
     const std::string log = preview.Output();
     EXPECT_EQ(result.exitStatus, 0) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+
+    // Undone and saved, the file is what "cadence format" makes of the original.
+    const fs::path formatted = temp.path / "formatted";
+    fs::copy(BundledProduction, formatted, fs::copy_options::recursive);
+    std::string output;
+    ASSERT_EQ(
+        RunProgram(PlayerPath, {"format", "demo.vtr"}, formatted, temp.path / "format.log", output),
+        0)
+        << output;
+    EXPECT_TRUE(TempFolder::Read(production / "demo.vtr") ==
+                TempFolder::Read(formatted / "demo.vtr"))
+        << "undoing every edit does not save the original document";
+
+    // The exporter renders the saved edits at the same beat, size and quality.
+    const fs::path exported = temp.path / "exported";
+    fs::copy(BundledProduction, exported, fs::copy_options::recursive);
+    temp.Write("exported/demo.vtr", saved);
+    std::vector<std::string> arguments = {"--size", "320x180", "--beat", beat};
+    arguments.insert(arguments.end(), quality.begin(), quality.end());
+    arguments.push_back((temp.path / "exported.png").string());
+    ASSERT_EQ(RunProgram(ExportPath, arguments, exported, temp.path / "export.log", output), 0)
+        << output;
+    ImageDifference difference =
+        ImageDifference::Between(ReadPicture(temp.path / "exported.png"), edited);
+    EXPECT_TRUE(difference.WithinGoldenTolerance()) << difference.Describe();
 }
 
 }  // namespace

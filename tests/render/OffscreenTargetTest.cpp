@@ -4,7 +4,7 @@
 #include "app/FrameRenderer.h"
 #include "render/EngineServices.h"
 #include "export/MovieFrameSource.h"
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 #include "render/OffscreenTarget.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTargets.h"

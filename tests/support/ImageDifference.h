@@ -5,10 +5,14 @@
 // threshold (something drawn in a different place).
 #include <string>
 
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 struct ImageDifference {
     static constexpr int FarThreshold = 32;  // of 255
+    // The bounds of the golden-frame tests. Other drivers and versions round
+    // differently; a misplaced object exceeds these.
+    static constexpr double GoldenMaxMeanChannelDifference = 2.0;
+    static constexpr double GoldenMaxFarPixelShare = 0.01;
 
     bool sameSize = false;
     double meanChannelDifference = 0.0;  // 0 to 255
@@ -17,5 +21,9 @@ struct ImageDifference {
     static ImageDifference Between(const RgbImage& a, const RgbImage& b);
     // Same size, mean difference up to maxMean and far pixels up to maxFarShare.
     bool Within(double maxMean, double maxFarShare) const;
+    // Within the golden-frame tests' bounds.
+    bool WithinGoldenTolerance() const {
+        return Within(GoldenMaxMeanChannelDifference, GoldenMaxFarPixelShare);
+    }
     std::string Describe() const;
 };

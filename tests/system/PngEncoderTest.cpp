@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <random>
 
-#include "PngDecoder.h"
+#include "support/PngDecoder.h"
 #include "support/TempFolder.h"
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 

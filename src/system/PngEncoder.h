@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 namespace PngEncoder {
 

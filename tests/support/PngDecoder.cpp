@@ -1,4 +1,4 @@
-#include "PngDecoder.h"
+#include "support/PngDecoder.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "export/PngEncoder.h"
+#include "system/PngEncoder.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "ImageDifference.h"
+#include "support/ImageDifference.h"
 
 #include <cstdio>
 #include <cstdlib>

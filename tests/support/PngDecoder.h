@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 namespace PngDecoder {
 

@@ -1,4 +1,4 @@
-#include "export/RgbImage.h"
+#include "system/RgbImage.h"
 
 bool RgbImageFromBottomUpRgba(int widthPx, int heightPx, const std::vector<uint8_t>& rgbaBottomUp,
                               RgbImage& image) {
