@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr size_t FirstTableSize = 64;
-// Beyond these a drain's records go into the table: a queue scanned for a pending
-// equal record stays short, and no record can be circling while the log is this short.
-constexpr size_t UntabledPendingLimit = 16;
-constexpr size_t UntabledDeliveryLimit = 64;
-static_assert(UntabledDeliveryLimit < static_cast<size_t>(MessageQueue::MaxRedeliveries),
-              "an untabled drain cannot be circling");
-// A table this large that a drain used this little of is given back.
-constexpr size_t LargeTableSize = 4096;
+// A target with more records than this in one drain has them indexed by hash;
+// up to this many are found by walking its chain.
+constexpr uint32_t ChainLimit = 8;
+constexpr size_t FirstIndexSize = 64;
+// Storage this large that this many drains in a row used little of is given
+// back: a production that is unloaded does not keep its busiest drain's room,
+// while one whose every frame needs it does not allocate it anew each frame.
+constexpr size_t LargeStorage = 4096;
+constexpr uint32_t UnderusedDrainLimit = 256;
 
 uint64_t Mix(uint64_t h) {
     h ^= h >> 31;
@@ -26,11 +26,11 @@ uint64_t Mix(uint64_t h) {
     return h ^ (h >> 33);
 }
 
-uint64_t HashOf(const Message& m) {
+uint32_t HashOf(const Message& m) {
     uint64_t h = reinterpret_cast<uintptr_t>(m.target);
     h = Mix(h ^ reinterpret_cast<uintptr_t>(m.sender) * 0x9e3779b97f4a7c15ull);
     h ^= reinterpret_cast<uintptr_t>(m.slot) * 0xc2b2ae3d27d4eb4full;
-    return Mix(h ^ static_cast<uint32_t>(m.code));
+    return static_cast<uint32_t>(Mix(h ^ static_cast<uint32_t>(m.code)) >> 32);
 }
 
 bool SameRecord(const Message& a, const Message& b) {
@@ -39,56 +39,93 @@ bool SameRecord(const Message& a, const Message& b) {
 
 }  // namespace
 
-MessageQueue::RecordTable::Entry& MessageQueue::RecordTable::Find(const Message& message) {
-    if ((usedSlots.size() + 1) * 2 > entries.size()) Grow();
-    size_t mask = entries.size() - 1;
-    for (size_t slot = HashOf(message) & mask;; slot = (slot + 1) & mask) {
-        Entry& entry = entries[slot];
-        if (!entry.used) {
-            entry = Entry{message, 0, false, true};
-            usedSlots.push_back(static_cast<uint32_t>(slot));
-            return entry;
-        }
-        if (SameRecord(entry.message, message)) return entry;
+uint32_t MessageQueue::RecordTable::Latest(const Node* target) const {
+    // A node's mark may be left from an earlier drain: it counts only when it
+    // names a record of this drain for that very node. A record of this drain
+    // for the node would have set the mark, so a stale mark never passes.
+    const uint32_t latest = target->latestRecord;
+    if (latest == 0 || latest > records.size() || records[latest - 1].message.target != target)
+        return 0;
+    return latest;
+}
+
+uint32_t MessageQueue::RecordTable::FindExisting(const Message& message) const {
+    const uint32_t latest = Latest(message.target);
+    if (latest == 0) return NoRecord;
+    if (records[latest - 1].targetRecords <= ChainLimit) {
+        for (uint32_t at = latest; at != 0; at = records[at - 1].previousForTarget)
+            if (SameRecord(records[at - 1].message, message)) return at - 1;
+        return NoRecord;
+    }
+    const uint32_t hash = HashOf(message);
+    const size_t mask = index.size() - 1;
+    for (size_t place = hash & mask;; place = (place + 1) & mask) {
+        const uint64_t entry = index[place];
+        if (entry == 0) return NoRecord;
+        const uint32_t record = static_cast<uint32_t>(entry) - 1;
+        if (static_cast<uint32_t>(entry >> 32) == hash &&
+            SameRecord(records[record].message, message))
+            return record;
     }
 }
 
-MessageQueue::RecordTable::Entry* MessageQueue::RecordTable::FindExisting(const Message& message) {
-    if (entries.empty()) return nullptr;
-    size_t mask = entries.size() - 1;
-    for (size_t slot = HashOf(message) & mask;; slot = (slot + 1) & mask) {
-        Entry& entry = entries[slot];
-        if (!entry.used) return nullptr;
-        if (SameRecord(entry.message, message)) return &entry;
+uint32_t MessageQueue::RecordTable::Find(const Message& message) {
+    const uint32_t found = FindExisting(message);
+    if (found != NoRecord) return found;
+    Node* target = message.target;
+    const uint32_t previous = Latest(target);
+    const uint32_t count = previous == 0 ? 1 : records[previous - 1].targetRecords + 1;
+    const auto record = static_cast<uint32_t>(records.size());
+    records.push_back(Record{message, previous, count, 0, false});
+    target->latestRecord = record + 1;
+    if (count == ChainLimit + 1) {
+        // The target just became crowded: its whole chain goes into the index.
+        for (uint32_t at = record + 1; at != 0; at = records[at - 1].previousForTarget)
+            Index(at - 1);
+    } else if (count > ChainLimit) {
+        Index(record);
+    }
+    return record;
+}
+
+void MessageQueue::RecordTable::Index(uint32_t record) {
+    if ((usedPlaces.size() + 1) * 2 > index.size()) GrowIndex();
+    const uint32_t hash = HashOf(records[record].message);
+    const size_t mask = index.size() - 1;
+    size_t place = hash & mask;
+    while (index[place] != 0) place = (place + 1) & mask;
+    index[place] = (static_cast<uint64_t>(hash) << 32) | (record + 1);
+    usedPlaces.push_back(static_cast<uint32_t>(place));
+}
+
+void MessageQueue::RecordTable::GrowIndex() {
+    std::vector<uint64_t> old;
+    old.swap(index);
+    index.assign(old.empty() ? FirstIndexSize : old.size() * 2, 0);
+    const size_t mask = index.size() - 1;
+    for (uint32_t& place : usedPlaces) {
+        const uint64_t entry = old[place];
+        size_t moved = static_cast<uint32_t>(entry >> 32) & mask;
+        while (index[moved] != 0) moved = (moved + 1) & mask;
+        index[moved] = entry;
+        place = static_cast<uint32_t>(moved);
     }
 }
 
 void MessageQueue::RecordTable::Clear() {
-    if (entries.size() > LargeTableSize && usedSlots.size() * 16 < entries.size()) {
-        entries = std::vector<Entry>();
-        usedSlots = std::vector<uint32_t>();
+    const bool underused =
+        records.capacity() > LargeStorage && records.size() * 16 < records.capacity();
+    underusedDrains = underused ? underusedDrains + 1 : 0;
+    if (underusedDrains > UnderusedDrainLimit) {
+        underusedDrains = 0;
+        records = std::vector<Record>();
+        index = std::vector<uint64_t>();
+        usedPlaces = std::vector<uint32_t>();
         return;
     }
-    for (uint32_t slot : usedSlots) entries[slot].used = false;
-    usedSlots.clear();
-}
-
-void MessageQueue::RecordTable::Grow() {
-    std::vector<Entry> old;
-    old.swap(entries);
-    entries.assign(old.empty() ? FirstTableSize : old.size() * 2, Entry{});
-    size_t mask = entries.size() - 1;
-    std::vector<uint32_t> oldSlots;
-    oldSlots.swap(usedSlots);
-    usedSlots.reserve(oldSlots.capacity());
-    // Re-enter in the order the records were first entered.
-    for (uint32_t oldSlot : oldSlots) {
-        const Entry& moved = old[oldSlot];
-        size_t slot = HashOf(moved.message) & mask;
-        while (entries[slot].used) slot = (slot + 1) & mask;
-        entries[slot] = moved;
-        usedSlots.push_back(static_cast<uint32_t>(slot));
-    }
+    records.clear();
+    for (uint32_t place : usedPlaces) index[place] = 0;
+    usedPlaces.clear();
 }
 
 MessageQueue& MessageQueue::Instance() {
@@ -105,49 +142,23 @@ void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
             if (target->structureQueued) return;  // the waiting one stands for both
             target->structureQueued = true;
             if (holds > 0) held.push_back(message);
-            else queue.push_back({message, true});
+            else queue.push_back({message, 0, true});
             return;
         }
     }
     if (!draining) {
-        // The outermost post: nothing is pending, so it is delivered at once. Its
-        // record enters the table only if the drain posts anything (it may come again).
+        // The outermost post: nothing is pending, so it is delivered at once.
         draining = true;
-        outermost = message;
-        outermostTabled = false;
+        records[records.Find(message)].deliveries = 1;
         Deliver(message);
         Drain();
         EndDrain();
         return;
     }
-    if (!tabling && queue.size() - head >= UntabledPendingLimit) UseRecordTable();
-    if (!tabling) {
-        if (PendingInQueue(message)) return;  // the pending one stands for both
-        queue.push_back({message, false});
-        return;
-    }
-    RecordTable::Entry& entry = records.Find(message);
-    if (entry.pending) return;  // the pending one stands for both
-    entry.pending = true;
-    queue.push_back({message, false});  // the running drain delivers it
-}
-
-bool MessageQueue::PendingInQueue(const Message& message) const {
-    for (size_t i = head; i < queue.size(); ++i)
-        if (!queue[i].merged && SameRecord(queue[i].message, message)) return true;
-    return false;
-}
-
-void MessageQueue::UseRecordTable() {
-    tabling = true;
-    if (!outermostTabled) {
-        outermostTabled = true;
-        records.Find(outermost).deliveries = 1;
-    }
-    for (const Message& message : delivered) ++records.Find(message).deliveries;
-    delivered.clear();
-    for (size_t i = head; i < queue.size(); ++i)
-        if (!queue[i].merged) records.Find(queue[i].message).pending = true;
+    const uint32_t record = records.Find(message);
+    if (records[record].pending) return;  // the pending one stands for both
+    records[record].pending = true;
+    queue.push_back({message, record, false});  // the running drain delivers it
 }
 
 void MessageQueue::RemoveMessagesFor(Node* target) {
@@ -156,9 +167,8 @@ void MessageQueue::RemoveMessagesFor(Node* target) {
         const Queued& item = queue[i];
         if (item.message.target != target) {
             queue[kept++] = item;
-        } else if (!item.merged && tabling) {
-            if (RecordTable::Entry* entry = records.FindExisting(item.message))
-                entry->pending = false;
+        } else if (!item.merged) {
+            records[item.record].pending = false;
         }
     }
     queue.resize(kept);
@@ -182,11 +192,10 @@ void MessageQueue::ReleaseStructureChanges() {
     // No node has passed anything on in this epoch yet.
     ++structureEpoch;
     coalescing = true;
-    for (const Message& message : held) queue.push_back({message, true});
+    for (const Message& message : held) queue.push_back({message, 0, true});
     held.clear();
     if (draining) return;  // the running drain delivers them
     draining = true;
-    outermostTabled = true;  // no outermost record: the released ones are all merged
     Drain();
     EndDrain();
 }
@@ -200,15 +209,9 @@ void MessageQueue::Drain() {
         if (item.merged) {
             message.target->structureQueued = false;
         } else {
-            if (!tabling && delivered.size() >= UntabledDeliveryLimit) UseRecordTable();
-            if (tabling) {
-                // Entered when posted, or just now with the rest of the drain.
-                RecordTable::Entry& entry = records.Find(message);
-                entry.pending = false;
-                circling = IsCircling(message, ++entry.deliveries);
-            } else {
-                delivered.push_back(message);
-            }
+            RecordTable::Record& record = records[item.record];
+            record.pending = false;
+            circling = IsCircling(message, ++record.deliveries);
         }
         if (!circling) Deliver(message);
         // Keep the queue's storage from growing with a long drain.
@@ -225,9 +228,7 @@ void MessageQueue::Drain() {
 void MessageQueue::EndDrain() {
     queue.clear();
     head = 0;
-    if (tabling) records.Clear();
-    tabling = false;
-    delivered.clear();
+    records.Clear();
     if (coalescing) {
         ReportStructureCycles();
         for (Node* node : walkedNodes) {
@@ -235,7 +236,7 @@ void MessageQueue::EndDrain() {
             node->structureWalkIndex = 0;
             node->structureSearch = 0;
         }
-        if (walkedNodes.capacity() > LargeTableSize) walkedNodes = std::vector<Node*>();
+        if (walkedNodes.capacity() > LargeStorage) walkedNodes = std::vector<Node*>();
         else walkedNodes.clear();
         coalescing = false;
     }

@@ -40,44 +40,54 @@ private:
     void PassStructureChangeOn(Node* target);
     void ReportStructureCycles();
 
-    // Small drains keep their records without the table: a record is pending while
-    // it waits in the queue, and each delivery is logged. The table takes over (the
-    // log entered into it) once a drain holds or delivers more than a few records,
-    // long before any record could have come round often enough to be circling.
-    void UseRecordTable();
-    bool PendingInQueue(const Message& message) const;
-
     // True when message, delivered deliveries times in this drain, has gone round so
     // often that the graph must hold a cycle (documents come from outside).
     bool IsCircling(const Message& message, int deliveries);
     void ReportCircling(Node* target);
 
-    // Open-addressing table of records: whether each is pending and how often it
-    // was delivered. Entries are never removed one by one, only all at once, and
-    // clearing keeps the storage.
+    // This drain's records, in order of first posting: whether each is pending and
+    // how often it was delivered. A record is found through its target: the few
+    // records of most targets are chained from the target node itself, so a drain
+    // that touches many nodes walks memory in the order it posts; only a target
+    // with many records of its own has them indexed by hash. Records are never
+    // removed one by one, only all at once, and clearing keeps the storage.
     class RecordTable {
     public:
-        struct Entry {
+        struct Record {
             Message message;
+            uint32_t previousForTarget;  // 1 + index of the target's previous record, or 0
+            uint32_t targetRecords;      // the target's records up to this one
             int32_t deliveries;
             bool pending;
-            bool used;
         };
-        // The entry of message, made (not pending, no deliveries) when absent.
-        Entry& Find(const Message& message);
-        Entry* FindExisting(const Message& message);
+        // The index of message's record, made (not pending, no deliveries) when absent.
+        uint32_t Find(const Message& message);
+        // The index of message's record, or NoRecord.
+        uint32_t FindExisting(const Message& message) const;
+        Record& operator[](uint32_t index) { return records[index]; }
         void Clear();
 
+        static constexpr uint32_t NoRecord = UINT32_MAX;
+
     private:
-        void Grow();
-        std::vector<Entry> entries;  // power-of-two size, or empty
-        std::vector<uint32_t> usedSlots;
+        // 1 + index of target's latest record in this drain, or 0.
+        uint32_t Latest(const Node* target) const;
+        void Index(uint32_t record);
+        void GrowIndex();
+
+        std::vector<Record> records;
+        // Open addressing over the records of crowded targets: each used place
+        // holds the record's hash (high half) and 1 + its index (low half).
+        std::vector<uint64_t> index;  // power-of-two size, or empty
+        std::vector<uint32_t> usedPlaces;
+        uint32_t underusedDrains = 0;  // drains in a row that used little of the storage
     };
 
     // A queued record; a merged one stands for every StructureChanged of its target
-    // while structure changes are held or coalesced, and has no entry in records.
+    // while structure changes are held or coalesced, and has no record in records.
     struct Queued {
         Message message;
+        uint32_t record;  // its index in records, unless merged
         bool merged;
     };
 
@@ -85,10 +95,6 @@ private:
     std::vector<Queued> queue;  // records from head on are still to deliver
     size_t head = 0;
     bool draining = false;
-    Message outermost{};             // the record that started the running drain
-    bool outermostTabled = false;    // whether it has its entry in records
-    bool tabling = false;            // records (not the queue and the log) track this drain
-    std::vector<Message> delivered;  // this drain's deliveries of unmerged records, until tabling
 
     int holds = 0;
     std::vector<Message> held;  // StructureChanged records waiting for the release, one per target

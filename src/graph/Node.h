@@ -75,6 +75,9 @@ public:
     uint8_t structureSearch = 0;      // cycle search: 0 not met, 1 on the path, 2 done
     bool structureQueued = false;     // a merged StructureChanged waits for it
     uint32_t structureWalkIndex = 0;  // 1 + its place among the nodes walked in this drain, or 0
+    // 1 + the index of the latest message record for it in the queue's drain; the
+    // queue checks it against its records, so one left from an earlier drain is harmless.
+    uint32_t latestRecord = 0;
 
 private:
     bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle

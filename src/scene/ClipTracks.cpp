@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "scene/ClipNode.h"
 
@@ -27,4 +28,20 @@ void ClipTracks::Rebuild() const {
         });
         for (size_t i = 0; i < list.size(); ++i) list[i] = byStart[i].clip;
     }
+    for (size_t track = 0; track < Count; ++track) {
+        std::vector<float>& reach = reaches[track];
+        reach.clear();
+        float latest = -std::numeric_limits<float>::infinity();
+        for (ClipNode* clip : lists[track]) {
+            const float end = clip->startTime.Value() + clip->clipLength.Value();
+            if (end > latest) latest = end;
+            reach.push_back(latest);
+        }
+    }
+}
+
+size_t ClipTracks::FirstUnfinished(size_t track, float time) const {
+    Refresh();
+    const std::vector<float>& reach = reaches[track];
+    return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), time) - reach.begin());
 }

@@ -41,6 +41,12 @@ public:
     }
     static constexpr size_t size() { return Count; }
 
+    // The first place in a track's list from which a clip can still be active at
+    // time: every clip before it ends at or before time (by the values read at
+    // the last rebuild). Walking from there finds what a walk from the start
+    // finds, without passing the clips that ended long ago.
+    size_t FirstUnfinished(size_t track, float time) const;
+
 private:
     struct SortEntry {
         float start;
@@ -54,6 +60,9 @@ private:
 
     const TypedSlot<ClipType, ClipNode>& clips;
     mutable std::array<List, Count> lists;  // made once, never resized
+    // Per list, the latest end (start + length) among the clips up to each place;
+    // an end that is not a number counts for nothing.
+    mutable std::array<std::vector<float>, Count> reaches;
     // Kept from one rebuild to the next, so that a large movie does not
     // allocate and free its sorting room each time.
     mutable std::vector<SortEntry> byStart;

@@ -57,7 +57,7 @@ void MovieNode::Render(RenderTargets& targets, float timeInBeats) {
     for (size_t track = 0; track < tracks.size(); ++track) {
         // By index and read anew each step: a clip's render may change clip
         // values, and the tracks follow them at once.
-        for (size_t i = 0; i < tracks[track].size(); ++i) {
+        for (size_t i = tracks.FirstUnfinished(track, timeInBeats); i < tracks[track].size(); ++i) {
             ClipNode* clip = tracks[track][i];
             const float start = clip->startTime.Value();
             if (clip->IsActiveAt(timeInBeats)) {

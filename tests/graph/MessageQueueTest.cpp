@@ -158,6 +158,50 @@ TEST_P(QueueLengths, PendingDuplicatesDropAndDestroyedTargetsHearNothing) {
 
 INSTANTIATE_TEST_SUITE_P(MessageQueue, QueueLengths, testing::Values(3, 40, 200));
 
+// One target hearing from many senders keeps its records differently from one
+// hearing from a few; what it is delivered must not differ. Every sender posts
+// twice while its first record is pending.
+class SendersToOneTarget : public testing::TestWithParam<int> {};
+
+TEST_P(SendersToOneTarget, EachRecordOnceWhilePending) {
+    const int count = GetParam();
+    std::vector<std::unique_ptr<ProbeNode>> senders;
+    for (int i = 0; i < count; ++i) senders.push_back(std::make_unique<ProbeNode>());
+    ProbeNode target;
+    class Poster : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code != OwnerChanged) return;
+            for (int pass = 0; pass < 2; ++pass)
+                for (auto& sender : *senders) Post(sender.get(), target, ValueChanged, nullptr);
+            // Another code from the same sender is another record.
+            Post(senders->front().get(), target, NameChanged, nullptr);
+        }
+        std::vector<std::unique_ptr<ProbeNode>>* senders = nullptr;
+        ProbeNode* target = nullptr;
+    } poster;
+    poster.senders = &senders;
+    poster.target = &target;
+    target.forwardValueChanges = false;
+    for (int round = 0; round < 2; ++round) {
+        target.received.clear();
+        poster.SetOwner(nullptr);
+        ASSERT_EQ(target.received.size(), static_cast<size_t>(count) + 1) << "round " << round;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(target.received[static_cast<size_t>(i)].sender, senders[i].get());
+            EXPECT_EQ(target.received[static_cast<size_t>(i)].code, ValueChanged);
+        }
+        EXPECT_EQ(target.received.back().code, NameChanged);
+        EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+    }
+    // Delivered, each record may come again in a later drain of its own.
+    target.received.clear();
+    Post(senders.back().get(), &target, ValueChanged, nullptr);
+    EXPECT_EQ(target.CountOf(ValueChanged), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageQueue, SendersToOneTarget, testing::Values(3, 8, 9, 200));
+
 // Two nodes passing value changes to each other: each record is delivered exactly
 // the allowed number of times, however the drain keeps count.
 TEST(MessageQueue, ARecordGoingRoundIsDeliveredTheAllowedNumberOfTimes) {
@@ -168,6 +212,39 @@ TEST(MessageQueue, ARecordGoingRoundIsDeliveredTheAllowedNumberOfTimes) {
     b.received.clear();
     LogCapture log;
     a.NotifyDependents(ValueChanged);
+    EXPECT_EQ(b.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
+    EXPECT_EQ(a.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
+    EXPECT_EQ(log.CountAt(Error), 1u);
+    EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+}
+
+// The same cycle through a target that hears from many other senders in the
+// drain (its records are kept by hash, not in a short chain): the count is the same.
+TEST(MessageQueue, ACycleThroughABusyTargetStopsAtTheSameCount) {
+    CycleProbe a, b;
+    b.in.Connect(&a);
+    a.in.Connect(&b);
+    std::vector<std::unique_ptr<ProbeNode>> others(20);
+    for (auto& other : others) other = std::make_unique<ProbeNode>();
+    class Starter : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code != OwnerChanged) return;
+            for (auto& other : *others) Post(other.get(), b, NameChanged, nullptr);
+            a->NotifyDependents(ValueChanged);
+        }
+        std::vector<std::unique_ptr<ProbeNode>>* others = nullptr;
+        Node* a = nullptr;
+        Node* b = nullptr;
+    } starter;
+    starter.others = &others;
+    starter.a = &a;
+    starter.b = &b;
+    a.received.clear();
+    b.received.clear();
+    LogCapture log;
+    starter.SetOwner(nullptr);
+    EXPECT_EQ(b.CountOf(NameChanged), others.size());
     EXPECT_EQ(b.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
     EXPECT_EQ(a.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
     EXPECT_EQ(log.CountAt(Error), 1u);

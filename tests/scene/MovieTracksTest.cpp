@@ -115,6 +115,44 @@ TEST_F(MovieFixture, ClipsWithEqualStartsKeepTheirSlotOrderOnATrack) {
     EXPECT_EQ(movie.tracks[1], expected(1));
 }
 
+// A frame starts its walk of a track past the clips that ended before its time;
+// it must find what a walk from the start finds: the active clip with the
+// earliest start, or none. Clips that ended long ago, one long early clip
+// spanning many later ones, equal starts, empty clips and undefined values.
+TEST_F(MovieFixture, AFrameFindsTheActiveClipAsAWalkFromTheStartDoes) {
+    const struct {
+        float start, length;
+    } layout[] = {{0, 1},   {1, 1},   {2, 40}, {3, 1},  {3, 2},     {4, 0},  {5, 1},
+                  {6, NaN}, {NaN, 5}, {7, 1},  {9, 30}, {10, 0.5f}, {50, 2}, {51, 1}};
+    for (const auto& clip : layout) AddClip(clip.start, clip.length);
+    // What the movie's walk from the start of the track would show at time.
+    auto walkFromStart = [&](float time) -> ClipNode* {
+        for (ClipNode* clip : movie.tracks[0]) {
+            if (clip->IsActiveAt(time)) return clip;
+            if (clip->startTime.Value() > time) return nullptr;
+        }
+        return nullptr;
+    };
+    auto walkFromFirstUnfinished = [&](float time) -> ClipNode* {
+        const ClipTracks::List& list = movie.tracks[0];
+        for (size_t i = movie.tracks.FirstUnfinished(0, time); i < list.size(); ++i) {
+            if (list[i]->IsActiveAt(time)) return list[i];
+            if (list[i]->startTime.Value() > time) return nullptr;
+        }
+        return nullptr;
+    };
+    for (float time = -1.0f; time <= 55.0f; time += 0.25f)
+        ASSERT_EQ(walkFromFirstUnfinished(time), walkFromStart(time)) << "at " << time;
+    EXPECT_EQ(walkFromFirstUnfinished(38.0f), &clips[2]);  // {2, 40}: the earliest active
+
+    // The lists and their ends follow a clip moved after they were read.
+    clips[2].startTime.SetDefault(60);
+    for (float time = -1.0f; time <= 105.0f; time += 0.5f)
+        ASSERT_EQ(walkFromFirstUnfinished(time), walkFromStart(time)) << "at " << time;
+    EXPECT_EQ(walkFromFirstUnfinished(38.0f), &clips[10]);  // {9, 30}
+    EXPECT_EQ(walkFromFirstUnfinished(99.5f), &clips[2]);
+}
+
 TEST_F(MovieFixture, FollowsTheClipsValuesAndConnections) {
     MovieWatcher* watcher = new MovieWatcher;
     movie.AddObserver(std::shared_ptr<NodeObserver>(watcher));
