@@ -23,8 +23,6 @@ const ImU32 ClipColor = IM_COL32(90, 150, 220, 220);
 const ImU32 TrackColor = IM_COL32(40, 40, 40, 200);
 const ImU32 LoopColor = IM_COL32(230, 200, 60, 70);
 const ImU32 PlayheadColor = IM_COL32(255, 80, 60, 255);
-const ImVec4 WarningColor(1.0f, 0.85f, 0.3f, 1.0f);
-const ImVec4 ErrorColor(1.0f, 0.4f, 0.35f, 1.0f);
 
 void BuildStatus(const OverlayState& state) {
     const PlaybackControl& control = *state.control;
@@ -48,29 +46,13 @@ void BuildStatus(const OverlayState& state) {
     ImGui::End();
 }
 
-void BuildProblems(const OverlayState& state, const ImVec2& display) {
-    if (!state.problems || state.problems->Lines().empty()) return;
-    float width = std::min(display.x * 0.45f, 520.0f);
-    ImGui::SetNextWindowPos(ImVec2(display.x - TimelinePadding, TimelinePadding), ImGuiCond_Always,
-                            ImVec2(1.0f, 0.0f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, display.y * 0.5f));
-    ImGui::SetNextWindowBgAlpha(0.7f);
-    ImGui::Begin("Problems", nullptr, PanelFlags);
-    ImGui::PushTextWrapPos(0.0f);
-    for (const ProblemLine& line : state.problems->Lines())
-        ImGui::TextColored(line.level == Error ? ErrorColor : WarningColor, "%s",
-                           line.text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::End();
-}
-
 }  // namespace
 
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     std::optional<float> seek;
     BuildStatus(state);
-    BuildProblems(state, display);
+    if (state.problems) problemsPanel.Build(*state.problems, display.x, display.y);
 
     const PlaybackControl& control = *state.control;
     const float length = control.LengthInBeats();

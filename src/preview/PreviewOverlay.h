@@ -3,12 +3,13 @@
 // (the frame is begun and drawn by the platform's ImGuiLayer): the eight tracks
 // with their clips, the loop region and the playhead along the bottom, where a
 // click or a drag seeks; beat, bar, seconds and frame rate in the top-left
-// corner; the latest warnings and errors in the top-right one. It keeps to the
+// corner; the problems panel in the top-right one. It keeps to the
 // window's edges so the middle of the picture stays visible.
 #include <optional>
 
 #include "preview/PlaybackControl.h"
 #include "preview/ProblemLog.h"
+#include "preview/ProblemsPanel.h"
 
 class MovieNode;
 
@@ -29,5 +30,6 @@ public:
     std::optional<float> Build(const OverlayState& state);
 
 private:
+    ProblemsPanel problemsPanel;
     float lastDragBeat = -1.0f;  // the beat the current drag last sought to
 };
