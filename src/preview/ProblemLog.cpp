@@ -111,13 +111,11 @@ std::string Problem::Details() const {
 }
 
 std::string Problem::Counts() const {
-    std::string counts;
-    if (passes > 0) counts = std::to_string(passes) + (passes == 1 ? " pass" : " passes");
-    if (repeats > 1) {
-        if (!counts.empty()) counts += ", ";
-        counts += "reported " + std::to_string(repeats) + " times";
-    }
-    return counts;
+    // A shader fault is reported again for each pass that meets it: the
+    // passes are what counts there.
+    if (passes > 0) return std::to_string(passes) + (passes == 1 ? " pass" : " passes");
+    if (repeats > 1) return "reported " + std::to_string(repeats) + " times";
+    return {};
 }
 
 std::string Problem::FileAndLine() const {

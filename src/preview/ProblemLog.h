@@ -32,7 +32,8 @@ struct Problem {
     std::string Heading() const;
     // The message's lines after the first; empty for a one-line message.
     std::string Details() const;
-    // "6 passes, reported 2 times", empty when there is nothing to count.
+    // "6 passes" for a shader fault, else "reported 2 times" for a repeated
+    // message; empty when there is nothing to count.
     std::string Counts() const;
     // "FILE:LINE" of the place, for an editor's "go to"; empty when the place
     // is not a line of a file (a stub kept in the document).

@@ -54,7 +54,8 @@ TEST(ProblemLog, KeepsWarningsAndErrorsOnlyAndMergesRepeats) {
 }
 
 // The lines the shader report writes for one fault met by three passes, two
-// faults in one stage, a link failure and a stage whose driver named no line.
+// faults in one stage, a link failure, the first fault reported again for
+// another production, and a stage whose driver named no line.
 TEST(ProblemLog, CountsThePassesAShaderFaultLeavesWithoutAProgram) {
     const std::string solid =
         "pass of material/solid/solidPass-vertex and material/solid/solidPass-fragment";
@@ -81,11 +82,17 @@ TEST(ProblemLog, CountsThePassesAShaderFaultLeavesWithoutAProgram) {
     problems.Add(Error,
                  "[R():4]: Can't link shader: engine/main/postprocess/blur.shader:7: "
                  "error: 'weights' is not declared in the vertex stage");
+    // The loading screen's production meets the first fault in a report of its own.
+    problems.Add(Error,
+                 "[R():1]: pass \"loading\" has no program: its fragment shader does not compile");
+    problems.Add(Error,
+                 "[R():2]: engine/main/material/solid/solidPass-fragment.shader:39:50: "
+                 "error: syntax error, unexpected ';'");
     problems.Add(Error,
                  "[R():1]: pass \"glow\" has no program: its vertex shader does not compile");
     problems.Add(Error, "[Pass::Operate():223]: Missing shader compilation result.");
-    problems.Add(Error, "[S():5]: 5 passes have no program: " + solid + " (3 passes); " + blur +
-                            "; pass \"glow\"");
+    problems.Add(Error, "[S():5]: 6 passes have no program: " + solid + " (3 passes); " + blur +
+                            "; pass \"loading\"; pass \"glow\"");
 
     struct Expected {
         const char* heading;
@@ -93,7 +100,7 @@ TEST(ProblemLog, CountsThePassesAShaderFaultLeavesWithoutAProgram) {
         const char* fileAndLine;
     };
     const Expected expected[] = {
-        {"solidPass-fragment.shader:39:50 syntax error, unexpected ';'", "3 passes",
+        {"solidPass-fragment.shader:39:50 syntax error, unexpected ';'", "4 passes",
          "engine/main/material/solid/solidPass-fragment.shader:39"},
         {"solidPass-fragment.shader:41:3 'lit' undeclared", "3 passes",
          "engine/main/material/solid/solidPass-fragment.shader:41"},
