@@ -40,6 +40,17 @@
 //     The paused part begins once the pause is shown. The last line says
 //     whether the paused figure is within the bound of 2 % of one core; the
 //     exit status is 1 when it is not.
+//   cadence-soak --overlay SECONDS [WIDTHxHEIGHT]
+//     Runs the preview on the production (default size 640x360) with every
+//     panel open, as an author would open them with their keys (F2, F3), and
+//     compares the time a frame takes with the overlay shown and hidden (Tab),
+//     side by side: paused at eight beats across the movie in turn, the same
+//     picture is drawn a few times hidden and a few times shown, the first
+//     frames after each Tab not counted, until SECONDS have passed:
+//       overlay hidden: X ms a frame (N frames)
+//       every panel open: Y ms a frame (N frames)
+//       overlay cost: ratio R (bound 1.05)
+//     The exit status is 1 when the ratio is above the bound.
 //   cadence-soak --control-sets COUNT [WIDTHxHEIGHT]
 //     Runs the preview on the production, paused at beat 0, with its control
 //     port on a socket, and sends COUNT "set" requests over one connection,
@@ -48,6 +59,7 @@
 //       reply after N frames: median M, 99th percentile P
 //       growth X MB over N sets, GL objects +K
 //     The undo history keeps every step, so a little growth is expected.
+#include <SDL.h>
 #include <dirent.h>
 #include <malloc.h>
 #include <time.h>
@@ -97,9 +109,15 @@ const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shade
 const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
-constexpr int SampleCount = 20;            // samples over a reload run, besides the first
-constexpr double IdleBoundPercent = 2.0;   // of one core, for the paused preview
-constexpr uint32_t SaveWaitStepMs = 1000;  // the longest sleep of the preview between checks
+constexpr int SampleCount = 20;             // samples over a reload run, besides the first
+constexpr double IdleBoundPercent = 2.0;    // of one core, for the paused preview
+constexpr uint32_t SaveWaitStepMs = 1000;   // the longest sleep of the preview between checks
+constexpr double OverlayBoundRatio = 1.05;  // every panel open against the overlay hidden
+constexpr int OverlayBeats = 8;             // paused pictures across the movie
+constexpr int OverlayWarmUpFrames = 2;      // after a Tab, while the panels lay out again
+constexpr int OverlayCountedFrames = 4;     // per picture and state
+// The keys that open the panels the overlay hides by default.
+const SDL_Keycode PanelKeys[] = {SDLK_F2, SDLK_F3};
 
 struct Sample {
     double residentMB = 0;
@@ -403,6 +421,89 @@ int SoakIdle(double seconds, int width, int height) {
     return status;
 }
 
+// A key press as the window system delivers it, read by the preview's next turn.
+void PushKeyPress(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// The times of frames in one state of the overlay.
+struct FrameTimes {
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;  // the whole process's, every thread
+
+    static double Median(std::vector<double> values) {
+        if (values.empty()) return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+};
+
+// Draws the paused picture warmUp + counted times and records the counted frames.
+void DrawPausedFrames(PreviewRun& run, int warmUp, int counted, FrameTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    for (int frame = 0; frame < warmUp + counted; ++frame) {
+        run.Wake();  // paused, a frame is drawn only when asked for
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        run.Frame(0);
+        if (frame < warmUp || !times) continue;
+        times->wallMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times->cpuMs.push_back((ProcessCpuSeconds() - cpuStart) * 1000.0);
+    }
+}
+
+int SoakOverlay(double seconds, int width, int height) {
+    SoakPreview preview;
+    if (!preview.Start(width, height)) return 1;
+    PreviewRun& run = preview.Run();
+    run.Transport().Pause();
+    for (SDL_Keycode key : PanelKeys) PushKeyPress(key);
+    DrawPausedFrames(run, OverlayWarmUpFrames, 0, nullptr);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    FrameTimes hidden, shown;
+    bool overlayShown = true;  // as the preview starts
+    const float length = run.Transport().LengthInBeats();
+    for (int picture = 0;
+         std::chrono::duration<double>(Clock::now() - start).count() < seconds || picture == 0;
+         ++picture) {
+        run.Transport().SeekTo(length * ((picture % OverlayBeats) + 0.5f) / OverlayBeats);
+        // Which state goes first alternates, so a drift of the machine's speed
+        // over the run weighs on both alike.
+        for (int half = 0; half < 2; ++half) {
+            const bool show = (picture + half) % 2 == 1;
+            if (show != overlayShown) PushKeyPress(SDLK_TAB);
+            overlayShown = show;
+            DrawPausedFrames(run, OverlayWarmUpFrames, OverlayCountedFrames,
+                             show ? &shown : &hidden);
+        }
+    }
+    // Medians: a frame that another process on the machine delayed says nothing.
+    const double hiddenWall = FrameTimes::Median(hidden.wallMs);
+    const double shownWall = FrameTimes::Median(shown.wallMs);
+    const double hiddenCpu = FrameTimes::Median(hidden.cpuMs);
+    const double shownCpu = FrameTimes::Median(shown.cpuMs);
+    const double ratio = shownWall / hiddenWall;
+    std::printf("overlay hidden: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
+                hiddenWall, hiddenCpu, hidden.wallMs.size());
+    std::printf("every panel open: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
+                shownWall, shownCpu, shown.wallMs.size());
+    std::printf("overlay cost: ratio %.3f (processor time %.3f), %s the bound of %.2f, at %dx%d\n",
+                ratio, shownCpu / hiddenCpu, ratio <= OverlayBoundRatio ? "within" : "above",
+                OverlayBoundRatio, width, height);
+    std::fflush(stdout);
+    return ratio <= OverlayBoundRatio ? 0 : 1;
+}
+
 // The id of the first node of class "Clip" in a "nodes" reply, or -1.
 int FirstClipId(const std::string& nodes) {
     const size_t clip = nodes.find("\"node\":\"Clip\"");
@@ -522,6 +623,17 @@ int main(int argc, char** argv) {
         height = defaults.heightPx;
         if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
         return SoakIdle(seconds, width, height);
+    }
+    if (std::strcmp(argv[1], "--overlay") == 0) {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 0.0;
+        if (!(seconds > 0) || argc > 4) {
+            std::fprintf(stderr, "cadence-soak: an overlay run takes a positive time\n%s", Usage);
+            return 2;
+        }
+        width = 640;
+        height = 360;
+        if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+        return SoakOverlay(seconds, width, height);
     }
     if (std::strcmp(argv[1], "--control-sets") == 0) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 0;
