@@ -45,12 +45,15 @@
 //     panel open, as an author would open them with their keys (F2, F3), and
 //     compares the time a frame takes with the overlay shown and hidden (Tab),
 //     side by side: paused at eight beats across the movie in turn, the same
-//     picture is drawn a few times hidden and a few times shown, the first
-//     frames after each Tab not counted, until SECONDS have passed:
-//       overlay hidden: X ms a frame (N frames)
-//       every panel open: Y ms a frame (N frames)
-//       overlay cost: ratio R (bound 1.05)
-//     The exit status is 1 when the ratio is above the bound.
+//     picture is drawn hidden and shown by turns, two frames a turn and the
+//     frame after each Tab not counted, until SECONDS have passed:
+//       overlay hidden: X ms a frame, P ms of processor time (N frames)
+//       every panel open: Y ms a frame, Q ms of processor time (N frames)
+//       overlay cost: ratio R (processor time S), the median over M pictures, ...
+//     Frame times are medians; the ratio is the median of each picture's
+//     ratio, shown against hidden, so a stretch where the machine was busy
+//     with something else weighs little. The exit status is 1 when it is
+//     above 1.05.
 //   cadence-soak --control-sets COUNT [WIDTHxHEIGHT]
 //     Runs the preview on the production, paused at beat 0, with its control
 //     port on a socket, and sends COUNT "set" requests over one connection,
@@ -114,8 +117,9 @@ constexpr double IdleBoundPercent = 2.0;    // of one core, for the paused previ
 constexpr uint32_t SaveWaitStepMs = 1000;   // the longest sleep of the preview between checks
 constexpr double OverlayBoundRatio = 1.05;  // every panel open against the overlay hidden
 constexpr int OverlayBeats = 8;             // paused pictures across the movie
-constexpr int OverlayWarmUpFrames = 2;      // after a Tab, while the panels lay out again
-constexpr int OverlayCountedFrames = 4;     // per picture and state
+constexpr int OverlayTurns = 4;             // per picture, the states taking turns
+constexpr int OverlayWarmUpFrames = 1;      // after a Tab, while the panels lay out again
+constexpr int OverlayCountedFrames = 2;     // per turn
 // The keys that open the panels the overlay hides by default.
 const SDL_Keycode PanelKeys[] = {SDLK_F2, SDLK_F3};
 
@@ -439,6 +443,15 @@ struct FrameTimes {
     std::vector<double> wallMs;
     std::vector<double> cpuMs;  // the whole process's, every thread
 
+    void Append(const FrameTimes& more) {
+        wallMs.insert(wallMs.end(), more.wallMs.begin(), more.wallMs.end());
+        cpuMs.insert(cpuMs.end(), more.cpuMs.begin(), more.cpuMs.end());
+    }
+    static double Sum(const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values) sum += value;
+        return sum;
+    }
     static double Median(std::vector<double> values) {
         if (values.empty()) return 0;
         std::sort(values.begin(), values.end());
@@ -471,35 +484,43 @@ int SoakOverlay(double seconds, int width, int height) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     FrameTimes hidden, shown;
-    bool overlayShown = true;  // as the preview starts
+    std::vector<double> wallRatios, cpuRatios;  // one per picture, shown against hidden
+    bool overlayShown = true;                   // as the preview starts
     const float length = run.Transport().LengthInBeats();
     for (int picture = 0;
          std::chrono::duration<double>(Clock::now() - start).count() < seconds || picture == 0;
          ++picture) {
         run.Transport().SeekTo(length * ((picture % OverlayBeats) + 0.5f) / OverlayBeats);
-        // Which state goes first alternates, so a drift of the machine's speed
-        // over the run weighs on both alike.
-        for (int half = 0; half < 2; ++half) {
-            const bool show = (picture + half) % 2 == 1;
+        // The two states take turns, a few frames each, and the one that goes
+        // first alternates: a change of the machine's load weighs on both alike.
+        FrameTimes pictureHidden, pictureShown;
+        for (int turn = 0; turn < OverlayTurns; ++turn) {
+            const bool show = (picture + turn) % 2 == 1;
             if (show != overlayShown) PushKeyPress(SDLK_TAB);
             overlayShown = show;
             DrawPausedFrames(run, OverlayWarmUpFrames, OverlayCountedFrames,
-                             show ? &shown : &hidden);
+                             show ? &pictureShown : &pictureHidden);
         }
+        wallRatios.push_back(FrameTimes::Sum(pictureShown.wallMs) /
+                             FrameTimes::Sum(pictureHidden.wallMs));
+        cpuRatios.push_back(FrameTimes::Sum(pictureShown.cpuMs) /
+                            FrameTimes::Sum(pictureHidden.cpuMs));
+        hidden.Append(pictureHidden);
+        shown.Append(pictureShown);
     }
-    // Medians: a frame that another process on the machine delayed says nothing.
-    const double hiddenWall = FrameTimes::Median(hidden.wallMs);
-    const double shownWall = FrameTimes::Median(shown.wallMs);
-    const double hiddenCpu = FrameTimes::Median(hidden.cpuMs);
-    const double shownCpu = FrameTimes::Median(shown.cpuMs);
-    const double ratio = shownWall / hiddenWall;
+    // Medians: a frame or a picture that another process delayed says nothing.
+    const double ratio = FrameTimes::Median(wallRatios);
     std::printf("overlay hidden: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
-                hiddenWall, hiddenCpu, hidden.wallMs.size());
+                FrameTimes::Median(hidden.wallMs), FrameTimes::Median(hidden.cpuMs),
+                hidden.wallMs.size());
     std::printf("every panel open: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
-                shownWall, shownCpu, shown.wallMs.size());
-    std::printf("overlay cost: ratio %.3f (processor time %.3f), %s the bound of %.2f, at %dx%d\n",
-                ratio, shownCpu / hiddenCpu, ratio <= OverlayBoundRatio ? "within" : "above",
-                OverlayBoundRatio, width, height);
+                FrameTimes::Median(shown.wallMs), FrameTimes::Median(shown.cpuMs),
+                shown.wallMs.size());
+    std::printf(
+        "overlay cost: ratio %.3f (processor time %.3f), the median over %zu pictures, %s the "
+        "bound of %.2f, at %dx%d\n",
+        ratio, FrameTimes::Median(cpuRatios), wallRatios.size(),
+        ratio <= OverlayBoundRatio ? "within" : "above", OverlayBoundRatio, width, height);
     std::fflush(stdout);
     return ratio <= OverlayBoundRatio ? 0 : 1;
 }
