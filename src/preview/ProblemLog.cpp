@@ -99,8 +99,8 @@ std::string Problem::Heading() const {
     const std::string firstLine = message.substr(0, message.find('\n'));
     if (place.empty()) return firstLine;
     // The folders make the line long and say little: the file's own name is enough.
-    const size_t fileEnd = std::min(place.find(':'), place.size());
-    const size_t slash = place.rfind('/', fileEnd);
+    const std::string file = place.substr(0, place.find_first_of(":, "));
+    const size_t slash = file.rfind('/');
     std::string shown = slash == std::string::npos ? place : place.substr(slash + 1);
     return firstLine.empty() ? shown : shown + " " + firstLine;
 }

@@ -118,6 +118,29 @@ TEST(ProblemLog, CountsThePassesAShaderFaultLeavesWithoutAProgram) {
     }
 }
 
+TEST(ProblemLog, HeadingsNameAFileWithoutItsFolders) {
+    struct Case {
+        const char* place;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"engine/main/postprocess/blur.shader:12:4", "blur.shader:12:4 fault"},
+        {"demo.vtr: stub \"glow\" line 3:7", "demo.vtr: stub \"glow\" line 3:7 fault"},
+        {"engine/main/postprocess/blur.shader, generated function header (fragment shader line 9)",
+         "blur.shader, generated function header (fragment shader line 9) fault"},
+        {"generated main, fragment shader line 12 (the call of engine/main/postprocess/blur.shader)",
+         "generated main, fragment shader line 12 (the call of engine/main/postprocess/blur.shader) "
+         "fault"},
+        {"", "fault"},
+    };
+    for (const Case& c : cases) {
+        Problem problem;
+        problem.place = c.place;
+        problem.message = "fault\nquoted line";
+        EXPECT_EQ(problem.Heading(), c.heading) << c.place;
+    }
+}
+
 TEST(ProblemLog, CopiesOnlyAPlaceThatIsALineOfAFile) {
     struct Case {
         const char* place;
