@@ -49,7 +49,7 @@ private:
     float value = 1.0f;
 };
 
-// Every key of the preview, in the order the preview would take them.
+// Every key of the preview, in the order of their declaration.
 const Keys AllKeys = {
     PreviewKey::PauseResume,
     PreviewKey::BeatBack,
