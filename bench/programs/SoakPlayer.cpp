@@ -40,6 +40,20 @@
 //     The paused part begins once the pause is shown. The last line says
 //     whether the paused figure is within the bound of 2 % of one core; the
 //     exit status is 1 when it is not.
+//   cadence-soak --overlay SECONDS [WIDTHxHEIGHT]
+//     Runs the preview on the production (default size 640x360) with every
+//     panel open, as an author would open them with their keys (F2, F3), and
+//     compares the time a frame takes with the overlay shown and hidden (Tab),
+//     side by side: paused at eight beats across the movie in turn, the same
+//     picture is drawn hidden and shown by turns, two frames a turn and the
+//     frame after each Tab not counted, until SECONDS have passed:
+//       overlay hidden: X ms a frame, P ms of processor time (N frames)
+//       every panel open: Y ms a frame, Q ms of processor time (N frames)
+//       overlay cost: ratio R (processor time S), the median over M pictures, ...
+//     Frame times are medians; the ratio is the median of each picture's
+//     ratio, shown against hidden, so a stretch where the machine was busy
+//     with something else weighs little. The exit status is 1 when it is
+//     above 1.05.
 //   cadence-soak --control-sets COUNT [WIDTHxHEIGHT]
 //     Runs the preview on the production, paused at beat 0, with its control
 //     port on a socket, and sends COUNT "set" requests over one connection,
@@ -49,6 +63,7 @@
 //       reply after N frames: median M, 99th percentile P
 //       growth X MB over N sets, GL objects +K
 //     The undo history keeps every step, so a little growth is expected.
+#include <SDL.h>
 #include <dirent.h>
 #include <malloc.h>
 #include <time.h>
@@ -98,9 +113,16 @@ const char* const EditedStub = "engine/main/postprocess/gaussianblur-blend.shade
 const char* const BodyStart = "SHADER {\n";
 const char* const AddedLine = "  float edited = 1.0;\n";
 constexpr double SaveTimeoutSeconds = 60.0;
-constexpr int SampleCount = 20;            // samples over a reload run, besides the first
-constexpr double IdleBoundPercent = 2.0;   // of one core, for the paused preview
-constexpr uint32_t SaveWaitStepMs = 1000;  // the longest sleep of the preview between checks
+constexpr int SampleCount = 20;             // samples over a reload run, besides the first
+constexpr double IdleBoundPercent = 2.0;    // of one core, for the paused preview
+constexpr uint32_t SaveWaitStepMs = 1000;   // the longest sleep of the preview between checks
+constexpr double OverlayBoundRatio = 1.05;  // every panel open against the overlay hidden
+constexpr int OverlayBeats = 8;             // paused pictures across the movie
+constexpr int OverlayTurns = 4;             // per picture, the states taking turns
+constexpr int OverlayWarmUpFrames = 1;      // after a Tab, while the panels lay out again
+constexpr int OverlayCountedFrames = 2;     // per turn
+// The keys that open the panels the overlay hides by default.
+const SDL_Keycode PanelKeys[] = {SDLK_F2, SDLK_F3};
 
 struct Sample {
     double residentMB = 0;
@@ -406,6 +428,106 @@ int SoakIdle(double seconds, int width, int height) {
     return status;
 }
 
+// A key press as the window system delivers it, read by the preview's next turn.
+void PushKeyPress(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// The times of frames in one state of the overlay.
+struct FrameTimes {
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;  // the whole process's, every thread
+
+    void Append(const FrameTimes& more) {
+        wallMs.insert(wallMs.end(), more.wallMs.begin(), more.wallMs.end());
+        cpuMs.insert(cpuMs.end(), more.cpuMs.begin(), more.cpuMs.end());
+    }
+    static double Sum(const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values) sum += value;
+        return sum;
+    }
+    static double Median(std::vector<double> values) {
+        if (values.empty()) return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+};
+
+// Draws the paused picture warmUp + counted times and records the counted frames.
+void DrawPausedFrames(PreviewRun& run, int warmUp, int counted, FrameTimes* times) {
+    using Clock = std::chrono::steady_clock;
+    for (int frame = 0; frame < warmUp + counted; ++frame) {
+        run.Wake();  // paused, a frame is drawn only when asked for
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        run.Frame(0);
+        if (frame < warmUp || !times) continue;
+        times->wallMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times->cpuMs.push_back((ProcessCpuSeconds() - cpuStart) * 1000.0);
+    }
+}
+
+int SoakOverlay(double seconds, int width, int height) {
+    SoakPreview preview;
+    if (!preview.Start(width, height)) return 1;
+    PreviewRun& run = preview.Run();
+    run.Transport().Pause();
+    for (SDL_Keycode key : PanelKeys) PushKeyPress(key);
+    DrawPausedFrames(run, OverlayWarmUpFrames, 0, nullptr);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    FrameTimes hidden, shown;
+    std::vector<double> wallRatios, cpuRatios;  // one per picture, shown against hidden
+    bool overlayShown = true;                   // as the preview starts
+    const float length = run.Transport().LengthInBeats();
+    for (int picture = 0;
+         std::chrono::duration<double>(Clock::now() - start).count() < seconds || picture == 0;
+         ++picture) {
+        run.Transport().SeekTo(length * ((picture % OverlayBeats) + 0.5f) / OverlayBeats);
+        // The two states take turns, a few frames each, and the one that goes
+        // first alternates: a change of the machine's load weighs on both alike.
+        FrameTimes pictureHidden, pictureShown;
+        for (int turn = 0; turn < OverlayTurns; ++turn) {
+            const bool show = (picture + turn) % 2 == 1;
+            if (show != overlayShown) PushKeyPress(SDLK_TAB);
+            overlayShown = show;
+            DrawPausedFrames(run, OverlayWarmUpFrames, OverlayCountedFrames,
+                             show ? &pictureShown : &pictureHidden);
+        }
+        wallRatios.push_back(FrameTimes::Sum(pictureShown.wallMs) /
+                             FrameTimes::Sum(pictureHidden.wallMs));
+        cpuRatios.push_back(FrameTimes::Sum(pictureShown.cpuMs) /
+                            FrameTimes::Sum(pictureHidden.cpuMs));
+        hidden.Append(pictureHidden);
+        shown.Append(pictureShown);
+    }
+    // Medians: a frame or a picture that another process delayed says nothing.
+    const double ratio = FrameTimes::Median(wallRatios);
+    std::printf("overlay hidden: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
+                FrameTimes::Median(hidden.wallMs), FrameTimes::Median(hidden.cpuMs),
+                hidden.wallMs.size());
+    std::printf("every panel open: %.2f ms a frame, %.2f ms of processor time (%zu frames)\n",
+                FrameTimes::Median(shown.wallMs), FrameTimes::Median(shown.cpuMs),
+                shown.wallMs.size());
+    std::printf(
+        "overlay cost: ratio %.3f (processor time %.3f), the median over %zu pictures, %s the "
+        "bound of %.2f, at %dx%d\n",
+        ratio, FrameTimes::Median(cpuRatios), wallRatios.size(),
+        ratio <= OverlayBoundRatio ? "within" : "above", OverlayBoundRatio, width, height);
+    std::fflush(stdout);
+    return ratio <= OverlayBoundRatio ? 0 : 1;
+}
+
 // The id of the first node of class "Clip" in a "nodes" reply, or -1.
 int FirstClipId(const std::string& nodes) {
     const size_t clip = nodes.find("\"node\":\"Clip\"");
@@ -529,6 +651,17 @@ int main(int argc, char** argv) {
         height = defaults.heightPx;
         if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
         return SoakIdle(seconds, width, height);
+    }
+    if (std::strcmp(argv[1], "--overlay") == 0) {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 0.0;
+        if (!(seconds > 0) || argc > 4) {
+            std::fprintf(stderr, "cadence-soak: an overlay run takes a positive time\n%s", Usage);
+            return 2;
+        }
+        width = 640;
+        height = 360;
+        if (argc > 3 && !ParseSize(argv[3], width, height)) return 2;
+        return SoakOverlay(seconds, width, height);
     }
     if (std::strcmp(argv[1], "--control-sets") == 0) {
         const int count = argc > 2 ? std::atoi(argv[2]) : 0;

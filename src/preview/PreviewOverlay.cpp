@@ -16,8 +16,6 @@ constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindo
                                         ImGuiWindowFlags_NoFocusOnAppearing |
                                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize;
 
-const ImVec4 WarningColor(1.0f, 0.85f, 0.3f, 1.0f);
-const ImVec4 ErrorColor(1.0f, 0.4f, 0.35f, 1.0f);
 
 void BuildStatus(const OverlayState& state) {
     const PlaybackControl& control = *state.control;
@@ -41,28 +39,12 @@ void BuildStatus(const OverlayState& state) {
     ImGui::End();
 }
 
-void BuildProblems(const OverlayState& state, const ImVec2& display) {
-    if (!state.problems || state.problems->Lines().empty()) return;
-    float width = std::min(display.x * 0.45f, 520.0f);
-    ImGui::SetNextWindowPos(ImVec2(display.x - TimelinePadding, TimelinePadding), ImGuiCond_Always,
-                            ImVec2(1.0f, 0.0f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, display.y * 0.5f));
-    ImGui::SetNextWindowBgAlpha(0.7f);
-    ImGui::Begin("Problems", nullptr, PanelFlags);
-    ImGui::PushTextWrapPos(0.0f);
-    for (const ProblemLine& line : state.problems->Lines())
-        ImGui::TextColored(line.level == Error ? ErrorColor : WarningColor, "%s",
-                           line.text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::End();
-}
-
 }  // namespace
 
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     BuildStatus(state);
-    BuildProblems(state, display);
+    if (state.problems) problemsPanel.Build(*state.problems, display.x, display.y);
     if (state.profiler && state.profiler->Timing()) state.profiler->Build();
 
     TimelineState timelineState;

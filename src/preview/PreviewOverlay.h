@@ -1,14 +1,16 @@
 #pragma once
 // What the preview's overlay shows, built with Dear ImGui's widget functions
 // (the frame is begun and drawn by the platform's ImGuiLayer): the timeline
-// along the bottom (its own panel); beat, bar, seconds and frame rate in the
-// top-left corner; the latest warnings and errors in the top-right one. It
-// keeps to the window's edges so the middle of the picture stays visible.
+// along the bottom; beat, bar, seconds and frame rate in the top-left corner;
+// the problems panel in the top-right one; the profiler when shown. Each panel
+// is its own class. It keeps to the window's edges so the middle of the
+// picture stays visible.
 #include <memory>
 #include <optional>
 
 #include "preview/PlaybackControl.h"
 #include "preview/ProblemLog.h"
+#include "preview/ProblemsPanel.h"
 #include "preview/TimelinePanel.h"
 
 class EditSession;
@@ -39,4 +41,5 @@ public:
 
 private:
     TimelinePanel timeline;
+    ProblemsPanel problemsPanel;
 };

@@ -10,6 +10,7 @@
 #include "scene/MovieNode.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
+#include "preview/KeyFocus.h"
 #include "system/Logger.h"
 #include "system/OutputFile.h"
 #include "system/PngEncoder.h"
@@ -55,7 +56,7 @@ void PreviewRun::StartPlayback() {
 }
 
 void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
-    std::deque<ProblemLine> before = problems.Lines();
+    std::deque<Problem> before = problems.Entries();
     problems.Clear();
     ReloadResult result = reload();
     // A refused change leaves the old problems standing, before the new ones.
@@ -73,7 +74,10 @@ void PreviewRun::ApplyReload(const std::function<ReloadResult()>& reload) {
 }
 
 void PreviewRun::HandleKeys(bool& quit) {
-    for (PreviewKey key : window.TakeKeys()) {
+    std::vector<PreviewKey> keys = window.TakeKeys();
+    // A field being typed in or dragged keeps the keys it uses for itself.
+    KeyFocus::DropKeysTheFieldTakes(keys, overlayShown && imgui.Started());
+    for (PreviewKey key : keys) {
         const bool armed = escapeArmed;
         escapeArmed = false;  // any other key takes the question back
         switch (key) {

@@ -51,7 +51,7 @@ TEST_F(PreviewOverlayTest, DrawsAtTheEdgesAndLeavesTheEngineIntact) {
     ProblemLog problems;
     LogCapture log;
     LOG_ERROR("A problem for the panel");
-    ASSERT_EQ(problems.Lines().size(), 1u);
+    ASSERT_EQ(problems.Entries().size(), 1u);
 
     session.Render(control.TimeInBeats(), widthPx, heightPx);
     Pixel middle = ReadPixel(widthPx / 2, heightPx / 2);
