@@ -10,7 +10,9 @@
 #include "render/RenderState.h"
 #include "render/RenderTargets.h"
 #include "scene/Drawable.h"
+#include "shaders/GlobalUniformTable.h"
 #include "shaders/Material.h"
+#include "shaders/Pass.h"
 
 namespace {
 
@@ -90,6 +92,8 @@ void SceneNode::Render(RenderTargets& targets, GlobalUniforms& globals) {
     if (!sceneCamera) return;
     OpenGLAPI* openGL = EngineServices::openGL;
 
+    // Filled only while some program may read it; the depth is always needed.
+    targets.DrawShadowColor(Pass::AnyMaySample(GlobalSkylightColorTexture));
     targets.BindShadowMap(globals);
     openGL->Clear(true, true, ShadowClearColor);
 
