@@ -286,6 +286,11 @@ void OpenGLAPI::BindFrameBuffer(unsigned frameBuffer) {
     cache.readFrameBuffer = cache.drawFrameBuffer = cache.frameBuffer;
 }
 
+void OpenGLAPI::SetColorDrawn(unsigned frameBuffer, bool drawn) {
+    BindFrameBuffer(frameBuffer);
+    glDrawBuffer(drawn ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+}
+
 void OpenGLAPI::BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer) {
     if (!SendIfChanged(entry, static_cast<int>(frameBuffer),
                        [&] { glBindFramebuffer(target, frameBuffer); }))

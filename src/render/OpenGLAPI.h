@@ -112,6 +112,9 @@ public:
     unsigned CreateFrameBuffer(unsigned depthTexture, unsigned colorTexture,
                                unsigned secondColorTexture, bool multisample);
     void BindFrameBuffer(unsigned frameBuffer);
+    // Binds frameBuffer and makes draws and clears reach its first colour
+    // attachment, or, with drawn false, its depth attachment only.
+    void SetColorDrawn(unsigned frameBuffer, bool drawn);
     // Colour only, linear filtering; a multisampled source is resolved.
     void BlitFrameBuffer(unsigned readFrameBuffer, unsigned drawFrameBuffer, int sourceX0,
                          int sourceY0, int sourceX1, int sourceY1, int destinationX0,

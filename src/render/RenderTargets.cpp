@@ -94,6 +94,12 @@ void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
     gl.SetViewport(0, 0, shadowMapSize, shadowMapSize, 0.0f, 1.0f);
 }
 
+void RenderTargets::DrawShadowColor(bool drawn) {
+    if (drawn == shadowColorDrawn || !shadowFrameBuffer) return;
+    gl.SetColorDrawn(shadowFrameBuffer, drawn);
+    shadowColorDrawn = drawn;
+}
+
 void RenderTargets::BindScreen(GlobalUniforms& globals) {
     globals.gDepthBufferSource = gBufferDepth;
     globals.gGBufferSourceA = gBufferColor;

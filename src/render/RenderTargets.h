@@ -35,6 +35,10 @@ public:
     void BindGBuffer(GlobalUniforms& globals);
     void BindShadowMap(GlobalUniforms& globals);
     void BindScreen(GlobalUniforms& globals);  // the viewport is left as it is
+    // Whether shadow-map draws and clears write shadowColor as well as
+    // shadowDepth (at first they do). Only a shader that reads shadowColor needs
+    // it, and filling it costs about as much as the depth.
+    void DrawShadowColor(bool drawn);
 
     GpuTexture* postTextures[PostBufferCount] = {};  // RGBA16F, screen size
     unsigned postFrameBuffers[PostBufferCount] = {};
@@ -57,4 +61,5 @@ private:
     GpuResourceManager& resources;
     Vec2 size;  // pixels; (0, 0) before the first sizing
     int shadowMapSize;
+    bool shadowColorDrawn = true;
 };

@@ -13,7 +13,9 @@
 #include "render/RenderState.h"
 #include "render/RenderTargets.h"
 #include "scene/Drawable.h"
+#include "shaders/GlobalUniformTable.h"
 #include "shaders/Material.h"
+#include "shaders/Pass.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ void SceneNode::Render(RenderTargets& targets, GlobalUniforms& globals) {
     OpenGLAPI* openGL = EngineServices::openGL;
 
     std::optional<ProfileSpan> shadowSpan(std::in_place, "shadow map");
+    // Filled only while some program may read it; the depth is always needed.
+    targets.DrawShadowColor(Pass::AnyMaySample(GlobalSkylightColorTexture));
     targets.BindShadowMap(globals);
     openGL->Clear(true, true, ShadowClearColor);
 

@@ -1,5 +1,6 @@
 #include "shaders/Pass.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -111,6 +112,12 @@ private:
     std::vector<std::unique_ptr<Slot>> hiddenSlots;
 };
 
+// Every pass that exists, for the questions asked of all of them.
+std::vector<Pass*>& LivePasses() {
+    static std::vector<Pass*> passes;
+    return passes;
+}
+
 }  // namespace
 
 FaceMode SelectFaceMode(float value) {
@@ -136,9 +143,12 @@ Pass::Pass()
     StubLibrary* library = EngineServices::stubLibrary;
     if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr)
         uberShader.Connect(uber);
+    LivePasses().push_back(this);
 }
 
 Pass::~Pass() {
+    std::vector<Pass*>& passes = LivePasses();
+    passes.erase(std::find(passes.begin(), passes.end(), this));
     ShaderErrorReport::Instance().Forget(*this);
     ReleaseProgram();
     hiddenSlots.clear();
@@ -293,6 +303,15 @@ void Pass::Apply(const GlobalUniforms& globals) {
                         texture && texture->multisample);
         ++unit;
     }
+}
+
+bool Pass::AnyMaySample(int32_t globalIndex) {
+    for (const Pass* pass : LivePasses()) {
+        if (pass->ready && !pass->operated) return true;
+        for (const UniformBinding& binding : pass->samplerBindings)
+            if (binding.index == globalIndex) return true;
+    }
+    return false;
 }
 
 REGISTER_NODE_CLASS(Pass, Pass, "Pass");

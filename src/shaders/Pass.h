@@ -39,6 +39,10 @@ public:
     // Render state, program, uniforms and samplers for the next draw. Call only
     // after Evaluate, and only when HasProgram.
     void Apply(const GlobalUniforms& globals);
+    // Whether a live pass's program samples the global texture of row
+    // globalIndex, counting a pass that awaits its build as one that might: a
+    // target no program reads need not be filled.
+    static bool AnyMaySample(int32_t globalIndex);
 
     // Members that messages touch come before the slots: slots post while they are built.
     RenderState renderState;  // depthTest is the owner's; Apply sets the two modes

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "SceneRenderKit.h"
 #include "math/Mat4.h"
 #include "render/EngineServices.h"
 #include "render/OpenGLAPI.h"
+#include "shaders/BuiltinPasses.h"
+#include "shaders/GlobalUniformTable.h"
 
 namespace {
 
@@ -14,6 +17,14 @@ using namespace SceneKit;
 const Vec4 Red(1, 0, 0, 1);
 const Vec4 Black(0, 0, 0, 1);
 const Vec4 ShadowClear(0, 1, 128.0f / 255.0f, 1);  // 0xff00ff80
+
+const char* const ShadowColorReaderFragment = R"(:name "shadowColorReader"
+:global sampler2D gSkylightColorTexture
+:output vec4 GBufferTargetA
+SHADER {
+  GBufferTargetA = texture(gSkylightColorTexture, vec2(0.5));
+}
+)";
 
 class SceneRenderFixture : public SceneRenderTest {
 protected:
@@ -32,7 +43,23 @@ protected:
         EXPECT_NEAR(ReadShadowDepth(x, y), depth, 1e-4f);
     }
 
+    // A pass whose program samples the shadow map's colour, built at once or
+    // left to its first evaluation.
+    void AddShadowColorReader(bool built) {
+        reader = std::make_unique<StubPass>(TransformVertex, ShadowColorReaderFragment);
+        if (built) reader->pass.Evaluate();
+    }
+
+    // Every pass that outlives a test has its program: none awaits a build.
+    static void BuildBuiltinPasses() {
+        BuiltinPasses& builtins = *EngineServices::builtinPasses;
+        for (Pass* pass : {&builtins.shadowPass, &builtins.blurHorizontalFirst,
+                           &builtins.blurHorizontal, &builtins.blurVertical, &builtins.blurBlend})
+            pass->Evaluate();
+    }
+
     GlobalUniforms globals;
+    std::unique_ptr<StubPass> reader;
 };
 
 TEST_F(SceneRenderFixture, ShadowMapReceivesDepthFromTheSkylightView) {
@@ -89,6 +116,7 @@ TEST_F(SceneRenderFixture, LeavesTheSkylightAndCameraInTheGlobals) {
     scene.ambientFactor.SetDefault(0.3f);
     scene.shadowSpread.SetDefault(12);
     scene.sampleSpread.SetDefault(7);
+    AddShadowColorReader(true);
     PaintShadowMap();
     scene.Render(Targets(), globals);
 
@@ -143,6 +171,39 @@ TEST_F(SceneRenderFixture, WithoutCameraNothingIsRendered) {
     EXPECT_EQ(globals.gSkylightCamera, Mat4());
     EXPECT_EQ(globals.gSkylightTexture, nullptr);
     ExpectShadowTexel(0, 0, Red, 1.0f);
+}
+
+// The colour half of the shadow map is filled only while some program may
+// read it; the depth always is.
+TEST_F(SceneRenderFixture, DrawsTheShadowColorOnlyWhileAProgramMayReadIt) {
+    enum Reader { NoReader, BuiltReader, ReaderAwaitingItsBuild };
+    const struct {
+        Reader reader;
+        bool colorDrawn;
+    } cases[] = {{NoReader, false}, {BuiltReader, true}, {ReaderAwaitingItsBuild, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.reader);
+        ColorScene view(Red, 2.0f);
+        view.material.ConnectShadowPass();
+        view.material.solid.pass.Evaluate();
+        view.material.shadow.pass.Evaluate();
+        BuildBuiltinPasses();
+        reader.reset();
+        if (row.reader != NoReader) AddShadowColorReader(row.reader == BuiltReader);
+        EXPECT_EQ(Pass::AnyMaySample(GlobalSkylightColorTexture), row.colorDrawn);
+
+        PaintShadowMap();
+        view.scene.Render(Targets(), globals);
+        // The square sits where the camera looks, at the middle of the shadow map.
+        const int middle = Targets().ShadowMapSize() / 2;
+        const float depth = ReadShadowDepth(middle, middle);
+        EXPECT_LT(depth, 1.0f);  // the square's depth arrived either way
+        ExpectShadowTexel(middle, middle, row.colorDrawn ? Vec4(depth, 0, 0, 1) : Red, depth);
+        ExpectShadowTexel(0, 0, row.colorDrawn ? ShadowClear : Red, 1.0f);
+    }
+    // Once nothing reads it again the colour is left alone again.
+    reader.reset();
+    EXPECT_FALSE(Pass::AnyMaySample(GlobalSkylightColorTexture));
 }
 
 }  // namespace
