@@ -478,6 +478,14 @@ TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
                  (temp.path / "format.log").string(), DeadlineSeconds, output);
     EXPECT_TRUE(check.exited && check.exitStatus == 0) << output;
 
+    preview.Signal(SIGTERM);
+    ChildResult result = preview.Wait(DeadlineSeconds);
+    const std::string log = preview.Output();
+    EXPECT_EQ(result.exitStatus, 0) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
 rapidjson::Document Parsed(const std::string& reply) {
     rapidjson::Document json;
     json.Parse(reply.c_str());
