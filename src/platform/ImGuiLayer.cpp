@@ -88,3 +88,12 @@ bool ImGuiLayer::NeedsAnotherFrame() const {
     }
     return false;
 }
+
+int ImGuiLayer::KeyIndex(OverlayKey key) {
+    // The SDL back-end keeps io.KeysDown by scancode.
+    switch (key) {
+        case OverlayKey::F2: return SDL_SCANCODE_F2;
+        case OverlayKey::K: return SDL_SCANCODE_K;
+        default: return SDL_SCANCODE_DELETE;
+    }
+}

@@ -8,6 +8,9 @@
 union SDL_Event;
 class SdlWindow;
 
+// Keys the editor's panels read from ImGui's key state themselves.
+enum class OverlayKey { F2, K, Delete };
+
 class ImGuiLayer {
 public:
     ImGuiLayer() = default;
@@ -28,6 +31,9 @@ public:
     // previous frame's contents, so a window that just appeared, or one that
     // sizes itself to contents that changed, settles one frame later.
     bool NeedsAnotherFrame() const;
+
+    // Where the back-end records key in ImGui's io.KeysDown, for ImGui::IsKeyPressed.
+    static int KeyIndex(OverlayKey key);
 
 private:
     bool started = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edit/EditSession.h"
+#include "platform/ImGuiLayer.h"
 #include "scene/ClipNode.h"
 #include "scene/MovieNode.h"
 
@@ -14,6 +16,11 @@ constexpr float TrackHeight = 10.0f;  // pixels per track row
 constexpr float TrackGap = 2.0f;
 constexpr float TimelinePadding = 8.0f;
 constexpr int BeatsPerBar = 4;
+// Where the editor's panels first appear: a column on the left under the status
+// panel, and the curve editor along the bottom beside it, above the timeline.
+constexpr float EditorPanelsTop = 150.0f;
+constexpr float EditorColumnWidth = 320.0f;
+constexpr float CurveEditorHeight = 240.0f;
 constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing |
@@ -66,11 +73,37 @@ void BuildProblems(const OverlayState& state, const ImVec2& display) {
 
 }  // namespace
 
+void PreviewOverlay::BuildEditorPanels(const OverlayState& state, const ImVec2& display) {
+    directory.Refresh(state.edits->Nodes());
+    const PanelContext context{*state.edits, *state.selection, directory,
+                               panelEdits,   state.movie,      state.control->Paused()};
+    const float timelineHeight =
+        MovieNode::TrackCount * (TrackHeight + TrackGap) + 2.0f * TimelinePadding;
+    const float columnHeight =
+        std::max(display.y - EditorPanelsTop - timelineHeight - TimelinePadding, 200.0f);
+    outline.Build(context, ImVec2(TimelinePadding, EditorPanelsTop),
+                  ImVec2(EditorColumnWidth, columnHeight * 0.45f));
+    inspector.Build(
+        context, ImVec2(TimelinePadding, EditorPanelsTop + columnHeight * 0.45f + TimelinePadding),
+        ImVec2(EditorColumnWidth, columnHeight * 0.55f - TimelinePadding));
+    const float curveLeft = EditorColumnWidth + 2.0f * TimelinePadding;
+    curveEditor.Build(
+        context, inspector.CurveSplineId(),
+        ImVec2(curveLeft, display.y - timelineHeight - CurveEditorHeight - TimelinePadding),
+        ImVec2(std::max(display.x - curveLeft - TimelinePadding, 200.0f), CurveEditorHeight));
+}
+
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     std::optional<float> seek;
     BuildStatus(state);
     BuildProblems(state, display);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F2), false))
+        editorPanelsShown = !editorPanelsShown;
+    if (editorPanelsShown && state.edits && state.selection && state.edits->HasDocument())
+        BuildEditorPanels(state, display);
+    else panelEdits.EndGesture();
 
     const PlaybackControl& control = *state.control;
     const float length = control.LengthInBeats();

@@ -4,12 +4,20 @@
 // with their clips, the loop region and the playhead along the bottom, where a
 // click or a drag seeks; beat, bar, seconds and frame rate in the top-left
 // corner; the latest warnings and errors in the top-right one. It keeps to the
-// window's edges so the middle of the picture stays visible.
+// window's edges so the middle of the picture stays visible. F2 shows the
+// editor's panels (the outline, the inspector and the curve editor) over it.
 #include <optional>
 
+#include "preview/CurveEditor.h"
+#include "preview/EditorSelection.h"
+#include "preview/InspectorPanel.h"
+#include "preview/NodeDirectory.h"
+#include "preview/OutlinePanel.h"
+#include "preview/PanelEdits.h"
 #include "preview/PlaybackControl.h"
 #include "preview/ProblemLog.h"
 
+class EditSession;
 class MovieNode;
 
 struct OverlayState {
@@ -20,6 +28,8 @@ struct OverlayState {
     float frameMs = 0.0f;
     bool unsaved = false;          // the document differs from its file
     const char* notice = nullptr;  // a line that asks for the user's attention
+    EditSession* edits = nullptr;  // the running document's edits, for the editor's panels
+    EditorSelection* selection = nullptr;
 };
 
 class PreviewOverlay {
@@ -27,7 +37,25 @@ public:
     // Builds this frame's overlay; the beat to seek to when the timeline was
     // clicked or dragged to a new place.
     std::optional<float> Build(const OverlayState& state);
+    // Whether the panels edited the document since the last call.
+    bool TakeEdited() { return panelEdits.TakeApplied(); }
+    // Ends a drag's undo step that a hidden overlay can no longer end.
+    void EndEditGesture() { panelEdits.EndGesture(); }
+    bool EditorPanelsShown() const { return editorPanelsShown; }
+    void ShowEditorPanels(bool shown) { editorPanelsShown = shown; }
+
+    const OutlinePanel& Outline() const { return outline; }
+    const InspectorPanel& Inspector() const { return inspector; }
+    const CurveEditor& Curves() const { return curveEditor; }
 
 private:
+    void BuildEditorPanels(const OverlayState& state, const ImVec2& display);
+
     float lastDragBeat = -1.0f;  // the beat the current drag last sought to
+    bool editorPanelsShown = false;
+    NodeDirectory directory;
+    PanelEdits panelEdits;
+    OutlinePanel outline;
+    InspectorPanel inspector;
+    CurveEditor curveEditor;
 };

@@ -103,7 +103,10 @@ void PreviewRun::HandleKeys(bool& quit) {
 }
 
 bool PreviewRun::DrawOverlay(float frameMs) {
-    if (!overlayShown || !imgui.Started()) return false;
+    if (!overlayShown || !imgui.Started()) {
+        overlay.EndEditGesture();
+        return false;
+    }
     imgui.NewFrame();
     OverlayState state;
     state.control = &control;
@@ -113,12 +116,18 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.unsaved = edits.HasDocument() && edits.Unsaved();
     state.notice = escapeArmed ? EscapeQuestion : nullptr;
     state.framesPerSecond = frameMs > 0.0f ? 1000.0f / frameMs : 0.0f;
+    state.edits = &edits;
+    state.selection = &selection;
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
     // ImGui drew with its own OpenGL calls: the GL layer's cache is stale now.
     session.ForgetOpenGLState();
     if (seek) control.SeekTo(*seek);
-    return seek.has_value();
+    // The picture was drawn before the panels edited: the next frame shows the edit,
+    // and the transport follows moved clips first.
+    const bool panelsEdited = overlay.TakeEdited();
+    if (panelsEdited) edited = true;
+    return seek.has_value() || panelsEdited;
 }
 
 void PreviewRun::Begin() {

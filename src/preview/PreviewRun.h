@@ -15,6 +15,7 @@
 #include "edit/EditSession.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/ChangeDebouncer.h"
+#include "preview/EditorSelection.h"
 #include "preview/FolderWatchThread.h"
 #include "preview/MusicTransport.h"
 #include "preview/PlaybackControl.h"
@@ -93,7 +94,7 @@ private:
     void ApplyReload(const std::function<ReloadResult()>& reload);
     // The movie at the playhead, the overlay and the title, shown.
     void Draw(uint32_t startMs);
-    // True when the overlay asked for a seek.
+    // True when the overlay asked for a seek or its panels edited: draw again.
     bool DrawOverlay(float frameMs);
     // The edit session follows the production that is running now.
     void AttachDocument();
@@ -121,6 +122,7 @@ private:
     PlaybackControl control;
     PreviewOverlay overlay;
     EditSession edits;
+    EditorSelection selection;  // what the editor's panels show, shared between them
     ControlDispatcher dispatcher{edits, *this};
     ControlServer controlServer;
     std::string lastSavedText;   // what the last save wrote, to know it when the watcher reports it
