@@ -42,7 +42,16 @@ bool ImGuiLayer::Start(SdlWindow& window) {
 }
 
 void ImGuiLayer::ProcessEvent(const SDL_Event* event) {
-    if (started) ImGui_ImplSDL2_ProcessEvent(event);
+    if (!started) return;
+    ImGui_ImplSDL2_ProcessEvent(event);
+    // A paused preview draws no frame for a key's release, so ImGui would take
+    // the next press of the key for the same press held on. The release is
+    // recorded as seen, and that press counts as a new one.
+    if (event->type == SDL_KEYUP) {
+        const int key = event->key.keysym.scancode;
+        ImGuiIO& io = ImGui::GetIO();
+        if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDownDuration)) io.KeysDownDuration[key] = -1.0f;
+    }
 }
 
 void ImGuiLayer::NewFrame() {

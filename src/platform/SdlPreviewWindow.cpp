@@ -42,13 +42,11 @@ const KeyRow KeyTable[] = {
 };
 
 // What can change the picture or the overlay: keys act on a press, the
-// overlay follows the mouse (hover, click, drag, wheel) and typed text, and a
-// window shown, exposed, resized or entered needs drawing again. A key's
-// release counts too: the overlay's keys see a second press only when a frame
-// saw the key up in between. A moved or hidden window changes nothing that shows.
-const uint32_t ChangingEvents[] = {SDL_KEYDOWN,     SDL_KEYUP,           SDL_TEXTINPUT,
-                                   SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
-                                   SDL_MOUSEWHEEL};
+// overlay follows the mouse (hover, click, drag, wheel), and a window shown,
+// exposed, resized or entered needs drawing again. A key's release, a moved
+// or hidden window change nothing that shows.
+const uint32_t ChangingEvents[] = {SDL_KEYDOWN, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+                                   SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL};
 const uint8_t ChangingWindowEvents[] = {SDL_WINDOWEVENT_SHOWN,        SDL_WINDOWEVENT_EXPOSED,
                                         SDL_WINDOWEVENT_RESIZED,      SDL_WINDOWEVENT_SIZE_CHANGED,
                                         SDL_WINDOWEVENT_MAXIMIZED,    SDL_WINDOWEVENT_RESTORED,

@@ -83,7 +83,8 @@ std::optional<ImVec2> CurveEditor::KeyPlace(int component, float time) const {
         return std::nullopt;
     if (time < viewFrom || time > viewTo) return std::nullopt;
     for (const Sample& sample : samples[component])
-        if (sample.beat == time) return ImVec2(canvas.X(time, viewFrom, viewTo), canvas.Y(sample.value));
+        if (sample.beat == time)
+            return ImVec2(canvas.X(time, viewFrom, viewTo), canvas.Y(sample.value));
     return std::nullopt;
 }
 
@@ -281,7 +282,8 @@ void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spli
             if (key.time < viewFrom || key.time > viewTo) continue;
             const ImVec2 at(canvas.X(key.time, viewFrom, viewTo), canvas.Y(key.value));
             const bool selected = selectedComponent && key.time == selection.keyTime;
-            draw->AddCircleFilled(at, KeyRadius, selected ? SelectedKeyColor : ComponentColors[type]);
+            draw->AddCircleFilled(at, KeyRadius,
+                                  selected ? SelectedKeyColor : ComponentColors[type]);
             draw->AddCircle(at, KeyRadius + 1.0f, IM_COL32(0, 0, 0, 255));
         }
     }
@@ -345,12 +347,10 @@ void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline,
     std::string error;
     EditHistory& history = context.edits.History();
     if (time != dragTime)
-        context.panelEdits.Apply(history,
-                                 SplineKeyEdits::RemoveKey(spline, name, dragTime, label, error),
-                                 error, true);
-    context.panelEdits.Apply(history,
-                             SplineKeyEdits::SetKey(spline, name, time, settings, label, error),
-                             error, true);
+        context.panelEdits.Apply(
+            history, SplineKeyEdits::RemoveKey(spline, name, dragTime, label, error), error, true);
+    context.panelEdits.Apply(
+        history, SplineKeyEdits::SetKey(spline, name, time, settings, label, error), error, true);
     dragTime = time;
     selection.SelectKey(name, time);
 }
@@ -370,11 +370,11 @@ void CurveEditor::HandleKeys(const PanelContext& context, FloatSplineNode& splin
         const int component = SplineKeyEdits::ComponentOf(name);
         const float time = PlayheadOf(spline);
         const float value = spline.components[component].Interpolate(time);
-        context.panelEdits.Apply(history,
-                                 SplineKeyEdits::SetKey(spline, name, time,
-                                                        KeyAt(spline, component, time, value),
-                                                        label, error),
-                                 error, false);
+        context.panelEdits.Apply(
+            history,
+            SplineKeyEdits::SetKey(spline, name, time, KeyAt(spline, component, time, value), label,
+                                   error),
+            error, false);
         selection.SelectKey(name, time);
     }
     if (selection.hasKey && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::Delete), false)) {

@@ -49,8 +49,7 @@ public:
     // The document's name of a component type ("base").
     static std::string ComponentName(int component);
     // A key at time with value: the flags of the key already there, else a new key's.
-    static KeySettings KeyAt(const FloatSplineNode& spline, int component, float time,
-                             float value);
+    static KeySettings KeyAt(const FloatSplineNode& spline, int component, float time, float value);
 
 private:
     struct Canvas {
@@ -65,7 +64,8 @@ private:
     void SampleCurves(FloatSplineNode& spline, float width);
     void FitValues(const FloatSplineNode& spline);
     void BuildFlags(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
-    void BuildCanvas(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
+    void BuildCanvas(const PanelContext& context, FloatSplineNode& spline,
+                     const std::string& label);
     void DragKey(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
     void HandleKeys(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
     float BeatOfX(float x) const;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr float NameColumnWidth = 130.0f;
-constexpr float UnboundedSpeed = 0.01f;  // per pixel, for values without a range
+constexpr float UnboundedSpeed = 0.01f;     // per pixel, for values without a range
 constexpr float StepsAcrossRange = 200.0f;  // pixels of drag that cross a slot's range
 constexpr ImGuiColorEditFlags PickerFlags = ImGuiColorEditFlags_NoSidePreview |
                                             ImGuiColorEditFlags_NoInputs |
@@ -108,9 +108,7 @@ bool InputString(const char* id, std::string& text) {
                             ImGuiInputTextFlags_CallbackResize, ResizeString, &text);
 }
 
-InspectorPanel::Place LastItemPlace() {
-    return {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-}
+InspectorPanel::Place LastItemPlace() { return {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
 
 }  // namespace
 
@@ -234,9 +232,9 @@ void InspectorPanel::ValueField(const PanelContext& context, Node& node, Slot* s
         ImGui::SameLine();
     }
     ImGui::SetNextItemWidth(-1.0f);
-    changed |= ImGui::DragScalarN("##drag", ImGuiDataType_Float, numbers.v, numbers.count, speed,
-                                  high > low ? &low : nullptr, high > low ? &high : nullptr,
-                                  "%.3f");
+    changed |=
+        ImGui::DragScalarN("##drag", ImGuiDataType_Float, numbers.v, numbers.count, speed,
+                           high > low ? &low : nullptr, high > low ? &high : nullptr, "%.3f");
     fields[place] = LastItemPlace();
     if (changed) apply(ValueOfNumbers(numbers), true);
 }

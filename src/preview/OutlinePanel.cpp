@@ -83,7 +83,8 @@ void OutlinePanel::SelectOnClick(const PanelContext& context, int id) {
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) context.selection.SelectNode(id);
 }
 
-void OutlinePanel::BuildTree(const PanelContext& context, const Node& node, const std::string& label) {
+void OutlinePanel::BuildTree(const PanelContext& context, const Node& node,
+                             const std::string& label) {
     const int id = context.directory.IdOf(&node);
     rows.push_back(id);
     // A node met again on its own path (a cycle) is shown but not opened.
@@ -104,8 +105,9 @@ void OutlinePanel::BuildTree(const PanelContext& context, const Node& node, cons
     const bool isMovie = &node == context.movie;
     for (size_t i = 0; i < sources.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string childLabel = isMovie ? NodeDirectory::ClipLabel(*sources[i], context.movie)
-                                               : context.directory.Label(*sources[i]);
+        const std::string childLabel = isMovie
+                                           ? NodeDirectory::ClipLabel(*sources[i], context.movie)
+                                           : context.directory.Label(*sources[i]);
         BuildTree(context, *sources[i], childLabel);
         ImGui::PopID();
     }

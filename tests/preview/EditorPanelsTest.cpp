@@ -226,8 +226,8 @@ TEST_F(EditorPanelsTest, DragOfAFieldIsOneUndoStepAndLeavesValuesOutsideTheRange
         for (int step = 1; step <= 5; ++step) through.emplace_back(from.x + 10.0f * step, from.y);
         const size_t stepsBefore = edits.History().UndoCount();
         imgui.Drag(from, through, Inspector());
-        ValueSlot<FloatType>& slot = std::string(test.slot) == "Start time" ? clip->startTime
-                                                                            : clip->clipLength;
+        ValueSlot<FloatType>& slot =
+            std::string(test.slot) == "Start time" ? clip->startTime : clip->clipLength;
         EXPECT_FLOAT_EQ(slot.Default(), test.after);
         EXPECT_EQ(edits.History().UndoCount(), stepsBefore + 1) << "five moves, one step";
         EXPECT_TRUE(edits.Unsaved());
@@ -280,8 +280,7 @@ TEST_F(EditorPanelsTest, EditingADrivenSlotWhilePausedKeysTheSplineAtItsPlayhead
     ImGuiDriver imgui;
     imgui.Frames(2, Inspector());
     const ImVec2 from = inspector.FieldPlace("Field of view")->Centre();
-    imgui.Drag(from, {ImVec2(from.x + 20.0f, from.y), ImVec2(from.x + 40.0f, from.y)},
-               Inspector());
+    imgui.Drag(from, {ImVec2(from.x + 20.0f, from.y), ImVec2(from.x + 40.0f, from.y)}, Inspector());
     ASSERT_TRUE(BaseHasKeyAt(6.0f));
     EXPECT_EQ(edits.History().UndoCount(), 1u);
     EXPECT_NEAR(Spline().Calculate(6.0f), Base().Interpolate(6.0f), 1e-6f);

@@ -1,0 +1,55 @@
+// The overlay's keys as ImGui sees them through the SDL back-end: found where
+// ImGuiLayer::KeyIndex says, and a press counted as new even when no frame
+// was drawn for the release before it (a paused preview draws none then).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "platform/ImGuiLayer.h"
+#include "support/SharedWindow.h"
+
+namespace {
+
+void SendKey(ImGuiLayer& imgui, SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    imgui.ProcessEvent(&event);
+}
+
+TEST(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
+    std::string failure;
+    SdlWindow* window = SharedWindow(failure);
+    ASSERT_NE(window, nullptr) << failure;
+    ImGuiLayer imgui;
+    ASSERT_TRUE(imgui.Start(*window));
+    struct Key {
+        OverlayKey key;
+        SDL_Scancode scancode;
+    };
+    const Key keys[] = {{OverlayKey::K, SDL_SCANCODE_K},
+                        {OverlayKey::Delete, SDL_SCANCODE_DELETE},
+                        {OverlayKey::F2, SDL_SCANCODE_F2}};
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.scancode);
+        auto pressedInFrame = [&] {
+            imgui.NewFrame();
+            const bool pressed = ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(key.key), false);
+            imgui.Render();
+            return pressed;
+        };
+        pressedInFrame();
+        SendKey(imgui, key.scancode, true);
+        EXPECT_TRUE(pressedInFrame());
+        EXPECT_FALSE(pressedInFrame()) << "held, not pressed again";
+        SendKey(imgui, key.scancode, false);
+        SendKey(imgui, key.scancode, true);
+        EXPECT_TRUE(pressedInFrame()) << "released and pressed between two frames";
+        SendKey(imgui, key.scancode, false);
+        EXPECT_FALSE(pressedInFrame());
+    }
+}
+
+}  // namespace
