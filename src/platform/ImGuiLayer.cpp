@@ -44,18 +44,42 @@ bool ImGuiLayer::Start(SdlWindow& window) {
 void ImGuiLayer::ProcessEvent(const SDL_Event* event) {
     if (!started) return;
     ImGui_ImplSDL2_ProcessEvent(event);
+    ImGuiIO& io = ImGui::GetIO();
+    if (event->type == SDL_MOUSEBUTTONDOWN) mousePressUnseen = true;
+    // The back-end shows a press that ended before a frame for one frame; the
+    // frame after it must be drawn too, or the click never ends.
+    if (event->type == SDL_MOUSEBUTTONUP && mousePressUnseen) releaseOwed = true;
+    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP) return;
+    const int key = event->key.keysym.scancode;
+    if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return;
+    if (event->type == SDL_KEYDOWN) {
+        if (!event->key.repeat) keysPressedUnseen.push_back(key);
+        return;
+    }
+    if (std::find(keysPressedUnseen.begin(), keysPressedUnseen.end(), key) !=
+        keysPressedUnseen.end()) {
+        // Tapped between two frames: down for the next frame, up for the one after.
+        io.KeysDown[key] = true;
+        keysToRelease.push_back(key);
+        releaseOwed = true;
+        return;
+    }
     // A paused preview draws no frame for a key's release, so ImGui would take
     // the next press of the key for the same press held on. The release is
     // recorded as seen, and that press counts as a new one.
-    if (event->type == SDL_KEYUP) {
-        const int key = event->key.keysym.scancode;
-        ImGuiIO& io = ImGui::GetIO();
-        if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDownDuration)) io.KeysDownDuration[key] = -1.0f;
-    }
+    io.KeysDownDuration[key] = -1.0f;
 }
 
 void ImGuiLayer::NewFrame() {
     if (!started) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (int key : keysReleasing) io.KeysDown[key] = false;
+    keysReleasing.swap(keysToRelease);
+    keysToRelease.clear();
+    keysPressedUnseen.clear();
+    mousePressUnseen = false;
+    frameOwed = releaseOwed;
+    releaseOwed = false;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -86,6 +110,7 @@ ImVec2 NextFittedContentSize(const ImGuiWindow& window) {
 
 bool ImGuiLayer::NeedsAnotherFrame() const {
     if (!started) return false;
+    if (frameOwed) return true;
     for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
         if (!window->Active) continue;
         // Hidden while ImGui measured it: it shows on the next frame.

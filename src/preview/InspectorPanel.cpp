@@ -279,7 +279,6 @@ void InspectorPanel::SourceLinks(const PanelContext& context, const Slot& slot) 
         const int id = context.directory.IdOf(sources[i]);
         if (id == NodeDirectory::NoId) continue;
         ImGui::PushID(static_cast<int>(i));
-        if (any) ImGui::SameLine();
         if (ImGui::SmallButton(context.directory.Label(*sources[i]).c_str()))
             context.selection.SelectNode(id);
         ImGui::PopID();

@@ -58,7 +58,8 @@ void OutlinePanel::Build(const PanelContext& context, const ImVec2& position, co
     } else if (context.movie) {
         PlanReveal(context);
         openPath.clear();
-        BuildTree(context, *context.movie, "Movie");
+        BuildTree(context, *context.movie,
+                  context.movie->GetName().empty() ? "Movie" : context.movie->GetName());
         revealPath.clear();
         scrollToSelection = false;
     }

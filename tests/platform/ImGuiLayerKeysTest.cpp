@@ -1,6 +1,7 @@
-// The overlay's keys as ImGui sees them through the SDL back-end: found where
-// ImGuiLayer::KeyIndex says, and a press counted as new even when no frame
-// was drawn for the release before it (a paused preview draws none then).
+// The overlay's keys and clicks as ImGui sees them through the SDL back-end:
+// keys found where ImGuiLayer::KeyIndex says, a press counted as new even when
+// no frame was drawn for the release before it (a paused preview draws none
+// then), and a tap or a click quicker than a frame seen pressed and released.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -49,7 +50,45 @@ TEST(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
         EXPECT_TRUE(pressedInFrame()) << "released and pressed between two frames";
         SendKey(imgui, key.scancode, false);
         EXPECT_FALSE(pressedInFrame());
+
+        // Pressed and released before the next frame.
+        SendKey(imgui, key.scancode, true);
+        SendKey(imgui, key.scancode, false);
+        EXPECT_TRUE(pressedInFrame()) << "a tap";
+        EXPECT_TRUE(imgui.NeedsAnotherFrame()) << "the frame that releases it";
+        EXPECT_FALSE(pressedInFrame());
+        EXPECT_FALSE(ImGui::IsKeyDown(ImGuiLayer::KeyIndex(key.key)));
+        EXPECT_FALSE(imgui.NeedsAnotherFrame());
     }
+}
+
+TEST(ImGuiLayerKeys, AClickQuickerThanAFrameIsDrawnToItsRelease) {
+    std::string failure;
+    SdlWindow* window = SharedWindow(failure);
+    ASSERT_NE(window, nullptr) << failure;
+    ImGuiLayer imgui;
+    ASSERT_TRUE(imgui.Start(*window));
+    auto frame = [&] {
+        imgui.NewFrame();
+        imgui.Render();
+    };
+    frame();
+    EXPECT_FALSE(imgui.NeedsAnotherFrame());
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        imgui.ProcessEvent(&event);
+    }
+    imgui.NewFrame();
+    EXPECT_TRUE(ImGui::IsMouseDown(ImGuiMouseButton_Left));
+    imgui.Render();
+    EXPECT_TRUE(imgui.NeedsAnotherFrame());
+    imgui.NewFrame();
+    EXPECT_TRUE(ImGui::IsMouseReleased(ImGuiMouseButton_Left));
+    imgui.Render();
+    EXPECT_FALSE(imgui.NeedsAnotherFrame());
 }
 
 }  // namespace
