@@ -53,7 +53,14 @@ void ImGuiLayer::ProcessEvent(const SDL_Event* event) {
     const int key = event->key.keysym.scancode;
     if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return;
     if (event->type == SDL_KEYDOWN) {
-        if (!event->key.repeat) keysPressedUnseen.push_back(key);
+        if (event->key.repeat) return;
+        keysPressedUnseen.push_back(key);
+        // Pressed again before a tapped key's release was shown: a new press.
+        auto releasing = std::find(keysReleasing.begin(), keysReleasing.end(), key);
+        if (releasing != keysReleasing.end()) {
+            keysReleasing.erase(releasing);
+            io.KeysDownDuration[key] = -1.0f;
+        }
         return;
     }
     if (std::find(keysPressedUnseen.begin(), keysPressedUnseen.end(), key) !=

@@ -54,28 +54,23 @@ Numbers CurrentNumbers(Node& node, Slot* slot, int type) {
     }
 }
 
+template <int N>
+void RangeOfSlot(Slot& slot, float& minimum, float& maximum) {
+    const auto& valueSlot = static_cast<ValueSlot<N>&>(slot);
+    minimum = valueSlot.minimum;
+    maximum = valueSlot.maximum;
+}
+
 // A slot's range hint, or an empty one for a value node.
 void RangeOf(Slot* slot, int type, float& minimum, float& maximum) {
     minimum = maximum = 0.0f;
     if (!slot) return;
     switch (type) {
-        case FloatType:
-            minimum = static_cast<ValueSlot<FloatType>&>(*slot).minimum;
-            maximum = static_cast<ValueSlot<FloatType>&>(*slot).maximum;
-            break;
-        case Vec2Type:
-            minimum = static_cast<ValueSlot<Vec2Type>&>(*slot).minimum;
-            maximum = static_cast<ValueSlot<Vec2Type>&>(*slot).maximum;
-            break;
-        case Vec3Type:
-            minimum = static_cast<ValueSlot<Vec3Type>&>(*slot).minimum;
-            maximum = static_cast<ValueSlot<Vec3Type>&>(*slot).maximum;
-            break;
-        case Vec4Type:
-            minimum = static_cast<ValueSlot<Vec4Type>&>(*slot).minimum;
-            maximum = static_cast<ValueSlot<Vec4Type>&>(*slot).maximum;
-            break;
-        default: break;
+        case FloatType: return RangeOfSlot<FloatType>(*slot, minimum, maximum);
+        case Vec2Type: return RangeOfSlot<Vec2Type>(*slot, minimum, maximum);
+        case Vec3Type: return RangeOfSlot<Vec3Type>(*slot, minimum, maximum);
+        case Vec4Type: return RangeOfSlot<Vec4Type>(*slot, minimum, maximum);
+        default: return;
     }
 }
 

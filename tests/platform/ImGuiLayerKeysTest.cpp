@@ -11,21 +11,28 @@
 
 namespace {
 
-void SendKey(ImGuiLayer& imgui, SDL_Scancode scancode, bool down) {
+void SendKey(ImGuiLayer& layer, SDL_Scancode scancode, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    imgui.ProcessEvent(&event);
+    layer.ProcessEvent(&event);
 }
 
-TEST(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
-    std::string failure;
-    SdlWindow* window = SharedWindow(failure);
-    ASSERT_NE(window, nullptr) << failure;
+class ImGuiLayerKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string failure;
+        SdlWindow* window = SharedWindow(failure);
+        ASSERT_NE(window, nullptr) << failure;
+        ASSERT_TRUE(imgui.Start(*window));
+    }
+
     ImGuiLayer imgui;
-    ASSERT_TRUE(imgui.Start(*window));
+};
+
+TEST_F(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
     struct Key {
         OverlayKey key;
         SDL_Scancode scancode;
@@ -59,15 +66,20 @@ TEST(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
         EXPECT_FALSE(pressedInFrame());
         EXPECT_FALSE(ImGui::IsKeyDown(ImGuiLayer::KeyIndex(key.key)));
         EXPECT_FALSE(imgui.NeedsAnotherFrame());
+
+        // A tap, then a press held before the tap's release was shown.
+        SendKey(imgui, key.scancode, true);
+        SendKey(imgui, key.scancode, false);
+        EXPECT_TRUE(pressedInFrame());
+        SendKey(imgui, key.scancode, true);
+        EXPECT_TRUE(pressedInFrame()) << "the second press";
+        EXPECT_TRUE(ImGui::IsKeyDown(ImGuiLayer::KeyIndex(key.key))) << "and it is held";
+        SendKey(imgui, key.scancode, false);
+        EXPECT_FALSE(pressedInFrame());
     }
 }
 
-TEST(ImGuiLayerKeys, AClickQuickerThanAFrameIsDrawnToItsRelease) {
-    std::string failure;
-    SdlWindow* window = SharedWindow(failure);
-    ASSERT_NE(window, nullptr) << failure;
-    ImGuiLayer imgui;
-    ASSERT_TRUE(imgui.Start(*window));
+TEST_F(ImGuiLayerKeys, AClickQuickerThanAFrameIsDrawnToItsRelease) {
     auto frame = [&] {
         imgui.NewFrame();
         imgui.Render();
