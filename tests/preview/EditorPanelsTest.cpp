@@ -18,6 +18,7 @@
 #include "preview/CurveEditor.h"
 #include "preview/InspectorPanel.h"
 #include "preview/OutlinePanel.h"
+#include "preview/PreviewOverlay.h"
 #include "scene/ClipNode.h"
 #include "scene/MovieNode.h"
 #include "scene/SceneNode.h"
@@ -384,6 +385,49 @@ TEST_F(EditorPanelsTest, KAndDeleteDoNothingWhileATextFieldHasFocus) {
     EXPECT_FALSE(BaseHasKeyAt(6.0f));
     EXPECT_TRUE(BaseHasKeyAt(4.0f));
     EXPECT_EQ(SaveDocument(nodes), original);
+}
+
+class SilentMusic : public MusicTransport {
+public:
+    void PlayFrom(double) override {}
+    void Pause() override {}
+};
+
+TEST_F(EditorPanelsTest, F2ShowsThePanelsOverTheOverlayUnlessTextIsBeingTyped) {
+    SilentMusic music;
+    PlaybackControl control(music, 120.0f, 16.0f, {0.0f});
+    control.Start(0.0f, 0);
+    control.Pause();
+    ProblemLog problems;
+    PreviewOverlay overlay;
+    OverlayState state;
+    state.control = &control;
+    state.movie = Movie();
+    state.problems = &problems;
+    state.edits = &edits;
+    state.selection = &selection;
+    ImGuiDriver imgui;
+    auto build = [&] { overlay.Build(state); };
+    imgui.Frames(2, build);
+    EXPECT_FALSE(overlay.EditorPanelsShown()) << "hidden until asked";
+    imgui.Key(OverlayKey::F2, build);
+    ASSERT_TRUE(overlay.EditorPanelsShown());
+    EXPECT_EQ(overlay.Outline().Rows(), std::vector<int>{MovieId});
+
+    // The panels' edits are reported, so the preview draws them and follows moved clips.
+    selection.SelectNode(SplineId);
+    Spline().localTimeNode.SetValue(6.0f);
+    imgui.Frame(build);
+    EXPECT_FALSE(overlay.TakeEdited());
+    imgui.Key(OverlayKey::K, build);
+    EXPECT_TRUE(BaseHasKeyAt(6.0f));
+    EXPECT_TRUE(overlay.TakeEdited());
+    EXPECT_FALSE(overlay.TakeEdited()) << "once";
+
+    // Typed into the filter box, F2 is text, not a command.
+    imgui.Click(overlay.Outline().FilterBoxCentre(), build);
+    imgui.Key(OverlayKey::F2, build);
+    EXPECT_TRUE(overlay.EditorPanelsShown());
 }
 
 }  // namespace
