@@ -73,9 +73,11 @@ std::unique_ptr<Edit> SlotEdit(Slot& slot, const EditValue& value, const std::st
                                                         std::get<VariantIndex<N>()>(value), what);
 }
 
-// The value type code of node when it is a value node an edit may write, else -1.
-// A "String" node's value is no part of a document, so it is not offered.
-int ValueNodeType(const Node& node) {
+}  // namespace
+
+namespace ValueEdits {
+
+int NodeValueType(const Node& node) {
     const std::type_info& type = typeid(node);
     if (type == typeid(StaticValueNode<FloatType>)) return FloatType;
     if (type == typeid(StaticValueNode<Vec2Type>)) return Vec2Type;
@@ -84,10 +86,7 @@ int ValueNodeType(const Node& node) {
     return -1;
 }
 
-// The value type code of slot when it is a value slot, else -1. As the loader
-// reads them: only the exact string slot takes a string; the others accept
-// derived classes.
-int ValueSlotType(Slot& slot) {
+int SlotValueType(Slot& slot) {
     switch (slot.GetType()) {
         case FloatType: return dynamic_cast<ValueSlot<FloatType>*>(&slot) ? FloatType : -1;
         case Vec2Type: return dynamic_cast<ValueSlot<Vec2Type>*>(&slot) ? Vec2Type : -1;
@@ -97,10 +96,6 @@ int ValueSlotType(Slot& slot) {
         default: return -1;
     }
 }
-
-}  // namespace
-
-namespace ValueEdits {
 
 const char* ExpectedValue(int typeCode) {
     switch (typeCode) {
@@ -115,7 +110,7 @@ const char* ExpectedValue(int typeCode) {
 
 std::unique_ptr<Edit> SetNodeValue(Node& node, const EditValue& value, const std::string& label,
                                    std::string& error) {
-    const int type = ValueNodeType(node);
+    const int type = NodeValueType(node);
     if (type < 0) {
         error = "The " + label + " is not a value node (\"Float\", \"Vec3\" or \"Vec4\").";
         return nullptr;
@@ -151,7 +146,7 @@ std::unique_ptr<Edit> SetSlotDefault(Node& node, const std::string& slotName,
         error = "The " + label + " has no input slot \"" + slotName + "\".";
         return nullptr;
     }
-    const int type = ValueSlotType(*found);
+    const int type = SlotValueType(*found);
     if (type < 0) {
         error = "The slot " + what + " is not a value slot.";
         return nullptr;

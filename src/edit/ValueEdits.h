@@ -11,6 +11,7 @@
 #include "edit/EditValue.h"
 
 class Node;
+class Slot;
 
 namespace ValueEdits {
 
@@ -24,6 +25,15 @@ std::unique_ptr<Edit> SetNodeValue(Node& node, const EditValue& value, const std
 std::unique_ptr<Edit> SetSlotDefault(Node& node, const std::string& slotName,
                                      const EditValue& value, const std::string& label,
                                      std::string& error);
+
+// The value type code of node when it is a value node an edit may write, else
+// -1. A "String" node's value is no part of a document, so it is not offered.
+int NodeValueType(const Node& node);
+
+// The value type code of slot when it is a value slot, else -1. As the loader
+// reads them: only the exact string slot takes a string; the others accept
+// derived classes.
+int SlotValueType(Slot& slot);
 
 // What a value of the value type code needs to be, for errors: "a number",
 // "an array of 3 numbers", "a string"; empty for a code that is no value type.

@@ -42,11 +42,51 @@ bool ImGuiLayer::Start(SdlWindow& window) {
 }
 
 void ImGuiLayer::ProcessEvent(const SDL_Event* event) {
-    if (started) ImGui_ImplSDL2_ProcessEvent(event);
+    if (!started) return;
+    ImGui_ImplSDL2_ProcessEvent(event);
+    ImGuiIO& io = ImGui::GetIO();
+    if (event->type == SDL_MOUSEBUTTONDOWN) mousePressUnseen = true;
+    // The back-end shows a press that ended before a frame for one frame; the
+    // frame after it must be drawn too, or the click never ends.
+    if (event->type == SDL_MOUSEBUTTONUP && mousePressUnseen) releaseOwed = true;
+    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP) return;
+    const int key = event->key.keysym.scancode;
+    if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return;
+    if (event->type == SDL_KEYDOWN) {
+        if (event->key.repeat) return;
+        keysPressedUnseen.push_back(key);
+        // Pressed again before a tapped key's release was shown: a new press.
+        auto releasing = std::find(keysReleasing.begin(), keysReleasing.end(), key);
+        if (releasing != keysReleasing.end()) {
+            keysReleasing.erase(releasing);
+            io.KeysDownDuration[key] = -1.0f;
+        }
+        return;
+    }
+    if (std::find(keysPressedUnseen.begin(), keysPressedUnseen.end(), key) !=
+        keysPressedUnseen.end()) {
+        // Tapped between two frames: down for the next frame, up for the one after.
+        io.KeysDown[key] = true;
+        keysToRelease.push_back(key);
+        releaseOwed = true;
+        return;
+    }
+    // A paused preview draws no frame for a key's release, so ImGui would take
+    // the next press of the key for the same press held on. The release is
+    // recorded as seen, and that press counts as a new one.
+    io.KeysDownDuration[key] = -1.0f;
 }
 
 void ImGuiLayer::NewFrame() {
     if (!started) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (int key : keysReleasing) io.KeysDown[key] = false;
+    keysReleasing.swap(keysToRelease);
+    keysToRelease.clear();
+    keysPressedUnseen.clear();
+    mousePressUnseen = false;
+    frameOwed = releaseOwed;
+    releaseOwed = false;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -77,6 +117,7 @@ ImVec2 NextFittedContentSize(const ImGuiWindow& window) {
 
 bool ImGuiLayer::NeedsAnotherFrame() const {
     if (!started) return false;
+    if (frameOwed) return true;
     for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
         if (!window->Active) continue;
         // Hidden while ImGui measured it: it shows on the next frame.
@@ -87,4 +128,13 @@ bool ImGuiLayer::NeedsAnotherFrame() const {
             return true;
     }
     return false;
+}
+
+int ImGuiLayer::KeyIndex(OverlayKey key) {
+    // The SDL back-end keeps io.KeysDown by scancode.
+    switch (key) {
+        case OverlayKey::F2: return SDL_SCANCODE_F2;
+        case OverlayKey::K: return SDL_SCANCODE_K;
+        default: return SDL_SCANCODE_DELETE;
+    }
 }

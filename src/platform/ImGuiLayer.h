@@ -5,8 +5,13 @@
 // layer's state cache no longer matches the context after Render, so the
 // caller resets it. What the overlay shows is built elsewhere with ImGui's
 // widget functions between NewFrame and Render.
+#include <vector>
+
 union SDL_Event;
 class SdlWindow;
+
+// Keys the editor's panels read from ImGui's key state themselves.
+enum class OverlayKey { F2, K, Delete };
 
 class ImGuiLayer {
 public:
@@ -26,9 +31,21 @@ public:
     // True after Render when the frame just drawn is not yet what the next one
     // would show with nothing else changed: ImGui lays a window out from the
     // previous frame's contents, so a window that just appeared, or one that
-    // sizes itself to contents that changed, settles one frame later.
+    // sizes itself to contents that changed, settles one frame later; and a
+    // key tapped or a button clicked between two frames is released in the next.
     bool NeedsAnotherFrame() const;
+
+    // Where the back-end records key in ImGui's io.KeysDown, for ImGui::IsKeyPressed.
+    static int KeyIndex(OverlayKey key);
 
 private:
     bool started = false;
+    // Presses and releases that came between two frames, so that a tap or a
+    // click faster than a frame still shows ImGui a press and then a release.
+    std::vector<int> keysPressedUnseen;  // scancodes pressed since the last frame
+    std::vector<int> keysToRelease;      // tapped: released after the next frame
+    std::vector<int> keysReleasing;      // released at the next frame
+    bool mousePressUnseen = false;
+    bool releaseOwed = false;  // a release waits for the frame after the next one
+    bool frameOwed = false;    // the frame just built owes ImGui the next one
 };

@@ -6,11 +6,20 @@
 #include <cmath>
 
 #include "preview/ProfilerPanel.h"
+#include "edit/EditSession.h"
+#include "platform/ImGuiLayer.h"
+#include "scene/ClipNode.h"
+#include "scene/MovieNode.h"
 
 namespace {
 
 constexpr float TimelinePadding = 8.0f;
 constexpr int BeatsPerBar = 4;
+// Where the editor's panels first appear: a column on the left under the status
+// panel, and the curve editor along the bottom beside it, above the timeline.
+constexpr float EditorPanelsTop = 150.0f;
+constexpr float EditorColumnWidth = 320.0f;
+constexpr float CurveEditorHeight = 240.0f;
 constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing |
@@ -41,17 +50,44 @@ void BuildStatus(const OverlayState& state) {
 
 }  // namespace
 
+void PreviewOverlay::BuildEditorPanels(const OverlayState& state, const ImVec2& display) {
+    directory.Refresh(state.edits->Nodes());
+    const PanelContext context{*state.edits, *state.selection, directory,
+                               panelEdits,   state.movie,      state.control->Paused()};
+    const float timelineHeight = display.y - timeline.TopY();
+    const float columnHeight =
+        std::max(display.y - EditorPanelsTop - timelineHeight - TimelinePadding, 200.0f);
+    outline.Build(context, ImVec2(TimelinePadding, EditorPanelsTop),
+                  ImVec2(EditorColumnWidth, columnHeight * 0.45f));
+    inspector.Build(
+        context, ImVec2(TimelinePadding, EditorPanelsTop + columnHeight * 0.45f + TimelinePadding),
+        ImVec2(EditorColumnWidth, columnHeight * 0.55f - TimelinePadding));
+    const float curveLeft = EditorColumnWidth + 2.0f * TimelinePadding;
+    curveEditor.Build(
+        context, inspector.CurveSplineId(),
+        ImVec2(curveLeft, display.y - timelineHeight - CurveEditorHeight - TimelinePadding),
+        ImVec2(std::max(display.x - curveLeft - TimelinePadding, 200.0f), CurveEditorHeight));
+}
+
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     BuildStatus(state);
     if (state.problems) problemsPanel.Build(*state.problems, display.x, display.y);
     if (state.profiler && state.profiler->Timing()) state.profiler->Build();
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F2), false))
+        editorPanelsShown = !editorPanelsShown;
 
+    // The timeline first: the editor's panels keep above where it lies.
     TimelineState timelineState;
     timelineState.control = state.control;
     timelineState.movie = state.movie;
     timelineState.edits = state.edits;
     timelineState.selection = state.selection;
     timelineState.music = state.music;
-    return timeline.Build(timelineState);
+    std::optional<float> seek = timeline.Build(timelineState);
+    if (editorPanelsShown && state.edits && state.selection && state.edits->HasDocument())
+        BuildEditorPanels(state, display);
+    else panelEdits.EndGesture();
+    return seek;
 }

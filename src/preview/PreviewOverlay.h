@@ -2,12 +2,19 @@
 // What the preview's overlay shows, built with Dear ImGui's widget functions
 // (the frame is begun and drawn by the platform's ImGuiLayer): the timeline
 // along the bottom; beat, bar, seconds and frame rate in the top-left corner;
-// the problems panel in the top-right one; the profiler when shown. Each panel
-// is its own class. It keeps to the window's edges so the middle of the
+// the problems panel in the top-right one; the profiler when shown; F2 shows
+// the editor's panels (the outline, the inspector and the curve editor). Each
+// panel is its own class. It keeps to the window's edges so the middle of the
 // picture stays visible.
 #include <memory>
 #include <optional>
 
+#include "preview/CurveEditor.h"
+#include "preview/EditorSelection.h"
+#include "preview/InspectorPanel.h"
+#include "preview/NodeDirectory.h"
+#include "preview/OutlinePanel.h"
+#include "preview/PanelEdits.h"
 #include "preview/PlaybackControl.h"
 #include "preview/ProblemLog.h"
 #include "preview/ProblemsPanel.h"
@@ -38,8 +45,26 @@ public:
     // Builds this frame's overlay; the beat to seek to when the timeline was
     // clicked or dragged to a new place.
     std::optional<float> Build(const OverlayState& state);
+    // Whether the panels edited the document since the last call.
+    bool TakeEdited() { return panelEdits.TakeApplied(); }
+    // Ends a drag's undo step that a hidden overlay can no longer end.
+    void EndEditGesture() { panelEdits.EndGesture(); }
+    bool EditorPanelsShown() const { return editorPanelsShown; }
+    void ShowEditorPanels(bool shown) { editorPanelsShown = shown; }
+
+    const OutlinePanel& Outline() const { return outline; }
+    const InspectorPanel& Inspector() const { return inspector; }
+    const CurveEditor& Curves() const { return curveEditor; }
 
 private:
+    void BuildEditorPanels(const OverlayState& state, const ImVec2& display);
+
     TimelinePanel timeline;
     ProblemsPanel problemsPanel;
+    bool editorPanelsShown = false;
+    NodeDirectory directory;
+    PanelEdits panelEdits;
+    OutlinePanel outline;
+    InspectorPanel inspector;
+    CurveEditor curveEditor;
 };

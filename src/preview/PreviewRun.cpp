@@ -113,7 +113,10 @@ void PreviewRun::HandleKeys(bool& quit) {
 }
 
 bool PreviewRun::DrawOverlay(float frameMs) {
-    if (!overlayShown || !imgui.Started()) return false;
+    if (!overlayShown || !imgui.Started()) {
+        overlay.EndEditGesture();
+        return false;
+    }
     imgui.NewFrame();
     OverlayState state;
     state.control = &control;
@@ -134,7 +137,7 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     session.ForgetOpenGLState();
     if (seek) control.SeekTo(*seek);
     // A panel's edit may have moved clips: the transport follows before the next frame.
-    const bool overlayEdited = edits.History().Revision() != revision;
+    const bool overlayEdited = overlay.TakeEdited() || edits.History().Revision() != revision;
     if (overlayEdited) edited = true;
     return seek.has_value() || overlayEdited;
 }

@@ -89,6 +89,7 @@ void TimelinePanel::Layout(float displayWidth, float displayHeight, float movieL
     musicHeight = 2.0f * rowHeight;
     const float height = rulerHeight + MovieNode::TrackCount * (rowHeight + RowGap) + RowGap +
                          musicHeight + 2.0f * Padding;
+    padding = Padding;
     originX = Padding;
     originY = displayHeight - height + Padding;
     view.Place(originX, std::max(displayWidth - 2.0f * Padding, 1.0f), movieLength);

@@ -47,6 +47,8 @@ public:
     const TimelineView& View() const { return view; }
     float RowTopY(int row) const;
     float RowHeight() const { return rowHeight; }
+    // The top of the panel's window: other panels keep above it.
+    float TopY() const { return originY - padding; }
     // The music's peak (0 to 1) of each pixel column of the axis, from its left end.
     const std::vector<float>& MusicColumns() const { return musicColumns; }
 
@@ -89,6 +91,7 @@ private:
     float rowHeight = 10.0f;
     float rulerHeight = 14.0f;
     float musicHeight = 20.0f;
+    float padding = 0.0f;  // around the axis area, inside the window
     std::vector<float> musicColumns;
     // What musicColumns were computed for: recomputed only when one changes.
     struct MusicKey {

@@ -1,0 +1,71 @@
+#include "preview/NodeDirectory.h"
+
+#include <typeindex>
+
+#include "graph/Node.h"
+#include "graph/NodeClass.h"
+#include "graph/Slot.h"
+#include "scene/ClipNode.h"
+#include "scene/MovieNode.h"
+#include "scene/SceneNode.h"
+
+const std::vector<DocumentNode> NodeDirectory::NoNodes;
+
+void NodeDirectory::Refresh(const std::vector<DocumentNode>& documentNodes) {
+    nodes = &documentNodes;
+    idOf.clear();
+    byId.clear();
+    idOf.reserve(documentNodes.size());
+    byId.reserve(documentNodes.size());
+    for (const DocumentNode& entry : documentNodes) {
+        idOf.emplace(entry.node, entry.id);
+        byId.emplace(entry.id, entry.node);
+    }
+}
+
+int NodeDirectory::IdOf(const Node* node) const {
+    auto found = idOf.find(node);
+    return found == idOf.end() ? NoId : found->second;
+}
+
+Node* NodeDirectory::Find(int id) const {
+    auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
+}
+
+std::string NodeDirectory::ClassName(const Node& node) {
+    NodeClass* nodeClass = NodeClassRegistry::Instance().FindByType(std::type_index(typeid(node)));
+    return nodeClass ? nodeClass->DisplayName() : std::string("?");
+}
+
+std::string NodeDirectory::Label(const Node& node) const {
+    if (!node.GetName().empty()) return node.GetName();
+    return ClassName(node) + " #" + std::to_string(IdOf(&node));
+}
+
+std::string NodeDirectory::ClipLabel(const Node& clip, const MovieNode* movie) {
+    if (!clip.GetName().empty()) return clip.GetName();
+    if (auto* clipNode = dynamic_cast<const ClipNode*>(&clip)) {
+        const SceneNode* scene = clipNode->scene.Get();
+        if (scene && !scene->GetName().empty()) return scene->GetName();
+    }
+    size_t place = 0;
+    if (movie) {
+        const std::vector<Node*>& clips = movie->clips.RawSources();
+        while (place < clips.size() && clips[place] != &clip) ++place;
+    }
+    return "Clip " + std::to_string(place + 1);
+}
+
+std::vector<Node*> NodeDirectory::SourcesOf(const Node& node) const {
+    std::vector<Node*> sources;
+    auto add = [&](Node* source) {
+        if (source && IdOf(source) != NoId) sources.push_back(source);
+    };
+    for (const Slot* slot : node.inputs) {
+        if (slot->IsMulti())
+            for (Node* source : slot->RawSources()) add(source);
+        else add(slot->RawSource());
+    }
+    return sources;
+}
