@@ -37,7 +37,7 @@ struct OverlayState {
     EditSession* edits = nullptr;          // the panels edit through it; null: nothing is edited
     EditorSelection* selection = nullptr;  // shared by the panels
     std::shared_ptr<const MusicPeaks> music = nullptr;  // the music lane's outline, once decoded
-    ProfilerPanel* profiler = nullptr;  // built when it is timing
+    ProfilerPanel* profiler = nullptr;                  // built when it is timing
 };
 
 class PreviewOverlay {
