@@ -42,7 +42,8 @@
 //     exit status is 1 when it is not.
 //   cadence-soak --overlay SECONDS [WIDTHxHEIGHT]
 //     Runs the preview on the production (default size 640x360) with every
-//     panel open, as an author would open them with their keys (F2, F3), and
+//     editor panel open (F2, with a "Float Spline" selected for the curve
+//     editor; the profiler, F3, stays closed: it measures with GPU queries), and
 //     compares the time a frame takes with the overlay shown and hidden (Tab),
 //     side by side: paused at eight beats across the movie in turn, the same
 //     picture is drawn hidden and shown by turns, two frames a turn and the
@@ -82,6 +83,7 @@
 #include <sstream>
 #include <string>
 
+#include "animation/FloatSplineNode.h"
 #include "animation/TimeListeners.h"
 #include "app/NumberArguments.h"
 #include "app/ProductionFiles.h"
@@ -122,7 +124,10 @@ constexpr int OverlayTurns = 4;             // per picture, the states taking tu
 constexpr int OverlayWarmUpFrames = 1;      // after a Tab, while the panels lay out again
 constexpr int OverlayCountedFrames = 2;     // per turn
 // The keys that open the panels the overlay hides by default.
-const SDL_Keycode PanelKeys[] = {SDLK_F2, SDLK_F3};
+// The editor's panels (outline, inspector, curve editor). The profiler (F3)
+// is left closed: while open it times every pass with GPU queries, a cost of
+// measuring that it shows itself, not one of drawing panels.
+const SDL_Keycode PanelKeys[] = {SDLK_F2};
 
 struct Sample {
     double residentMB = 0;
@@ -483,6 +488,12 @@ int SoakOverlay(double seconds, int width, int height) {
     PreviewRun& run = preview.Run();
     run.Transport().Pause();
     for (SDL_Keycode key : PanelKeys) PushKeyPress(key);
+    // A "Float Spline" selected, so that the curve editor is open too.
+    for (const DocumentNode& entry : run.Edits().Nodes())
+        if (dynamic_cast<FloatSplineNode*>(entry.node)) {
+            run.Selection().SelectNode(entry.id);
+            break;
+        }
     DrawPausedFrames(run, OverlayWarmUpFrames, 0, nullptr);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();

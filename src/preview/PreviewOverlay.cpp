@@ -18,8 +18,12 @@ constexpr int BeatsPerBar = 4;
 // Where the editor's panels first appear: a column on the left under the status
 // panel, and the curve editor along the bottom beside it, above the timeline.
 constexpr float EditorPanelsTop = 150.0f;
+// At most these sizes, and a share of a smaller window, so that the picture
+// stays visible (and the software renderer blends fewer panel pixels).
 constexpr float EditorColumnWidth = 320.0f;
+constexpr float EditorColumnShare = 0.3f;
 constexpr float CurveEditorHeight = 240.0f;
+constexpr float CurveEditorShare = 0.3f;
 constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing |
@@ -55,18 +59,20 @@ void PreviewOverlay::BuildEditorPanels(const OverlayState& state, const ImVec2& 
     const PanelContext context{*state.edits, *state.selection, directory,
                                panelEdits,   state.movie,      state.control->Paused()};
     const float timelineHeight = display.y - timeline.TopY();
+    const float columnWidth = std::min(EditorColumnWidth, display.x * EditorColumnShare);
+    const float curveHeight = std::min(CurveEditorHeight, display.y * CurveEditorShare);
     const float columnHeight =
         std::max(display.y - EditorPanelsTop - timelineHeight - TimelinePadding, 200.0f);
     outline.Build(context, ImVec2(TimelinePadding, EditorPanelsTop),
-                  ImVec2(EditorColumnWidth, columnHeight * 0.45f));
+                  ImVec2(columnWidth, columnHeight * 0.45f));
     inspector.Build(
         context, ImVec2(TimelinePadding, EditorPanelsTop + columnHeight * 0.45f + TimelinePadding),
-        ImVec2(EditorColumnWidth, columnHeight * 0.55f - TimelinePadding));
-    const float curveLeft = EditorColumnWidth + 2.0f * TimelinePadding;
+        ImVec2(columnWidth, columnHeight * 0.55f - TimelinePadding));
+    const float curveLeft = columnWidth + 2.0f * TimelinePadding;
     curveEditor.Build(
         context, inspector.CurveSplineId(),
-        ImVec2(curveLeft, display.y - timelineHeight - CurveEditorHeight - TimelinePadding),
-        ImVec2(std::max(display.x - curveLeft - TimelinePadding, 200.0f), CurveEditorHeight));
+        ImVec2(curveLeft, display.y - timelineHeight - curveHeight - TimelinePadding),
+        ImVec2(std::max(display.x - curveLeft - TimelinePadding, 200.0f), curveHeight));
 }
 
 std::optional<float> PreviewOverlay::Build(const OverlayState& state) {

@@ -75,6 +75,8 @@ public:
     PlaybackControl& Transport() { return control; }
     // The edits of the running production, shared by the keys and the control port.
     EditSession& Edits() { return edits; }
+    // What the editor's panels show as selected.
+    EditorSelection& Selection() { return selection; }
     // "Cadence preview · beat ...", ending in " · unsaved" while edits are not saved.
     std::string Title() const;
 

@@ -102,9 +102,11 @@ std::optional<float> TimelinePanel::Build(const TimelineState& state) {
     const float height = display.y - originY + Padding;
     ImGui::SetNextWindowPos(ImVec2(0.0f, originY - Padding));
     ImGui::SetNextWindowSize(ImVec2(display.x, height));
-    ImGui::SetNextWindowBgAlpha(0.5f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(Padding, Padding));
-    ImGui::Begin("Timeline", nullptr, PanelFlags);
+    // The ruler, the rows and the lane are backgrounds of their own: a window
+    // background under them would blend every pixel of the panel once more,
+    // which the software renderer pays for in each frame.
+    ImGui::Begin("Timeline", nullptr, PanelFlags | ImGuiWindowFlags_NoBackground);
     ImGui::SetCursorScreenPos(ImVec2(originX, originY));
     ImGui::InvisibleButton("timeline", ImVec2(view.WidthPx(), height - 2.0f * Padding),
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
