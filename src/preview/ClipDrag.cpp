@@ -9,24 +9,6 @@ constexpr float FreeShortestLength = 1.0f / 16.0f;
 
 }  // namespace
 
-SnapMode SnapModeFor(bool shift, bool alt) {
-    if (alt) return SnapMode::Free;
-    return shift ? SnapMode::QuarterBeats : SnapMode::WholeBeats;
-}
-
-float GridStep(SnapMode mode) {
-    switch (mode) {
-        case SnapMode::WholeBeats: return 1.0f;
-        case SnapMode::QuarterBeats: return 0.25f;
-        default: return 0.0f;
-    }
-}
-
-float SnapBeat(float beat, SnapMode mode) {
-    const float step = GridStep(mode);
-    return step > 0.0f ? std::round(beat / step) * step : beat;
-}
-
 float ShortestLength(SnapMode mode) {
     return mode == SnapMode::Free ? FreeShortestLength : GridStep(mode);
 }

@@ -3,16 +3,9 @@
 // and between tracks, or trimmed at either edge, snapped to whole beats, to
 // quarter beats or not at all. Plain arithmetic on a clip's placement; it
 // reads no input and edits nothing (the timeline panel does both).
+#include "preview/BeatGrid.h"
 #include "scene/ClipTracks.h"
 
-enum class SnapMode { WholeBeats, QuarterBeats, Free };
-
-// Whole beats unless a modifier says otherwise; Alt (free) wins over Shift.
-SnapMode SnapModeFor(bool shift, bool alt);
-// The beats between grid lines: 1, 0.25, or 0 when free.
-float GridStep(SnapMode mode);
-// beat on the nearest grid line, or as it is when free.
-float SnapBeat(float beat, SnapMode mode);
 // The shortest clip a trim leaves: one grid step; free trims a sixteenth of a beat.
 float ShortestLength(SnapMode mode);
 

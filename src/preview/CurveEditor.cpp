@@ -336,7 +336,8 @@ void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline,
         dragging = false;
         return;
     }
-    float time = SnapToBeatGrid(BeatOfX(io.MousePos.x) + grabBeatOffset, io.KeyShift, io.KeyAlt);
+    float time =
+        SnapBeat(BeatOfX(io.MousePos.x) + grabBeatOffset, SnapModeFor(io.KeyShift, io.KeyAlt));
     // A key is never dropped onto another one: it keeps its time instead.
     if (time != dragTime && KeyIndexAt(component, time) >= 0) time = dragTime;
     const float value = canvas.Value(io.MousePos.y) + grabValueOffset;

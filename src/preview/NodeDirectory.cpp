@@ -5,6 +5,7 @@
 #include "graph/Node.h"
 #include "graph/NodeClass.h"
 #include "graph/Slot.h"
+#include "preview/TimelinePanel.h"
 #include "scene/ClipNode.h"
 #include "scene/MovieNode.h"
 #include "scene/SceneNode.h"
@@ -44,17 +45,17 @@ std::string NodeDirectory::Label(const Node& node) const {
 }
 
 std::string NodeDirectory::ClipLabel(const Node& clip, const MovieNode* movie) {
-    if (!clip.GetName().empty()) return clip.GetName();
-    if (auto* clipNode = dynamic_cast<const ClipNode*>(&clip)) {
-        const SceneNode* scene = clipNode->scene.Get();
-        if (scene && !scene->GetName().empty()) return scene->GetName();
-    }
     size_t place = 0;
     if (movie) {
         const std::vector<Node*>& clips = movie->clips.RawSources();
         while (place < clips.size() && clips[place] != &clip) ++place;
     }
-    return "Clip " + std::to_string(place + 1);
+    const int number = static_cast<int>(place) + 1;
+    // Named as the timeline names it.
+    if (auto* clipNode = dynamic_cast<const ClipNode*>(&clip))
+        return ::ClipLabel(*clipNode, number);
+    if (!clip.GetName().empty()) return clip.GetName();
+    return "Clip " + std::to_string(number);
 }
 
 std::vector<Node*> NodeDirectory::SourcesOf(const Node& node) const {

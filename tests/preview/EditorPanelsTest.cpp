@@ -23,6 +23,7 @@
 #include "scene/MovieNode.h"
 #include "scene/SceneNode.h"
 #include "support/GLTestContext.h"
+#include "support/HeadlessImGui.h"
 
 namespace {
 
@@ -48,42 +49,14 @@ constexpr int MovieId = 1, ClipId = 2, SceneId = 3, CameraId = 4, SplineId = 5, 
 // A Dear ImGui context of its own, fed input by hand, one frame per call.
 class ImGuiDriver {
 public:
-    ImGuiDriver() : previous(ImGui::GetCurrentContext()), context(ImGui::CreateContext()) {
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280.0f, 720.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    ~ImGuiDriver() {
-        ImGui::DestroyContext(context);
-        ImGui::SetCurrentContext(previous);
-    }
-    ImGuiDriver(const ImGuiDriver&) = delete;
-    ImGuiDriver& operator=(const ImGuiDriver&) = delete;
-
-    void Frame(const std::function<void()>& build) {
-        ImGui::NewFrame();
-        build();
-        ImGui::Render();
-    }
+    void Frame(const std::function<void()>& build) { imgui.Frame(build); }
     void Frames(int count, const std::function<void()>& build) {
         for (int i = 0; i < count; ++i) Frame(build);
     }
-    void MoveTo(ImVec2 at) { ImGui::GetIO().MousePos = at; }
-    void Button(bool down) { ImGui::GetIO().MouseDown[0] = down; }
+    void MoveTo(ImVec2 at) { imgui.MoveMouse(at.x, at.y); }
+    void Button(bool down) { imgui.SetLeftButton(down); }
     // A click at a place: move there, press, release, a frame each.
-    void Click(ImVec2 at, const std::function<void()>& build) {
-        MoveTo(at);
-        Frame(build);
-        Button(true);
-        Frame(build);
-        Button(false);
-        Frame(build);
-    }
+    void Click(ImVec2 at, const std::function<void()>& build) { imgui.Click(at.x, at.y, build); }
     // Presses and drags to each place in turn, a frame at each, then releases.
     void Drag(ImVec2 from, const std::vector<ImVec2>& through, const std::function<void()>& build) {
         MoveTo(from);
@@ -113,8 +86,7 @@ public:
     }
 
 private:
-    ImGuiContext* previous;
-    ImGuiContext* context;
+    HeadlessImGui imgui;
 };
 
 class EditorPanelsTest : public GLServicesTest {

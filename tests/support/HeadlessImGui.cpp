@@ -2,8 +2,10 @@
 
 #include <imgui.h>
 
-HeadlessImGui::HeadlessImGui(float widthPx, float heightPx) {
-    context = ImGui::CreateContext();
+HeadlessImGui::HeadlessImGui(float widthPx, float heightPx)
+    : previous(ImGui::GetCurrentContext()), context(ImGui::CreateContext()) {
+    // CreateContext makes the new context current only when none is.
+    ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(widthPx, heightPx);
@@ -13,7 +15,10 @@ HeadlessImGui::HeadlessImGui(float widthPx, float heightPx) {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);  // a renderer would upload it
 }
 
-HeadlessImGui::~HeadlessImGui() { ImGui::DestroyContext(context); }
+HeadlessImGui::~HeadlessImGui() {
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+}
 
 void HeadlessImGui::Frame(const std::function<void()>& build) {
     ImGui::NewFrame();

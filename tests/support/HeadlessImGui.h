@@ -3,7 +3,7 @@
 // the display size and the font atlas are set as a back-end would, input is
 // fed through ImGui's own input state, and each frame runs the widget code
 // between NewFrame and Render (the draw data is made and not drawn). The
-// context is current while this lives.
+// context is current while this lives; the one current before comes back.
 #include <functional>
 
 struct ImGuiContext;
@@ -24,5 +24,6 @@ public:
     void Click(float x, float y, const std::function<void()>& build);
 
 private:
+    ImGuiContext* previous = nullptr;
     ImGuiContext* context = nullptr;
 };

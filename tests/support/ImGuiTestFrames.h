@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "support/HeadlessImGui.h"
+
 struct PointerInput {
     ImVec2 position{-1.0f, -1.0f};  // off the display
     bool down = false;
@@ -23,7 +25,6 @@ public:
     static constexpr int EndKey = 11;
 
     ImGuiTestFrames(float displayWidth, float displayHeight);
-    ~ImGuiTestFrames();
     ImGuiTestFrames(const ImGuiTestFrames&) = delete;
     ImGuiTestFrames& operator=(const ImGuiTestFrames&) = delete;
 
@@ -34,6 +35,5 @@ public:
     void PressKey(int key) { ImGui::GetIO().KeysDown[key] = true; }
 
 private:
-    ImGuiContext* previous;
-    ImGuiContext* context;
+    HeadlessImGui imgui;
 };
