@@ -49,7 +49,15 @@ uint32_t MessageQueue::RecordTable::Latest(const Node* target) const {
     return latest;
 }
 
-uint32_t MessageQueue::RecordTable::FindExisting(const Message& message) const {
+uint32_t MessageQueue::RecordTable::LatestSent(const Node* sender) const {
+    const uint32_t latest = sender->latestSentRecord;
+    if (latest == 0 || latest > records.size()) return 0;
+    const Record& record = records[latest - 1];
+    if (record.message.sender != sender || record.senderRecords == 0) return 0;
+    return latest;
+}
+
+uint32_t MessageQueue::RecordTable::FindExisting(const Message& message, bool senderAlive) const {
     const uint32_t latest = Latest(message.target);
     if (latest == 0) return NoRecord;
     if (records[latest - 1].targetRecords <= ChainLimit) {
@@ -57,6 +65,17 @@ uint32_t MessageQueue::RecordTable::FindExisting(const Message& message) const {
             if (SameRecord(records[at - 1].message, message)) return at - 1;
         return NoRecord;
     }
+    if (senderAlive && message.sender) {
+        // Every record this node sent while alive is on its chain; while the
+        // chain is short it is complete without the index.
+        const uint32_t sent = LatestSent(message.sender);
+        if (sent == 0 || records[sent - 1].senderRecords <= ChainLimit) {
+            for (uint32_t at = sent; at != 0; at = records[at - 1].previousForSender)
+                if (SameRecord(records[at - 1].message, message)) return at - 1;
+            if (!sendersGone) return NoRecord;
+        }
+    }
+    if (index.empty()) return NoRecord;
     const uint32_t hash = HashOf(message);
     const size_t mask = index.size() - 1;
     for (size_t place = hash & mask;; place = (place + 1) & mask) {
@@ -69,23 +88,65 @@ uint32_t MessageQueue::RecordTable::FindExisting(const Message& message) const {
     }
 }
 
-uint32_t MessageQueue::RecordTable::Find(const Message& message) {
-    const uint32_t found = FindExisting(message);
+uint32_t MessageQueue::RecordTable::Find(const Message& message, bool senderAlive) {
+    const uint32_t found = FindExisting(message, senderAlive);
     if (found != NoRecord) return found;
     Node* target = message.target;
     const uint32_t previous = Latest(target);
     const uint32_t count = previous == 0 ? 1 : records[previous - 1].targetRecords + 1;
     const auto record = static_cast<uint32_t>(records.size());
-    records.push_back(Record{message, previous, count, 0, false});
+    Record made{};
+    made.message = message;
+    made.previousForTarget = previous;
+    made.targetRecords = count;
+    made.crowdedTarget = count > ChainLimit;
+    Node* sender = senderAlive ? message.sender : nullptr;
+    if (sender) {
+        made.previousForSender = LatestSent(sender);
+        made.senderRecords =
+            made.previousForSender == 0 ? 1 : records[made.previousForSender - 1].senderRecords + 1;
+        made.bySender = made.senderRecords <= ChainLimit;
+        sender->latestSentRecord = record + 1;
+    }
+    records.push_back(made);
     target->latestRecord = record + 1;
     if (count == ChainLimit + 1) {
-        // The target just became crowded: its whole chain goes into the index.
-        for (uint32_t at = record + 1; at != 0; at = records[at - 1].previousForTarget)
-            Index(at - 1);
-    } else if (count > ChainLimit) {
-        Index(record);
+        // The target just became crowded: its chain no longer finds its records.
+        for (uint32_t at = record + 1; at != 0; at = records[at - 1].previousForTarget) {
+            records[at - 1].crowdedTarget = true;
+            IndexIfUnfound(at - 1);
+        }
+    } else {
+        IndexIfUnfound(record);
+    }
+    if (made.senderRecords == ChainLimit + 1) {
+        // The sender just became crowded: its chain no longer finds its records either.
+        for (uint32_t at = record + 1; at != 0; at = records[at - 1].previousForSender) {
+            records[at - 1].bySender = false;
+            IndexIfUnfound(at - 1);
+        }
     }
     return record;
+}
+
+void MessageQueue::RecordTable::IndexIfUnfound(uint32_t record) {
+    Record& entry = records[record];
+    if (!entry.crowdedTarget || entry.bySender || entry.indexed) return;
+    entry.indexed = true;
+    Index(record);
+}
+
+void MessageQueue::RecordTable::ForgetSender(Node* node) {
+    const uint32_t latest = LatestSent(node);
+    node->latestSentRecord = 0;
+    if (latest == 0) return;
+    sendersGone = true;
+    for (uint32_t at = latest; at != 0; at = records[at - 1].previousForSender) {
+        Record& record = records[at - 1];
+        record.senderGone = true;
+        record.bySender = false;
+        IndexIfUnfound(at - 1);
+    }
 }
 
 void MessageQueue::RecordTable::Index(uint32_t record) {
@@ -118,6 +179,7 @@ void MessageQueue::RecordTable::Clear() {
     underusedDrains = underused ? underusedDrains + 1 : 0;
     if (underusedDrains > UnderusedDrainLimit) {
         underusedDrains = 0;
+        sendersGone = false;
         records = std::vector<Record>();
         index = std::vector<uint64_t>();
         usedPlaces = std::vector<uint32_t>();
@@ -126,6 +188,7 @@ void MessageQueue::RecordTable::Clear() {
     records.clear();
     for (uint32_t place : usedPlaces) index[place] = 0;
     usedPlaces.clear();
+    sendersGone = false;
 }
 
 MessageQueue& MessageQueue::Instance() {
@@ -134,8 +197,12 @@ MessageQueue& MessageQueue::Instance() {
 }
 
 void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
-    Message message{sender, target, slot, code};
-    if (code == StructureChanged) {
+    PostFrom(Message{sender, target, slot, code}, true);
+}
+
+void MessageQueue::PostFrom(const Message& message, bool senderAlive) {
+    Node* target = message.target;
+    if (message.code == StructureChanged) {
         // News of a new change, not a node passing earlier news on.
         if (!walking) ++structureEpoch;
         if (holds > 0 || (coalescing && walking)) {
@@ -149,13 +216,13 @@ void MessageQueue::Post(Node* sender, Node* target, int32_t code, Slot* slot) {
     if (!draining) {
         // The outermost post: nothing is pending, so it is delivered at once.
         draining = true;
-        records[records.Find(message)].deliveries = 1;
-        Deliver(message);
+        records[records.Find(message, senderAlive)].deliveries = 1;
+        Deliver(message, senderAlive);
         Drain();
         EndDrain();
         return;
     }
-    const uint32_t record = records.Find(message);
+    const uint32_t record = records.Find(message, senderAlive);
     if (records[record].pending) return;  // the pending one stands for both
     records[record].pending = true;
     queue.push_back({message, record, false});  // the running drain delivers it
@@ -184,6 +251,8 @@ void MessageQueue::RemoveMessagesFor(Node* target) {
         walkedNodes[target->structureWalkIndex - 1] = nullptr;
 }
 
+void MessageQueue::ForgetSender(Node* node) { records.ForgetSender(node); }
+
 void MessageQueue::HoldStructureChanges() { ++holds; }
 
 void MessageQueue::ReleaseStructureChanges() {
@@ -205,15 +274,17 @@ void MessageQueue::Drain() {
         const Queued item = queue[head++];
         const Message& message = item.message;
         bool circling = false;
+        bool senderAlive = true;  // a merged record's sender is not read
         // from here on an equal record may be posted again
         if (item.merged) {
             message.target->structureQueued = false;
         } else {
             RecordTable::Record& record = records[item.record];
             record.pending = false;
+            senderAlive = !record.senderGone;
             circling = IsCircling(message, ++record.deliveries);
         }
-        if (!circling) Deliver(message);
+        if (!circling) Deliver(message, senderAlive);
         // Keep the queue's storage from growing with a long drain.
         if (head == queue.size()) {
             queue.clear();
@@ -307,7 +378,7 @@ void MessageQueue::ReportStructureCycles() {
     }
 }
 
-void MessageQueue::Deliver(const Message& message) {
+void MessageQueue::Deliver(const Message& message, bool senderAlive) {
     Node* target = message.target;
     switch (message.code) {
         case ConnectionChanged: {
@@ -316,7 +387,7 @@ void MessageQueue::Deliver(const Message& message) {
                 if (!slot->IsMulti() && !slot->Source()) ready = false;
             }
             target->ready = ready;
-            Post(message.sender, target, StructureChanged, message.slot);
+            PostFrom(Message{message.sender, target, message.slot, StructureChanged}, senderAlive);
             target->ForEachObserver(
                 [&](NodeObserver& observer) { observer.OnConnectionChanged(message.slot); });
             break;

@@ -17,9 +17,13 @@ public:
 
     static MessageQueue& Instance();
 
+    // The sender, when there is one, is a live node.
     void Post(Node* sender, Node* target, int32_t code, Slot* slot);
     // Forgets every queued record for target (a node being destroyed).
     void RemoveMessagesFor(Node* target);
+    // Stops reading node for the records it sent (a node being destroyed, after
+    // its last post): they stay in the drain, found without it.
+    void ForgetSender(Node* node);
     bool IsDraining() const { return draining; }
     size_t PendingCount() const { return queue.size() - head + held.size(); }
 
@@ -36,7 +40,9 @@ private:
     MessageQueue() = default;
     void Drain();
     void EndDrain();
-    void Deliver(const Message& message);
+    void PostFrom(const Message& message, bool senderAlive);
+    // senderAlive: the message's sender is still the node that posted it.
+    void Deliver(const Message& message, bool senderAlive);
     void PassStructureChangeOn(Node* target);
     void ReportStructureCycles();
 
@@ -48,23 +54,35 @@ private:
     // This drain's records, in order of first posting: whether each is pending and
     // how often it was delivered. A record is found through its target: the few
     // records of most targets are chained from the target node itself, so a drain
-    // that touches many nodes walks memory in the order it posts; only a target
-    // with many records of its own has them indexed by hash. Records are never
-    // removed one by one, only all at once, and clearing keeps the storage.
+    // that touches many nodes walks memory in the order it posts. A target with
+    // many records (a movie hearing from every clip) has them found through their
+    // senders instead, each chained from its live sender node as well, while the
+    // sender has few; the rest are indexed by hash. So one node notifying many and
+    // many notifying one both stay on memory the drain touches anyway. Records are
+    // never removed one by one, only all at once, and clearing keeps the storage.
     class RecordTable {
     public:
         struct Record {
             Message message;
             uint32_t previousForTarget;  // 1 + index of the target's previous record, or 0
             uint32_t targetRecords;      // the target's records up to this one
+            uint32_t previousForSender;  // 1 + index of the sender's previous chained record, or 0
+            uint32_t senderRecords;  // the sender's chained records up to this one; 0: unchained
             int32_t deliveries;
             bool pending;
+            bool crowdedTarget : 1;  // its target has more records than a chain holds
+            bool bySender : 1;       // found through its sender's chain
+            bool indexed : 1;
+            bool senderGone : 1;  // its sender was destroyed in this drain
         };
-        // The index of message's record, made (not pending, no deliveries) when absent.
-        uint32_t Find(const Message& message);
+        // The index of message's record, made (not pending, no deliveries) when
+        // absent. senderAlive: the sender may be read (a destroyed one may not).
+        uint32_t Find(const Message& message, bool senderAlive);
         // The index of message's record, or NoRecord.
-        uint32_t FindExisting(const Message& message) const;
+        uint32_t FindExisting(const Message& message, bool senderAlive) const;
         Record& operator[](uint32_t index) { return records[index]; }
+        // node is being destroyed: its records are found without it from now on.
+        void ForgetSender(Node* node);
         void Clear();
 
         static constexpr uint32_t NoRecord = UINT32_MAX;
@@ -72,6 +90,10 @@ private:
     private:
         // 1 + index of target's latest record in this drain, or 0.
         uint32_t Latest(const Node* target) const;
+        // 1 + index of the latest record chained from sender in this drain, or 0.
+        uint32_t LatestSent(const Node* sender) const;
+        // Indexes a record that a crowded target holds and its sender's chain does not.
+        void IndexIfUnfound(uint32_t record);
         void Index(uint32_t record);
         void GrowIndex();
 
@@ -81,6 +103,9 @@ private:
         std::vector<uint64_t> index;  // power-of-two size, or empty
         std::vector<uint32_t> usedPlaces;
         uint32_t underusedDrains = 0;  // drains in a row that used little of the storage
+        // A sender was destroyed in this drain: a new node at its address may match
+        // its records, which only the index then finds.
+        bool sendersGone = false;
     };
 
     // A queued record; a merged one stands for every StructureChanged of its target

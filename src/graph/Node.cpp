@@ -29,6 +29,8 @@ Node::~Node() {
         // A slot that failed to let go must not keep the loop running.
         if (!dependents.empty() && dependents.back() == slot) RemoveDependent(this, slot);
     }
+    // Last: letting go of the dependents above still posts in this node's name.
+    MessageQueue::Instance().ForgetSender(this);
 }
 
 Node* Node::Resolve() { return this; }

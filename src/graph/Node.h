@@ -78,6 +78,9 @@ public:
     // 1 + the index of the latest message record for it in the queue's drain; the
     // queue checks it against its records, so one left from an earlier drain is harmless.
     uint32_t latestRecord = 0;
+    // 1 + the index of the latest record it sent in the drain while alive, or 0;
+    // checked the same way.
+    uint32_t latestSentRecord = 0;
 
 private:
     bool evaluating = false;  // on the evaluation stack: meeting it again means a cycle

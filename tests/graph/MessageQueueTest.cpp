@@ -202,6 +202,115 @@ TEST_P(SendersToOneTarget, EachRecordOnceWhilePending) {
 
 INSTANTIATE_TEST_SUITE_P(MessageQueue, SendersToOneTarget, testing::Values(3, 8, 9, 200));
 
+// A node with a multi slot that any number of nodes feed.
+class Gatherer : public ProbeNode {
+public:
+    Gatherer() : sources(FloatType, this, TestSlotName("sources"), true, true, true, true) {
+        forwardValueChanges = false;
+    }
+    Slot sources;
+};
+
+// Many senders notifying one target through its multi slot: a target that busy
+// finds its records through the senders, a sender that notifies many through the
+// index. Records posted by name and by notifying are the same records either
+// way, whichever came first, and each is delivered once while it is pending.
+class SendersNotifyingOneTarget : public testing::TestWithParam<int> {};
+
+TEST_P(SendersNotifyingOneTarget, EachRecordOnceWhilePendingInFirstPostingOrder) {
+    const int count = GetParam();
+    std::vector<std::unique_ptr<ProbeNode>> senders;
+    Gatherer target;
+    for (int i = 0; i < count; ++i) {
+        senders.push_back(std::make_unique<ProbeNode>());
+        target.sources.Connect(senders.back().get());
+    }
+    // The first sender also feeds many others: its own records leave its chain.
+    std::vector<std::unique_ptr<Gatherer>> others(12);
+    for (auto& other : others) {
+        other = std::make_unique<Gatherer>();
+        other->sources.Connect(senders.front().get());
+    }
+    class Starter : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code != OwnerChanged) return;
+            const size_t n = senders->size();
+            // The odd senders' records are made by name, the even ones' by notifying.
+            for (size_t i = 1; i < n; i += 2)
+                Post((*senders)[i].get(), target, ValueChanged, &target->sources);
+            for (int pass = 0; pass < 2; ++pass)
+                for (auto& sender : *senders) sender->NotifyDependents(ValueChanged);
+            for (auto& sender : *senders)
+                Post(sender.get(), target, ValueChanged, &target->sources);
+        }
+        std::vector<std::unique_ptr<ProbeNode>>* senders = nullptr;
+        Gatherer* target = nullptr;
+    } starter;
+    starter.senders = &senders;
+    starter.target = &target;
+
+    std::vector<Node*> expected;
+    for (int i = 1; i < count; i += 2) expected.push_back(senders[static_cast<size_t>(i)].get());
+    for (int i = 0; i < count; i += 2) expected.push_back(senders[static_cast<size_t>(i)].get());
+    for (int round = 0; round < 2; ++round) {
+        target.received.clear();
+        for (auto& other : others) other->received.clear();
+        starter.SetOwner(nullptr);
+        std::vector<Node*> heard;
+        for (const ReceivedMessage& m : target.received) {
+            EXPECT_EQ(m.code, ValueChanged);
+            EXPECT_EQ(m.slot, &target.sources);
+            heard.push_back(m.sender);
+        }
+        EXPECT_EQ(heard, expected) << "round " << round;
+        for (auto& other : others) EXPECT_EQ(other->CountOf(ValueChanged), 1u);
+        EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageQueue, SendersNotifyingOneTarget, testing::Values(3, 8, 9, 200));
+
+// A sender destroyed while its records to a busy target wait: they are still
+// delivered once each, a connection change passed on in its name after it is
+// gone finds the structure change it posted before, and neither reads the
+// destroyed node (the pool poisons it under the address sanitizer).
+TEST(MessageQueue, ASenderDestroyedInTheDrainLeavesItsRecordsInPlace) {
+    Gatherer target;
+    std::vector<std::unique_ptr<ProbeNode>> others(20);
+    for (auto& other : others) other = std::make_unique<ProbeNode>();
+    auto* doomed = new ProbeNode();
+    target.sources.Connect(doomed);
+    class Starter : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code != OwnerChanged) return;
+            for (auto& other : *others) Post(other.get(), target, NameChanged, nullptr);
+            doomed->NotifyDependents(ValueChanged);
+            doomed->NotifyDependents(ValueChanged);  // pending: dropped
+            Post(doomed, target, ConnectionChanged, &target->sources);
+            Post(doomed, target, StructureChanged, &target->sources);
+            delete doomed;  // lets go of the target's slot: the same connection change
+        }
+        std::vector<std::unique_ptr<ProbeNode>>* others = nullptr;
+        Gatherer* target = nullptr;
+        ProbeNode* doomed = nullptr;
+    } starter;
+    starter.others = &others;
+    starter.target = &target;
+    starter.doomed = doomed;
+    target.received.clear();
+    starter.SetOwner(nullptr);
+
+    const std::vector<int32_t> tail = {ValueChanged, ConnectionChanged, StructureChanged};
+    const std::vector<int32_t> codes = target.Codes();
+    ASSERT_EQ(codes.size(), others.size() + tail.size());
+    EXPECT_EQ(std::vector<int32_t>(codes.end() - 3, codes.end()), tail);
+    EXPECT_EQ(target.CountOf(NameChanged), others.size());
+    EXPECT_EQ(target.sources.Count(), 0u);
+    EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+}
+
 // Two nodes passing value changes to each other: each record is delivered exactly
 // the allowed number of times, however the drain keeps count.
 TEST(MessageQueue, ARecordGoingRoundIsDeliveredTheAllowedNumberOfTimes) {
