@@ -19,6 +19,7 @@
 // Dimension names: clips, track, keys, drawables, children, nodes, fanout,
 // passes, textures, meshes.
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +53,26 @@ namespace {
 
 using Json = rapidjson::Document;
 using JsonValue = rapidjson::Value;
-using Clock = std::chrono::steady_clock;
+
+// Times are the CPU time of the whole process, every thread (the software
+// renderer's too) and the kernel's work for it (page faults) included. On a
+// shared machine the time on the wall also counts the other programs that ran
+// while this one waited for a core, which at the smallest sizes is many times
+// the difference being measured.
+struct ProcessCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ProcessCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec spent{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+        return time_point(std::chrono::seconds(spent.tv_sec) +
+                          std::chrono::nanoseconds(spent.tv_nsec));
+    }
+};
+using Clock = ProcessCpuClock;
 
 // The frames are drawn at beat 4, where the bundled production shows its first
 // scene; steady frames step on from there.

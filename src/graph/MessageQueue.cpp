@@ -271,6 +271,15 @@ void MessageQueue::ReleaseStructureChanges() {
 
 void MessageQueue::Drain() {
     while (head < queue.size()) {
+        // A long drain delivers to nodes all over memory: ask for the node a few
+        // deliveries ahead (its first lines hold what delivering reads).
+        constexpr size_t TargetsAhead = 8;
+        if (head + TargetsAhead < queue.size()) {
+            const char* ahead =
+                reinterpret_cast<const char*>(queue[head + TargetsAhead].message.target);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         const Queued item = queue[head++];
         const Message& message = item.message;
         bool circling = false;

@@ -82,7 +82,15 @@ void Node::NotifyDependents(int32_t code) {
     std::vector<Slot*>& current = rooms[depth];
     current.assign(dependents.begin(), dependents.end());
     ++depth;
-    for (size_t i = 0; i < count; ++i) Post(this, current[i]->Owner(), code, current[i]);
+    // The dependents of a busy node lie all over memory (every clip's scene slot
+    // on a shared scene): ask for each slot, then its owner, a few posts ahead,
+    // so that the posts do not wait for memory one after the other.
+    constexpr size_t SlotsAhead = 16, OwnersAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + SlotsAhead < count) __builtin_prefetch(current[i + SlotsAhead]);
+        if (i + OwnersAhead < count) __builtin_prefetch(current[i + OwnersAhead]->Owner());
+        Post(this, current[i]->Owner(), code, current[i]);
+    }
     --depth;
 }
 

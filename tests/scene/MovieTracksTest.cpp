@@ -185,6 +185,36 @@ TEST_F(MovieFixture, FollowsTheClipsValuesAndConnections) {
     EXPECT_GE(watcher->outputChanges, 7);
 }
 
+// One value moving many clips at once: the movie hears from each of them in a
+// single drain, once each, and the moved clips land in their places, equal
+// starts in the slot's order.
+TEST_F(MovieFixture, ClipsMovedTogetherInOneChangeLandInPlace) {
+    auto watcher = std::make_shared<MovieWatcher>();
+    movie.AddObserver(watcher);
+    constexpr int Count = 200;
+    StaticValueNode<FloatType> start;
+    start.value = 0.0f;
+    for (int i = 0; i < Count; ++i) {
+        ClipNode* clip = AddClip(static_cast<float>(i), 1.0f);
+        if (i % 2 == 0) clip->startTime.Connect(&start);
+    }
+    watcher->outputChanges = 0;
+    start.SetValue(100.5f);
+    EXPECT_EQ(watcher->outputChanges, Count / 2);
+
+    std::vector<ClipNode*> expected;
+    for (int i = 1; i < 100; i += 2) expected.push_back(&clips[static_cast<size_t>(i)]);
+    for (int i = 0; i < Count; i += 2) expected.push_back(&clips[static_cast<size_t>(i)]);
+    for (int i = 101; i < Count; i += 2) expected.push_back(&clips[static_cast<size_t>(i)]);
+    EXPECT_EQ(movie.tracks[0], expected);
+    EXPECT_EQ(movie.tracks.FirstUnfinished(0, 100.7f), 50u);  // the odd clips before end by 100
+
+    // One of them moved on its own afterwards goes to its new place.
+    clips[0].startTime.Disconnect(&start);
+    clips[0].startTime.SetDefault(-1.0f);
+    EXPECT_EQ(movie.tracks[0].front(), &clips[0]);
+}
+
 TEST_F(MovieFixture, LengthIsTheLatestClipEnd) {
     EXPECT_EQ(movie.GetLength(), 0.0f);
     AddClip(4, 8, 0);
