@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -202,6 +203,20 @@ TEST_P(SendersToOneTarget, EachRecordOnceWhilePending) {
 
 INSTANTIATE_TEST_SUITE_P(MessageQueue, SendersToOneTarget, testing::Values(3, 8, 9, 200));
 
+// Runs step inside one drain (started by a message to a helper node), so that
+// its posts are queued behind each other rather than delivered one by one.
+void RunInOneDrain(const std::function<void()>& step) {
+    class Starter : public ProbeNode {
+    public:
+        void HandleMessage(const Message& message) override {
+            if (message.code == OwnerChanged) (*step)();
+        }
+        const std::function<void()>* step = nullptr;
+    } starter;
+    starter.step = &step;
+    starter.SetOwner(nullptr);
+}
+
 // A node with a multi slot that any number of nodes feed.
 class Gatherer : public ProbeNode {
 public:
@@ -231,24 +246,14 @@ TEST_P(SendersNotifyingOneTarget, EachRecordOnceWhilePendingInFirstPostingOrder)
         other = std::make_unique<Gatherer>();
         other->sources.Connect(senders.front().get());
     }
-    class Starter : public ProbeNode {
-    public:
-        void HandleMessage(const Message& message) override {
-            if (message.code != OwnerChanged) return;
-            const size_t n = senders->size();
-            // The odd senders' records are made by name, the even ones' by notifying.
-            for (size_t i = 1; i < n; i += 2)
-                Post((*senders)[i].get(), target, ValueChanged, &target->sources);
-            for (int pass = 0; pass < 2; ++pass)
-                for (auto& sender : *senders) sender->NotifyDependents(ValueChanged);
-            for (auto& sender : *senders)
-                Post(sender.get(), target, ValueChanged, &target->sources);
-        }
-        std::vector<std::unique_ptr<ProbeNode>>* senders = nullptr;
-        Gatherer* target = nullptr;
-    } starter;
-    starter.senders = &senders;
-    starter.target = &target;
+    const auto postAll = [&] {
+        // The odd senders' records are made by name, the even ones' by notifying.
+        for (size_t i = 1; i < senders.size(); i += 2)
+            Post(senders[i].get(), &target, ValueChanged, &target.sources);
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto& sender : senders) sender->NotifyDependents(ValueChanged);
+        for (auto& sender : senders) Post(sender.get(), &target, ValueChanged, &target.sources);
+    };
 
     std::vector<Node*> expected;
     for (int i = 1; i < count; i += 2) expected.push_back(senders[static_cast<size_t>(i)].get());
@@ -256,7 +261,7 @@ TEST_P(SendersNotifyingOneTarget, EachRecordOnceWhilePendingInFirstPostingOrder)
     for (int round = 0; round < 2; ++round) {
         target.received.clear();
         for (auto& other : others) other->received.clear();
-        starter.SetOwner(nullptr);
+        RunInOneDrain(postAll);
         std::vector<Node*> heard;
         for (const ReceivedMessage& m : target.received) {
             EXPECT_EQ(m.code, ValueChanged);
@@ -281,26 +286,15 @@ TEST(MessageQueue, ASenderDestroyedInTheDrainLeavesItsRecordsInPlace) {
     for (auto& other : others) other = std::make_unique<ProbeNode>();
     auto* doomed = new ProbeNode();
     target.sources.Connect(doomed);
-    class Starter : public ProbeNode {
-    public:
-        void HandleMessage(const Message& message) override {
-            if (message.code != OwnerChanged) return;
-            for (auto& other : *others) Post(other.get(), target, NameChanged, nullptr);
-            doomed->NotifyDependents(ValueChanged);
-            doomed->NotifyDependents(ValueChanged);  // pending: dropped
-            Post(doomed, target, ConnectionChanged, &target->sources);
-            Post(doomed, target, StructureChanged, &target->sources);
-            delete doomed;  // lets go of the target's slot: the same connection change
-        }
-        std::vector<std::unique_ptr<ProbeNode>>* others = nullptr;
-        Gatherer* target = nullptr;
-        ProbeNode* doomed = nullptr;
-    } starter;
-    starter.others = &others;
-    starter.target = &target;
-    starter.doomed = doomed;
     target.received.clear();
-    starter.SetOwner(nullptr);
+    RunInOneDrain([&] {
+        for (auto& other : others) Post(other.get(), &target, NameChanged, nullptr);
+        doomed->NotifyDependents(ValueChanged);
+        doomed->NotifyDependents(ValueChanged);  // pending: dropped
+        Post(doomed, &target, ConnectionChanged, &target.sources);
+        Post(doomed, &target, StructureChanged, &target.sources);
+        delete doomed;  // lets go of the target's slot: the same connection change
+    });
 
     const std::vector<int32_t> tail = {ValueChanged, ConnectionChanged, StructureChanged};
     const std::vector<int32_t> codes = target.Codes();
@@ -335,24 +329,13 @@ TEST(MessageQueue, ACycleThroughABusyTargetStopsAtTheSameCount) {
     a.in.Connect(&b);
     std::vector<std::unique_ptr<ProbeNode>> others(20);
     for (auto& other : others) other = std::make_unique<ProbeNode>();
-    class Starter : public ProbeNode {
-    public:
-        void HandleMessage(const Message& message) override {
-            if (message.code != OwnerChanged) return;
-            for (auto& other : *others) Post(other.get(), b, NameChanged, nullptr);
-            a->NotifyDependents(ValueChanged);
-        }
-        std::vector<std::unique_ptr<ProbeNode>>* others = nullptr;
-        Node* a = nullptr;
-        Node* b = nullptr;
-    } starter;
-    starter.others = &others;
-    starter.a = &a;
-    starter.b = &b;
     a.received.clear();
     b.received.clear();
     LogCapture log;
-    starter.SetOwner(nullptr);
+    RunInOneDrain([&] {
+        for (auto& other : others) Post(other.get(), &b, NameChanged, nullptr);
+        a.NotifyDependents(ValueChanged);
+    });
     EXPECT_EQ(b.CountOf(NameChanged), others.size());
     EXPECT_EQ(b.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
     EXPECT_EQ(a.CountOf(ValueChanged), static_cast<size_t>(MessageQueue::MaxRedeliveries));
