@@ -6,8 +6,9 @@
 // median of a few), freeing the document again (what the preview does on each
 // save) and the heap the load kept. Per-element times are the difference to the
 // bundled production alone, measured between those runs, divided by N; each
-// figure is the quickest of a few runs (--repeat; the largest sizes run twice),
-// and may come out a little below zero where a dimension costs nothing. The
+// figure is the quickest of a few runs (--repeat; the largest size runs twice)
+// after one uncounted run of that size, and may come out a little below zero
+// where a dimension costs nothing. The
 // last line names the dimension and column whose per-element time grew most
 // from the smallest size to the largest, with that ratio; a column whose
 // difference at the largest size is under NoiseMs in all is flat and not
@@ -78,7 +79,7 @@ using Clock = ProcessCpuClock;
 // scene; steady frames step on from there.
 constexpr float FrameBeat = 4.0f;
 constexpr float SteadyStep = 0.05f;
-constexpr int SteadyFrames = 3;
+constexpr int SteadyFrames = 5;
 constexpr double NoiseMs = 20.0;  // a difference below this, in all, is flat
 
 double Milliseconds(Clock::time_point start) {
@@ -572,11 +573,14 @@ int main(int argc, char** argv) {
                 continue;
             }
             // The bundled production alone is measured between the runs, so
-            // that both see the machine alike. Every size runs twice at least:
-            // the first run of a size grows the heap and the message queue's
-            // tables, which later loads of that size find ready. Small sizes
-            // are repeated more: their differences are the ones the noise blurs.
-            const int runs = count * 10 >= counts.back() ? 2 : std::max(2, repeat);
+            // that both see the machine alike. The first run of a size grows
+            // the heap, the driver's pools and the message queue's tables,
+            // which later runs of that size find ready: it is not counted, or
+            // the first size measured would seem the dearest per element. The
+            // smaller sizes are repeated more: their differences are the ones
+            // the noise blurs.
+            const int runs = count == counts.back() ? 2 : std::max(2, repeat);
+            Measure(text, session.Targets());
             std::vector<Figures> all, alone;
             for (int run = 0; run < runs; ++run) {
                 alone.push_back(Measure(base, session.Targets()));

@@ -147,6 +147,7 @@ void OpenGLAPI::ResetState() {
 void OpenGLAPI::ForgetState() {
     cache.ForgetAll();
     vertexArrayIndexBuffers.clear();
+    indexBufferHolders.clear();
     currentShadow = nullptr;
 }
 
@@ -450,14 +451,19 @@ void OpenGLAPI::DeleteBuffer(unsigned buffer) {
     if (buffer) --LiveGLObjects().buffers;
     ForgetName(cache.vertexBuffer, buffer);
     ForgetName(cache.indexBuffer, buffer);
+    // Only objects known to hold the buffer are searched: freeing a document's
+    // meshes, each deleting its buffers, then takes time linear in their number.
+    auto held = indexBufferHolders.find(static_cast<int>(buffer));
+    if (held == indexBufferHolders.end()) return;
     for (auto& entry : vertexArrayIndexBuffers) ForgetName(entry.second, buffer);
+    indexBufferHolders.erase(held);
 }
 
 unsigned OpenGLAPI::CreateVertexArray() {
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
     ++LiveGLObjects().vertexArrays;
-    vertexArrayIndexBuffers[vertexArray] = 0;
+    RecordIndexBuffer(vertexArray, 0);
     BindVertexArray(vertexArray);
     return vertexArray;
 }
@@ -467,15 +473,26 @@ void OpenGLAPI::BindVertexArray(unsigned vertexArray) {
     if (!SendIfChanged(cache.vertexArray, static_cast<int>(vertexArray),
                        [&] { glBindVertexArray(vertexArray); }))
         return;
-    if (previous >= 0) vertexArrayIndexBuffers[unsigned(previous)] = cache.indexBuffer;
+    if (previous >= 0) RecordIndexBuffer(unsigned(previous), cache.indexBuffer);
     auto known = vertexArrayIndexBuffers.find(vertexArray);
     cache.indexBuffer = known == vertexArrayIndexBuffers.end() ? -1 : known->second;
+}
+
+void OpenGLAPI::RecordIndexBuffer(unsigned vertexArray, int buffer) {
+    int& entry = vertexArrayIndexBuffers[vertexArray];
+    if (entry > 0) {
+        auto held = indexBufferHolders.find(entry);
+        if (held != indexBufferHolders.end() && --held->second == 0) indexBufferHolders.erase(held);
+    }
+    entry = buffer;
+    if (buffer > 0) ++indexBufferHolders[buffer];
 }
 
 void OpenGLAPI::DeleteVertexArray(unsigned vertexArray) {
     if (!vertexArray) return;
     glDeleteVertexArrays(1, &vertexArray);
     --LiveGLObjects().vertexArrays;
+    RecordIndexBuffer(vertexArray, -1);
     vertexArrayIndexBuffers.erase(vertexArray);
     if (cache.vertexArray == static_cast<int>(vertexArray)) {
         // OpenGL falls back to object 0, whose index buffer is not known here.

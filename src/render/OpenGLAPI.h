@@ -199,6 +199,8 @@ private:
     unsigned CreateBuffer(unsigned target, int& entry, int sizeInBytes);
     void BindIndexBuffer(unsigned buffer);
     void QuerySampleCount();
+    // Sets the entry of vertexArray in vertexArrayIndexBuffers, keeping the counts.
+    void RecordIndexBuffer(unsigned vertexArray, int buffer);
     void AssignSamplerUnits(ShaderProgram& program);
 
     // The uniform values in effect in one program, by location.
@@ -217,6 +219,8 @@ private:
     UniformShadow* currentShadow = nullptr;  // of cache.program, when it has one
     // Index buffer last bound in each vertex array object other than the bound one.
     std::unordered_map<unsigned, int> vertexArrayIndexBuffers;
+    // How many entries of vertexArrayIndexBuffers name each buffer (names above 0 only).
+    std::unordered_map<int, int> indexBufferHolders;
     std::unique_ptr<ProgramCache> programs;
 };
 

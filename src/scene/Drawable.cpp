@@ -39,6 +39,37 @@ int InstanceCount(float value) {
     return count >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int>(count);
 }
 
+// A drawable whose children are being drawn, with the world matrix they inherit.
+struct PathEntry {
+    Drawable* drawable;
+    Mat4 world;
+    size_t nextChild;
+};
+
+// The walk's stack, kept from call to call: a scene draws each of its drawables
+// twice a frame and need not allocate a stack for each. Should a walk ever
+// start inside another, the inner one takes a stack of its own.
+class PathStack {
+public:
+    PathStack() : owner(!inUse) {
+        inUse = true;
+        Entries().clear();
+    }
+    ~PathStack() {
+        if (owner) inUse = false;
+    }
+    PathStack(const PathStack&) = delete;
+    PathStack& operator=(const PathStack&) = delete;
+
+    std::vector<PathEntry>& Entries() { return owner ? kept : own; }
+
+private:
+    static inline std::vector<PathEntry> kept;
+    static inline bool inUse = false;
+    const bool owner;
+    std::vector<PathEntry> own;
+};
+
 }  // namespace
 
 Drawable::Drawable()
@@ -76,13 +107,9 @@ void Drawable::Render(const GlobalUniforms& globals, int passIndex, PrimitiveTyp
     // Documents may chain drawables far deeper than the call stack reaches, so
     // the tree is walked with a stack of our own. Each entry keeps only the
     // world matrix its children inherit; one working record carries the rest.
-    struct Frame {
-        Drawable* drawable;
-        Mat4 world;
-        size_t nextChild;
-    };
+    PathStack stack;
+    std::vector<PathEntry>& path = stack.Entries();  // outermost first
     GlobalUniforms local = globals;
-    std::vector<Frame> path;  // the drawables whose children are being drawn, outermost first
     Drawable* visit = this;
     Mat4 parentWorld = globals.gWorld;
     PrimitiveType visitPrimitive =
@@ -135,7 +162,7 @@ void Drawable::Render(const GlobalUniforms& globals, int passIndex, PrimitiveTyp
             }
         }
         if (path.empty()) break;
-        Frame& top = path.back();
+        PathEntry& top = path.back();
         if (top.nextChild < top.drawable->children.Count()) {
             visit = top.drawable->children.GetAt(top.nextChild++);
             parentWorld = top.world;

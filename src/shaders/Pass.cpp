@@ -1,6 +1,5 @@
 #include "shaders/Pass.h"
 
-#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -112,7 +111,8 @@ private:
     std::vector<std::unique_ptr<Slot>> hiddenSlots;
 };
 
-// Every pass that exists, for the questions asked of all of them.
+// Every pass that exists, in no particular order, for the questions asked of
+// all of them; each pass knows its place, so that one goes without a search.
 std::vector<Pass*>& LivePasses() {
     static std::vector<Pass*> passes;
     return passes;
@@ -143,12 +143,18 @@ Pass::Pass()
     StubLibrary* library = EngineServices::stubLibrary;
     if (StubNode* uber = library ? library->Get(EngineStubs::Uber) : nullptr)
         uberShader.Connect(uber);
+    livePlace = LivePasses().size();
     LivePasses().push_back(this);
 }
 
 Pass::~Pass() {
+    // The last pass takes this one's place: a freed document's thousands of
+    // passes go in time linear in their number.
     std::vector<Pass*>& passes = LivePasses();
-    passes.erase(std::find(passes.begin(), passes.end(), this));
+    Pass* last = passes.back();
+    passes[livePlace] = last;
+    last->livePlace = livePlace;
+    passes.pop_back();
     ShaderErrorReport::Instance().Forget(*this);
     ReleaseProgram();
     hiddenSlots.clear();

@@ -62,6 +62,8 @@ public:
 
 private:
     void ReleaseProgram();
+
+    size_t livePlace = 0;  // index in the list of every live pass
 };
 
 // Face and blend modes from the "Face mode" and "Blending" slot values.

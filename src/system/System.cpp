@@ -183,9 +183,8 @@ std::wstring ToWide(const std::string& text) {
 }
 
 void ReturnFreedMemoryPromptly() {
-    constexpr int Limit = 128 * 1024;  // the C library's starting values, now fixed
-    mallopt(M_MMAP_THRESHOLD, Limit);
-    mallopt(M_TRIM_THRESHOLD, Limit);
+    mallopt(M_MMAP_THRESHOLD, OwnMappingBytes);
+    mallopt(M_TRIM_THRESHOLD, KeptHeapTopBytes);
 }
 
 void ReturnFreedMemoryNow() { malloc_trim(0); }

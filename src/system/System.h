@@ -41,11 +41,18 @@ std::string ToNarrow(const std::wstring& text);  // UTF-8
 std::wstring ToWide(const std::string& text);    // from UTF-8; stray bytes map one to one
 
 // Makes the C heap give freed memory back to the system promptly for the rest
-// of the process: blocks of 128 KiB and more get their own mappings, and free
-// space above 128 KiB at the top of the heap is returned. By default both
-// limits rise after a large block is freed (a loaded document's text, decoded
-// pixels), after which megabytes freed while playing stay resident, their
-// amount depending on which frame freed last. Call it first in main.
+// of the process: blocks of OwnMappingBytes and more get their own mappings,
+// returned when freed, and free space at the top of the heap is returned once
+// it exceeds KeptHeapTopBytes. By default both limits rise after a large block
+// is freed (a loaded document's text, decoded pixels), and what stays resident
+// then depends on which frame freed last. The top of the heap keeps up to a
+// frame's worth of the software renderer's memory: it allocates a frame's
+// commands in small blocks and frees them once the frame is drawn, and
+// handing them back every frame cost a system call, page faults and TLB
+// flushes each time, more than the drawing itself in scenes of a thousand
+// objects. Call it first in main.
+constexpr int OwnMappingBytes = 128 * 1024;
+constexpr int KeptHeapTopBytes = 64 * 1024 * 1024;
 void ReturnFreedMemoryPromptly();
 // Hands every whole page of freed heap memory back to the system now, not only
 // the top of the heap: for after a large replacement (a reloaded document),

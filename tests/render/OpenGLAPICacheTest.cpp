@@ -785,6 +785,38 @@ TEST_F(OpenGLCacheTest, IndexBufferBindingFollowsTheVertexArrayObject) {
     gl->DeleteBuffer(indices);
 }
 
+// A deleted index buffer is forgotten by every object that held it, however
+// many did, also after an object moved on to another buffer: the name, handed
+// out again, is bound for real in each.
+TEST_F(OpenGLCacheTest, DeletedIndexBufferIsForgottenByEveryObjectThatHeldIt) {
+    for (int holders = 1; holders <= 3; ++holders) {
+        SCOPED_TRACE(holders);
+        unsigned indices = gl->CreateIndexBuffer(16);
+        unsigned other = gl->CreateIndexBuffer(16);
+        std::vector<unsigned> arrays;
+        for (int i = 0; i < holders; ++i) {
+            arrays.push_back(gl->CreateVertexArray());
+            gl->Draw(indices, 0, PrimitiveTriangles, 1);
+        }
+        // The last object takes the other buffer and then the first one again.
+        gl->Draw(other, 0, PrimitiveTriangles, 1);
+        gl->Draw(indices, 0, PrimitiveTriangles, 1);
+        gl->BindVertexArray(0);
+        gl->DeleteBuffer(indices);
+        gl->DeleteBuffer(other);
+        const unsigned reused = gl->CreateIndexBuffer(16);
+        GLCallLog log;
+        for (unsigned array : arrays) {
+            gl->BindVertexArray(array);
+            gl->Draw(reused, 0, PrimitiveTriangles, 1);
+        }
+        EXPECT_EQ(log.Count("glBindBuffer"), static_cast<size_t>(holders));
+        gl->BindVertexArray(0);
+        for (unsigned array : arrays) gl->DeleteVertexArray(array);
+        gl->DeleteBuffer(reused);
+    }
+}
+
 TEST_F(OpenGLCacheTest, QualitySetsAnisotropyAndClampsSamples) {
     RenderQuality quality;
     quality.anisotropy = 1;

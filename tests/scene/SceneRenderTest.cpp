@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "SceneRenderKit.h"
 #include "math/Mat4.h"
@@ -204,6 +205,30 @@ TEST_F(SceneRenderFixture, DrawsTheShadowColorOnlyWhileAProgramMayReadIt) {
     // Once nothing reads it again the colour is left alone again.
     reader.reset();
     EXPECT_FALSE(Pass::AnyMaySample(GlobalSkylightColorTexture));
+}
+
+// The question is asked of every live pass: passes that go in any order leave
+// the others asked, and none that went.
+TEST_F(SceneRenderFixture, AskedPassesFollowTheirCreationAndDestructionInAnyOrder) {
+    BuildBuiltinPasses();
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        // Readers at 1 and 3; plain passes that sample nothing at 0 and 2.
+        std::vector<std::unique_ptr<StubPass>> passes;
+        for (int i = 0; i < 4; ++i) {
+            passes.push_back(std::make_unique<StubPass>(
+                TransformVertex, i % 2 ? ShadowColorReaderFragment : FlatColorFragment));
+            passes.back()->pass.Evaluate();
+        }
+        int readersLeft = 2;
+        for (int index : order) {
+            EXPECT_EQ(Pass::AnyMaySample(GlobalSkylightColorTexture), readersLeft > 0);
+            if (index % 2) --readersLeft;
+            passes[static_cast<size_t>(index)].reset();
+        }
+        EXPECT_FALSE(Pass::AnyMaySample(GlobalSkylightColorTexture));
+    }
 }
 
 }  // namespace
