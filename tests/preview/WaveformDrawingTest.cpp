@@ -1,7 +1,6 @@
 // The music lane's waveform: each pixel column filled to its own peak about
 // the lane's middle, and, with a GL context, drawn as one picture that is made
 // again only when the peaks change.
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -49,10 +48,7 @@ TEST(WaveformDrawing, EachColumnIsFilledToItsPeakAboutTheMiddle) {
 class WaveformPictureTest : public GLTest {};
 
 std::vector<uint32_t> TextureContents(const OverlayImage& image) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(image.Width() * image.Height()));
-    glGetTextureImage(image.Name(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      static_cast<GLsizei>(pixels.size() * sizeof(uint32_t)), pixels.data());
-    return pixels;
+    return ReadTexture(image.Name(), image.Width(), image.Height());
 }
 
 TEST_F(WaveformPictureTest, IsOneTexturedRectangleThatFollowsThePeaks) {

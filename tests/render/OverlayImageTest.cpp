@@ -23,10 +23,7 @@ std::vector<uint32_t> Pattern(int width, int height, uint32_t seed) {
 }
 
 std::vector<uint32_t> TextureContents(const OverlayImage& image) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(image.Width() * image.Height()));
-    glGetTextureImage(image.Name(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      static_cast<GLsizei>(pixels.size() * sizeof(uint32_t)), pixels.data());
-    return pixels;
+    return ReadTexture(image.Name(), image.Width(), image.Height());
 }
 
 TEST_F(OverlayImageTest, HoldsThePixelsGivenAndKeepsItsTextureWhileTheSizeStays) {
