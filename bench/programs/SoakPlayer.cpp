@@ -45,9 +45,10 @@
 //     editor panel open (F2, with a "Float Spline" selected for the curve
 //     editor; the profiler, F3, stays closed: it measures with GPU queries), and
 //     compares the time a frame takes with the overlay shown and hidden (Tab),
-//     side by side: paused at eight beats across the movie in turn, the same
-//     picture is drawn hidden and shown by turns, two frames a turn and the
-//     frame after each Tab not counted, until SECONDS have passed:
+//     side by side, once the music lane's waveform is decoded: paused at
+//     eight beats across the movie in turn, the same picture is drawn hidden
+//     and shown by turns, two frames a turn and the frame after each Tab not
+//     counted, until SECONDS have passed:
 //       overlay hidden: X ms a frame, P ms of processor time (N frames)
 //       every panel open: Y ms a frame, Q ms of processor time (N frames)
 //       overlay cost: ratio R (processor time S), the median over M pictures, ...
@@ -494,6 +495,9 @@ int SoakOverlay(double seconds, int width, int height) {
             run.Selection().SelectNode(entry.id);
             break;
         }
+    // The music lane's outline first: its decoding thread would compete with
+    // the frames measured, and the waveform appear part-way through.
+    run.MusicOutline().Wait();
     DrawPausedFrames(run, OverlayWarmUpFrames, 0, nullptr);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();

@@ -9,13 +9,16 @@
 #include "graph/Slot.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/BeatGrid.h"
+#include "preview/ThinnedPolyline.h"
 
 namespace {
 
 constexpr float KeyRadius = 4.0f;
 constexpr float KeyGrabRadius = 7.0f;  // pixels around a key that grab it
 constexpr float PixelsPerSample = 2.0f;
-constexpr float WheelZoom = 0.85f;  // the part of the beats one notch of the wheel keeps
+constexpr float CurveThickness = 1.5f;
+constexpr float CurveTolerancePx = 0.25f;  // how far a drawn curve may stray from its samples
+constexpr float WheelZoom = 0.85f;         // the part of the beats one notch of the wheel keeps
 constexpr float MinimumBeats = 0.25f;
 constexpr float CanvasHeight = 150.0f;
 
@@ -265,12 +268,14 @@ void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spli
         draw->AddLine(ImVec2(x, canvas.min.y), ImVec2(x, canvas.max.y),
                       bar ? BarLineColor : BeatLineColor);
     }
+    // One line a curve, through only the samples where it bends.
     auto drawCurve = [&](const std::vector<Sample>& curve, ImU32 color) {
-        for (size_t i = 1; i < curve.size(); ++i)
-            draw->AddLine(
-                ImVec2(canvas.X(curve[i - 1].beat, viewFrom, viewTo), canvas.Y(curve[i - 1].value)),
-                ImVec2(canvas.X(curve[i].beat, viewFrom, viewTo), canvas.Y(curve[i].value)), color,
-                1.5f);
+        std::vector<ImVec2> points;
+        points.reserve(curve.size());
+        for (const Sample& sample : curve)
+            points.emplace_back(canvas.X(sample.beat, viewFrom, viewTo), canvas.Y(sample.value));
+        const std::vector<ImVec2> line = ThinnedPolyline(points, CurveTolerancePx);
+        draw->AddPolyline(line.data(), static_cast<int>(line.size()), color, 0, CurveThickness);
     };
     drawCurve(total, TotalColor);
     const EditorSelection& selection = context.selection;

@@ -91,6 +91,7 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     timelineState.edits = state.edits;
     timelineState.selection = state.selection;
     timelineState.music = state.music;
+    timelineState.pictures = state.pictures;
     std::optional<float> seek = timeline.Build(timelineState);
     if (editorPanelsShown && state.edits && state.selection && state.edits->HasDocument())
         BuildEditorPanels(state, display);

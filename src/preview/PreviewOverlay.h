@@ -38,6 +38,7 @@ struct OverlayState {
     EditorSelection* selection = nullptr;  // shared by the panels
     std::shared_ptr<const MusicPeaks> music = nullptr;  // the music lane's outline, once decoded
     ProfilerPanel* profiler = nullptr;                  // built when it is timing
+    bool pictures = false;  // drawn with OpenGL: a panel may draw a picture it made
 };
 
 class PreviewOverlay {

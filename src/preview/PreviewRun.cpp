@@ -130,6 +130,7 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.edits = edits.HasDocument() ? &edits : nullptr;
     state.selection = &selection;
     state.music = musicPeaks.Peaks();
+    state.pictures = true;  // the overlay is drawn: the window's GL context is current
     const size_t revision = edits.History().Revision();
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();

@@ -77,6 +77,8 @@ public:
     EditSession& Edits() { return edits; }
     // What the editor's panels show as selected.
     EditorSelection& Selection() { return selection; }
+    // The music lane's outline, decoded on a worker thread once the overlay starts.
+    MusicPeaksLoader& MusicOutline() { return musicPeaks; }
     // "Cadence preview · beat ...", ending in " · unsaved" while edits are not saved.
     std::string Title() const;
 

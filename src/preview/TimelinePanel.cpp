@@ -328,13 +328,7 @@ void TimelinePanel::DrawMusic(const TimelineState& state) {
                                                             view.BeatAt(x + 1.0f) * secondsPerBeat);
         }
     }
-    const float middle = top + musicHeight * 0.5f;
-    for (size_t column = 0; column < musicColumns.size(); ++column) {
-        const float half = musicColumns[column] * musicHeight * 0.5f;
-        if (half < 0.25f) continue;
-        const float x = left + static_cast<float>(column) + 0.5f;
-        draw->AddLine(ImVec2(x, middle - half), ImVec2(x, middle + half), WaveColor);
-    }
+    waveform.Draw(*draw, musicColumns, left, top, musicHeight, WaveColor, state.pictures);
 }
 
 void TimelinePanel::DrawMarks(const TimelineState& state) const {

@@ -16,6 +16,7 @@
 
 #include "preview/ClipDrag.h"
 #include "preview/TimelineView.h"
+#include "preview/WaveformDrawing.h"
 
 class ClipNode;
 class EditSession;
@@ -31,6 +32,7 @@ struct TimelineState {
     EditSession* edits = nullptr;             // null: clips can be looked at, not edited
     EditorSelection* selection = nullptr;     // null: clicks on clips select nothing
     std::shared_ptr<const MusicPeaks> music;  // null until the music is decoded
+    bool pictures = false;  // a GL context draws the overlay: the waveform may be a picture
 };
 
 // What a clip is called on the timeline: its name, else its scene's name,
@@ -103,4 +105,5 @@ private:
                    beatsPerMinute == other.beatsPerMinute;
         }
     } musicKey;
+    WaveformDrawing waveform;
 };

@@ -123,3 +123,10 @@ std::vector<Vec4> ReadPixelsFloat(int x, int y, int width, int height) {
     glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, pixels.data());
     return pixels;
 }
+
+std::vector<uint32_t> ReadTexture(unsigned texture, int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      static_cast<GLsizei>(pixels.size() * sizeof(uint32_t)), pixels.data());
+    return pixels;
+}

@@ -66,3 +66,6 @@ std::ostream& operator<<(std::ostream& out, const Pixel& pixel);
 std::vector<Pixel> ReadPixels(int x, int y, int width, int height);
 Pixel ReadPixel(int x, int y);
 std::vector<Vec4> ReadPixelsFloat(int x, int y, int width, int height);
+// The 8-bit RGBA pixels of a 2D texture's first level, rows as stored, each
+// packed with red in the low byte.
+std::vector<uint32_t> ReadTexture(unsigned texture, int width, int height);
