@@ -593,6 +593,14 @@ void OpenGLAPI::Clear(bool color, bool depth, uint32_t rgb) {
     glClear(mask);
 }
 
+void OpenGLAPI::ClearColorRect(int x, int y, int width, int height, uint32_t rgb) {
+    SetClearColor(rgb);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void OpenGLAPI::SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth) {
     SetViewportRect(x, y, width, height);
     SendIfChanged(cache.depthRange, std::array<float, 2>{nearDepth, farDepth},

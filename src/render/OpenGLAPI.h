@@ -168,6 +168,9 @@ public:
     void SetBlendMode(BlendMode mode);
     void SetClearColor(uint32_t rgb);  // 0xRRGGBB; bits 24-31 do not change the colour
     void Clear(bool color, bool depth, uint32_t rgb);
+    // Clears the colour of the bound framebuffer inside the rectangle only (a
+    // scissored clear), and leaves the scissor test off as the engine keeps it.
+    void ClearColorRect(int x, int y, int width, int height, uint32_t rgb);
     // Cached, the rectangle and the depth range each.
     void SetViewport(int x, int y, int width, int height, float nearDepth, float farDepth);
     // The viewport rectangle alone; the depth range stays.

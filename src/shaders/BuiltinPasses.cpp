@@ -136,6 +136,7 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
 
     // Ping-pong between the two post buffers, starting with the one the smallest level is not in.
     int current = levels % 2;
+    gl->SetViewportRect(0, 0, smallWidth, smallHeight);
     for (int step = 0; step < BlurStepCount; ++step) {
         ProfileSpan span(SpanKey{BlurSpanKey, nullptr, step}, [step] {
             return "blur " + std::to_string(step + 1) + "/" + std::to_string(BlurStepCount);
@@ -143,10 +144,11 @@ void BuiltinPasses::PostProcess(RenderTargets& targets, GlobalUniforms& globals)
         gl->BindFrameBuffer(targets.postFrameBuffers[current]);
         globals.gPPGauss = targets.postTextures[1 - current];
         if (step < 2) {
-            // Black around the blurred area, so the taps at its edge read nothing stale.
-            gl->SetViewportRect(0, 0, width, height);
-            gl->Clear(true, false, 0);
-            gl->SetViewportRect(0, 0, smallWidth, smallHeight);
+            // Black in the one column and row just past the blurred area: the
+            // blend's filtered reads at its edge reach them, the blur's taps
+            // stop inside the area, and nothing reads further out. Clearing
+            // the whole buffer would fill every pixel of a full-size target.
+            gl->ClearColorRect(0, 0, smallWidth + 1, smallHeight + 1, 0);
         }
         Pass& pass = step == 0 ? blurHorizontalFirst : (step % 2 ? blurVertical : blurHorizontal);
         DrawQuad(pass, globals);

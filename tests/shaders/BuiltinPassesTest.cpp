@@ -196,15 +196,22 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
     EXPECT_EQ(log.CallsOf("glUseProgram"), WithoutRepeats(programs, programBefore));
     EXPECT_EQ(log.Count("glDrawElementsInstanced"), size_t(BuiltinPasses::BlurStepCount + 1));
 
-    // The first two steps clear their whole buffer; the final picture covers the target.
+    // The steps draw the smallest level's area; the final picture covers the target.
     EXPECT_EQ(log.CallsOf("glViewport"),
               WithoutRepeats(
-                  {GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                   GLCall("glViewport", 0, 0, c.width, c.height), GLCall("glViewport", 0, 0, w, h),
-                   GLCall("glViewport", 0, 0, c.width, c.height)},
+                  {GLCall("glViewport", 0, 0, w, h), GLCall("glViewport", 0, 0, c.width, c.height)},
                   viewportBefore));
+    // The first two steps clear that area and one texel beyond it, scissored, and
+    // leave the scissor test off.
     EXPECT_EQ(log.CallsOf("glClear"),
               (std::vector<std::string>(2, GLCall("glClear", GL_COLOR_BUFFER_BIT))));
+    EXPECT_EQ(log.CallsOf("glScissor"),
+              (std::vector<std::string>(2, GLCall("glScissor", 0, 0, w + 1, h + 1))));
+    EXPECT_EQ(log.CallsOf("glEnable"),
+              (std::vector<std::string>(2, GLCall("glEnable", GL_SCISSOR_TEST))));
+    EXPECT_EQ(log.CallsOf("glDisable"),
+              (std::vector<std::string>(2, GLCall("glDisable", GL_SCISSOR_TEST))));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     // Step 0 reads the smallest level.
     std::vector<std::string> textureBinds = log.CallsOf("glBindTexture");
     ASSERT_FALSE(textureBinds.empty());
@@ -221,6 +228,28 @@ TEST_P(PostProcessTest, BlitsBlursAndBlends) {
     const int edge = c.width / 16;
     EXPECT_EQ(ReadPixel(edge - 8, 10), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(ReadPixel(edge + 8, 10), (Pixel{0, 255, 0, 255}));
+
+    // In both blur buffers the column and the row just past the area are black,
+    // where the blend's filtered reads reach; further out the larger levels the
+    // blits left there stay, not cleared.
+    const Vec4 black(0, 0, 0, 1);
+    for (unsigned frameBuffer : {targets.postFrameBuffers[0], targets.postFrameBuffers[1]}) {
+        SCOPED_TRACE(frameBuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
+        if (w < c.width) {
+            for (const Vec4& texel : ReadPixelsFloat(w, 0, 1, h + 1)) EXPECT_EQ(texel, black);
+            if (w + 1 < c.width) {
+                EXPECT_FALSE(ReadPixelsFloat(w + 1, 0, 1, 1)[0] == black);
+            }
+        }
+        if (h < c.height) {
+            for (const Vec4& texel : ReadPixelsFloat(0, h, w, 1)) EXPECT_EQ(texel, black);
+            if (h + 1 < c.height) {
+                EXPECT_FALSE(ReadPixelsFloat(0, h + 1, 1, 1)[0] == black);
+            }
+        }
+    }
+    EngineServices::openGL->ForgetState();  // the read binding above bypassed the cache
     globals = GlobalUniforms();
 }
 

@@ -65,6 +65,8 @@ CADENCE_WRAP_GL(void, glCullFace, (GLenum mode), (mode))
 CADENCE_WRAP_GL(void, glClear, (GLbitfield mask), (mask))
 CADENCE_WRAP_GL(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height),
                 (x, y, width, height))
+CADENCE_WRAP_GL(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height),
+                (x, y, width, height))
 CADENCE_WRAP_GL(void, glDepthRange, (GLclampd nearDepth, GLclampd farDepth), (nearDepth, farDepth))
 CADENCE_WRAP_GL(void, glDrawBuffer, (GLenum mode), (mode))
 CADENCE_WRAP_GL(void, glReadBuffer, (GLenum mode), (mode))
@@ -196,6 +198,7 @@ void InstallWrappers() {
     install_glCullFace();
     install_glClear();
     install_glViewport();
+    install_glScissor();
     install_glDepthRange();
     install_glDrawBuffer();
     install_glReadBuffer();
