@@ -208,6 +208,9 @@ int Export(const ExportOptions& options, ProductionSession& session) {
 
 int RunExport(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
+    // A run of frames reuses the same memory every frame; the player's policy
+    // of returning it at once would pay for that again each time.
+    System::KeepFreedMemory();
     ExportOptions options;
     ParseResult parsed = ParseExportOptions(arguments, options);
     if (!parsed.ok) return ReportUsageError("export", parsed.error, ExportUsage());
