@@ -178,7 +178,7 @@ bool ProductionSession::Open(Vec2 renderSize, PlatformWindow& window) {
     playback.renderTargets =
         new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize,
                           playback.quality.shadowMapSize);
-    ShowLoadingScreen(window);
+    if (showLoadingScreen) ShowLoadingScreen(window);
     if (!LoadProduction()) return false;
     const ProgramCache& programs = EngineServices::openGL->Programs();
     LOG_INFO("Built %zu programs for %d passes in %.0f ms", programs.ProgramCount(),
