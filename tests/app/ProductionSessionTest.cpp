@@ -67,6 +67,20 @@ TEST_F(ProductionSessionTest, OpenLeavesEverythingThePlayerNeeds) {
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
 }
 
+// A program whose window nobody sees opens the production without the loading
+// screen: the document is neither read nor drawn, and the production plays.
+TEST_F(ProductionSessionTest, WithoutTheLoadingScreenOpensTheProductionAlone) {
+    session.SetShowLoadingScreen(false);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(playback.loadingDocument, nullptr);
+    EXPECT_TRUE(playback.loadingNodes.empty());
+    EXPECT_FALSE(log.Contains("oading screen"));
+    ASSERT_NE(playback.production, nullptr);
+    session.RenderFrame(1.0f);
+    EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
+    EXPECT_TRUE(log.At(Warning).empty()) << log.At(Warning).front();
+}
+
 // Each distinct program is compiled and linked once, and start-up says how many
 // programs its passes needed.
 TEST_F(ProductionSessionTest, BuildsEachDistinctProgramOnceAndSaysSo) {
