@@ -36,7 +36,8 @@ public:
     // that opens productions again); off, they live until the process ends.
     void SetFreeDocumentsOnClose(bool free) { freeDocumentsOnClose = free; }
     // With show off, Open neither reads nor draws the loading screen (for a
-    // program whose window nobody sees); on at first.
+    // program whose window nobody sees), and builds the engine's own passes
+    // that its frame would have built; on at first.
     void SetShowLoadingScreen(bool show) { showLoadingScreen = show; }
 
     // Services (with the quality settings), stub folder, loading screen
@@ -91,6 +92,7 @@ private:
                            std::vector<DocumentNode>* elements = nullptr) const;
     bool RequiredStubsPresent() const;
     void ShowLoadingScreen(PlatformWindow& window);
+    void BuildBuiltinPasses();
     bool LoadProduction();
     // The production's movie, nodes, length and tempo from document.
     void Adopt(Document* document, std::vector<Node*>& nodes);

@@ -12,6 +12,7 @@
 #include "support/GLCallLog.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
+#include "shaders/BuiltinPasses.h"
 #include "support/SharedWindow.h"
 #include "support/LogCapture.h"
 #include "support/TestProduction.h"
@@ -75,6 +76,11 @@ TEST_F(ProductionSessionTest, WithoutTheLoadingScreenOpensTheProductionAlone) {
     EXPECT_EQ(playback.loadingDocument, nullptr);
     EXPECT_TRUE(playback.loadingNodes.empty());
     EXPECT_FALSE(log.Contains("oading screen"));
+    // Built as the loading screen's frame would have built them, before any frame.
+    BuiltinPasses& builtins = *EngineServices::builtinPasses;
+    for (Pass* pass : {&builtins.shadowPass, &builtins.blurHorizontalFirst,
+                       &builtins.blurHorizontal, &builtins.blurVertical, &builtins.blurBlend})
+        EXPECT_TRUE(pass->HasProgram());
     ASSERT_NE(playback.production, nullptr);
     session.RenderFrame(1.0f);
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
