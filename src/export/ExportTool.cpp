@@ -208,6 +208,9 @@ int Export(const ExportOptions& options, ProductionSession& session) {
 
 int RunExport(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
+    // A run of frames reuses the same memory every frame; the player's policy
+    // of returning it at once would pay for that again each time.
+    System::KeepFreedMemory();
     ExportOptions options;
     ParseResult parsed = ParseExportOptions(arguments, options);
     if (!parsed.ok) return ReportUsageError("export", parsed.error, ExportUsage());
@@ -240,6 +243,8 @@ int RunExport(const std::vector<std::string>& arguments) {
     // The documents live until the process ends, and stay reachable until then.
     static ProductionSession session;
     session.SetQuality(options.quality.Resolve());
+    // The window is hidden: a loading screen there would cost a frame and show nothing.
+    session.SetShowLoadingScreen(false);
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     int status = 1;
     if (!session.Open(renderSize, window)) {

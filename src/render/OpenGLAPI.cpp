@@ -292,6 +292,11 @@ void OpenGLAPI::SetColorDrawn(unsigned frameBuffer, bool drawn) {
     glDrawBuffer(drawn ? GL_COLOR_ATTACHMENT0 : GL_NONE);
 }
 
+void OpenGLAPI::AttachColorTexture(unsigned frameBuffer, unsigned colorTexture) {
+    BindFrameBuffer(frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+}
+
 void OpenGLAPI::BindFrameBufferTarget(unsigned target, int& entry, unsigned frameBuffer) {
     if (!SendIfChanged(entry, static_cast<int>(frameBuffer),
                        [&] { glBindFramebuffer(target, frameBuffer); }))

@@ -115,6 +115,9 @@ public:
     // Binds frameBuffer and makes draws and clears reach its first colour
     // attachment, or, with drawn false, its depth attachment only.
     void SetColorDrawn(unsigned frameBuffer, bool drawn);
+    // Binds frameBuffer and attaches colorTexture (single-sampled) as its first
+    // colour attachment, for a target made with depth only.
+    void AttachColorTexture(unsigned frameBuffer, unsigned colorTexture);
     // Colour only, linear filtering; a multisampled source is resolved.
     void BlitFrameBuffer(unsigned readFrameBuffer, unsigned drawFrameBuffer, int sourceX0,
                          int sourceY0, int sourceX1, int sourceY1, int destinationX0,

@@ -57,10 +57,12 @@ void RenderTargets::SetSize(Vec2 newSize) {
     secondaryFrameBuffer = gl.CreateFrameBuffer(0, NameOf(secondaryTexture), 0, false);
 
     if (!shadowFrameBuffer) {
+        // The colour comes with the first draw that fills it: most productions
+        // never read it, and the driver clears every new texture's memory.
         shadowDepth = CreateTarget(shadowMapSize, shadowMapSize, Depth32F, false);
-        shadowColor = CreateTarget(shadowMapSize, shadowMapSize, RGBA16F, false);
-        shadowFrameBuffer =
-            gl.CreateFrameBuffer(NameOf(shadowDepth), NameOf(shadowColor), 0, false);
+        shadowFrameBuffer = gl.CreateFrameBuffer(NameOf(shadowDepth), 0, 0, false);
+        gl.SetColorDrawn(shadowFrameBuffer, false);
+        shadowColorDrawn = false;
     }
 
     for (int i = 0; i < PostBufferCount; ++i) {
@@ -96,8 +98,14 @@ void RenderTargets::BindShadowMap(GlobalUniforms& globals) {
 
 void RenderTargets::DrawShadowColor(bool drawn) {
     if (drawn == shadowColorDrawn || !shadowFrameBuffer) return;
+    if (drawn && !shadowColor) CreateShadowColor();
     gl.SetColorDrawn(shadowFrameBuffer, drawn);
     shadowColorDrawn = drawn;
+}
+
+void RenderTargets::CreateShadowColor() {
+    shadowColor = CreateTarget(shadowMapSize, shadowMapSize, RGBA16F, false);
+    gl.AttachColorTexture(shadowFrameBuffer, NameOf(shadowColor));
 }
 
 void RenderTargets::BindScreen(GlobalUniforms& globals) {

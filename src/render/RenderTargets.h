@@ -3,7 +3,8 @@
 // the multisampled G-buffer scenes draw into, the sky-light shadow map, a
 // secondary buffer a clip can copy the G-buffer into, and three post-processing
 // buffers. Binding a target also writes the globals that describe it. A frame
-// allocates nothing here; only SetSize makes or frees targets.
+// allocates nothing here; only SetSize makes or frees targets, apart from the
+// shadow map's colour, made when a frame first draws it.
 #include "math/Vec.h"
 #include "render/GpuTexture.h"
 #include "render/RenderQuality.h"
@@ -36,8 +37,9 @@ public:
     void BindShadowMap(GlobalUniforms& globals);
     void BindScreen(GlobalUniforms& globals);  // the viewport is left as it is
     // Whether shadow-map draws and clears write shadowColor as well as
-    // shadowDepth (at first they do). Only a shader that reads shadowColor needs
-    // it, and filling it costs about as much as the depth.
+    // shadowDepth (at first they do not). Only a shader that reads shadowColor
+    // needs it, and filling it costs about as much as the depth. shadowColor is
+    // made the first time it is drawn, and kept from then on.
     void DrawShadowColor(bool drawn);
 
     GpuTexture* postTextures[PostBufferCount] = {};  // RGBA16F, screen size
@@ -50,16 +52,17 @@ public:
     unsigned screenFrameBuffer = 0;          // the window, or the export's off-screen one
     unsigned shadowFrameBuffer = 0;
     GpuTexture* shadowDepth = nullptr;  // Depth32F, ShadowMapSize()
-    GpuTexture* shadowColor = nullptr;  // RGBA16F, ShadowMapSize()
+    GpuTexture* shadowColor = nullptr;  // RGBA16F, ShadowMapSize(); null until first drawn
 
 private:
     void ReleaseScreenTargets();
 
     GpuTexture* CreateTarget(int width, int height, TextureFormat format, bool multisample);
+    void CreateShadowColor();
 
     OpenGLAPI& gl;
     GpuResourceManager& resources;
     Vec2 size;  // pixels; (0, 0) before the first sizing
     int shadowMapSize;
-    bool shadowColorDrawn = true;
+    bool shadowColorDrawn = false;
 };

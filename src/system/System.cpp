@@ -187,6 +187,13 @@ void ReturnFreedMemoryPromptly() {
     mallopt(M_TRIM_THRESHOLD, KeptHeapTopBytes);
 }
 
+void KeepFreedMemory() {
+    constexpr int LargestFromHeap = 32 * 1024 * 1024;  // the most the C library allows
+    constexpr int KeptAtTop = 512 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, LargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, KeptAtTop);
+}
+
 void ReturnFreedMemoryNow() { malloc_trim(0); }
 
 }  // namespace System

@@ -54,6 +54,14 @@ std::wstring ToWide(const std::string& text);    // from UTF-8; stray bytes map 
 constexpr int OwnMappingBytes = 128 * 1024;
 constexpr int KeptHeapTopBytes = 64 * 1024 * 1024;
 void ReturnFreedMemoryPromptly();
+// Makes the C heap keep what is freed for the rest of the process, for a batch
+// job such as the export: the driver frees and allocates the same blocks every
+// frame (a frame's binned scene in blocks of 64 KiB, whole images), and giving
+// them back each time costs a system call, a flush of every core's address
+// cache and then a page fault per page touched again. Blocks under 32 MiB come
+// from the heap, whose free top is kept up to 512 MiB; the process stays as
+// large as its largest frame needed.
+void KeepFreedMemory();
 // Hands every whole page of freed heap memory back to the system now, not only
 // the top of the heap: for after a large replacement (a reloaded document),
 // whose freed blocks lie between live ones. Takes a few milliseconds.

@@ -54,7 +54,8 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
     GLCallLog calls;
     RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
     EXPECT_EQ(targets.GetSize(), Size());
-    EXPECT_EQ(calls.Count("glGenTextures"), 8u);  // six of the screen's size, two of the shadow map
+    // Six of the screen's size and the shadow map's depth; its colour waits for a first draw.
+    EXPECT_EQ(calls.Count("glGenTextures"), 7u);
     EXPECT_EQ(calls.Count("glTexImage2DMultisample"), 2u);
     EXPECT_EQ(calls.Count("glGenFramebuffers"), 6u);
     EXPECT_TRUE(log.Messages().empty());
@@ -72,7 +73,6 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
         {targets.gBufferColor, RGBA16F, width, height, true},
         {targets.secondaryTexture, RGBA16F, width, height, false},
         {targets.shadowDepth, Depth32F, shadow, shadow, false},
-        {targets.shadowColor, RGBA16F, shadow, shadow, false},
         {targets.postTextures[0], RGBA16F, width, height, false},
         {targets.postTextures[1], RGBA16F, width, height, false},
         {targets.postTextures[2], RGBA16F, width, height, false},
@@ -94,6 +94,7 @@ TEST_P(RenderTargetsTest, CreatesEveryTargetComplete) {
         EXPECT_EQ(glCheckNamedFramebufferStatus(frameBuffer, GL_FRAMEBUFFER),
                   GLenum(GL_FRAMEBUFFER_COMPLETE));
     }
+    EXPECT_EQ(targets.shadowColor, nullptr);
     EXPECT_EQ(targets.screenFrameBuffer, 0u);
     // The last framebuffer made stays bound.
     EXPECT_EQ(GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), GLint(targets.postFrameBuffers[2]));
@@ -108,6 +109,7 @@ TEST_P(RenderTargetsTest, SameSizeChangesNothing) {
 
 TEST_P(RenderTargetsTest, NewSizeRemakesAllButTheShadowMap) {
     RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Size());
+    targets.DrawShadowColor(true);
     const unsigned shadowFrameBuffer = targets.shadowFrameBuffer;
     const GpuTexture* shadowDepth = targets.shadowDepth;
     const GpuTexture* shadowColor = targets.shadowColor;
@@ -206,6 +208,7 @@ TEST_F(RenderTargetsPixelTest, DestructionFreesEveryTarget) {
     std::vector<unsigned> textures, frameBuffers;
     {
         RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(32, 32));
+        targets.DrawShadowColor(true);
         for (const GpuTexture* texture :
              {targets.gBufferDepth, targets.gBufferColor, targets.secondaryTexture,
               targets.shadowDepth, targets.shadowColor, targets.postTextures[0],
@@ -225,6 +228,7 @@ TEST_F(RenderTargetsPixelTest, DestructionFreesEveryTarget) {
 TEST_F(GLServicesTest, ShadowMapTakesTheSizeItIsGiven) {
     RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(64, 32),
                           1024);
+    targets.DrawShadowColor(true);
     EXPECT_EQ(targets.ShadowMapSize(), 1024);
     EXPECT_EQ(TextureLevelParameter(targets.shadowDepth, GL_TEXTURE_WIDTH), 1024);
     EXPECT_EQ(TextureLevelParameter(targets.shadowColor, GL_TEXTURE_HEIGHT), 1024);
@@ -235,4 +239,57 @@ TEST_F(GLServicesTest, ShadowMapTakesTheSizeItIsGiven) {
     EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 1024, 1024}));
     targets.BindGBuffer(globals);
     EXPECT_EQ(globals.gSkylightTextureSizeRecip, 1.0f / 1024.0f);
+}
+
+namespace {
+
+// Leaves the shadow framebuffer bound.
+GLint ShadowDrawBuffer(const RenderTargets& targets) {
+    EngineServices::openGL->BindFrameBuffer(targets.shadowFrameBuffer);
+    return GetInteger(GL_DRAW_BUFFER0);
+}
+
+}  // namespace
+
+// The shadow map's colour costs its memory only once something draws it: it is
+// made by the first draw, a complete part of the shadow framebuffer that clears
+// and reads back, and kept from then on, drawn or not.
+TEST_F(RenderTargetsPixelTest, ShadowColorIsMadeByItsFirstDrawAndKept) {
+    RenderTargets targets(*EngineServices::openGL, *EngineServices::gpuResources, Vec2(32, 32), 64);
+    OpenGLAPI& gl = *EngineServices::openGL;
+    const unsigned shadowFrameBuffer = targets.shadowFrameBuffer;
+    EXPECT_EQ(targets.shadowColor, nullptr);
+    EXPECT_EQ(ShadowDrawBuffer(targets), GL_NONE);
+    {
+        GLCallLog calls;
+        targets.DrawShadowColor(false);  // as it is: nothing to make
+        EXPECT_EQ(calls.Count("glGenTextures"), 0u);
+    }
+
+    GLCallLog calls;
+    targets.DrawShadowColor(true);
+    EXPECT_EQ(calls.Count("glGenTextures"), 1u);
+    ASSERT_NE(targets.shadowColor, nullptr);
+    EXPECT_EQ(targets.shadowColor->format, RGBA16F);
+    EXPECT_EQ(TextureLevelParameter(targets.shadowColor, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(TextureLevelParameter(targets.shadowColor, GL_TEXTURE_HEIGHT), 64);
+    EXPECT_EQ(targets.shadowFrameBuffer, shadowFrameBuffer);
+    EXPECT_EQ(glCheckNamedFramebufferStatus(shadowFrameBuffer, GL_FRAMEBUFFER),
+              GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(ShadowDrawBuffer(targets), GL_COLOR_ATTACHMENT0);
+    GlobalUniforms globals;
+    targets.BindShadowMap(globals);
+    gl.Clear(true, true, 0x336699);
+    glNamedFramebufferReadBuffer(shadowFrameBuffer, GL_COLOR_ATTACHMENT0);
+    for (const Vec4& pixel : ReadPixelsFloat(0, 0, 64, 64)) {
+        ASSERT_NEAR(pixel.x, 0x33 / 255.0f, 1e-3f);
+        ASSERT_NEAR(pixel.z, 0x99 / 255.0f, 1e-3f);
+    }
+
+    const GpuTexture* made = targets.shadowColor;
+    targets.DrawShadowColor(false);
+    EXPECT_EQ(ShadowDrawBuffer(targets), GL_NONE);
+    targets.DrawShadowColor(true);
+    EXPECT_EQ(targets.shadowColor, made);
+    EXPECT_EQ(calls.Count("glGenTextures"), 1u);
 }

@@ -105,8 +105,14 @@ void BindForReading(unsigned frameBuffer, unsigned other) {
 }  // namespace
 
 RenderTargets& Targets() {
-    static RenderTargets* targets = new RenderTargets(
-        *EngineServices::openGL, *EngineServices::gpuResources, Vec2(TargetSize, TargetSize));
+    static RenderTargets* targets = [] {
+        auto* made = new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources,
+                                       Vec2(TargetSize, TargetSize));
+        // The shadow map's colour made and drawn from the start, so that a test
+        // may paint and read it whichever tests ran before.
+        made->DrawShadowColor(true);
+        return made;
+    }();
     return *targets;
 }
 
