@@ -209,7 +209,7 @@ int Export(const ExportOptions& options, ProductionSession& session) {
 int RunExport(const std::vector<std::string>& arguments) {
     DebugOutput::Install();
     // A run of frames reuses the same memory every frame; the player's policy
-    // of returning it at once would pay for that again each time.
+    // of giving large blocks back at once would pay for them again each time.
     System::KeepFreedMemory();
     ExportOptions options;
     ParseResult parsed = ParseExportOptions(arguments, options);
