@@ -178,17 +178,6 @@ std::string DescribePass(const Pass& pass) {
 
 namespace {
 
-// A stage that does not compile is known by its own text, whatever it is linked
-// with; a link failure by both texts.
-std::string FailureKey(ShaderProgramFailure::Step step, const ShaderSource& vertex,
-                       const ShaderSource& fragment) {
-    switch (step) {
-        case ShaderProgramFailure::VertexStage: return "vertex\n" + vertex.text;
-        case ShaderProgramFailure::FragmentStage: return "fragment\n" + fragment.text;
-        default: return "link\n" + vertex.text + '\0' + fragment.text;
-    }
-}
-
 // The generated text with line numbers, as the translated messages count them.
 std::string NumberedText(const std::string& text) {
     std::string numbered;
@@ -214,25 +203,42 @@ ShaderErrorReport& ShaderErrorReport::Instance() {
     return *instance;
 }
 
+// A stage that does not compile is known by its own text, whatever it is linked
+// with; a link failure by both texts.
 bool ShaderErrorReport::ReportAgain(const Pass& pass, const ShaderSource& vertex,
                                     const ShaderSource& fragment) {
-    auto found = failures.end();
-    for (ShaderProgramFailure::Step step :
-         {ShaderProgramFailure::VertexStage, ShaderProgramFailure::FragmentStage,
-          ShaderProgramFailure::Link}) {
-        found = failures.find(FailureKey(step, vertex, fragment));
-        if (found != failures.end()) break;
+    const Failure* found = nullptr;
+    auto vertexFailure = vertexFailures.find(vertex.text);
+    if (vertexFailure != vertexFailures.end()) found = &vertexFailure->second;
+    if (!found) {
+        auto fragmentFailure = fragmentFailures.find(fragment.text);
+        if (fragmentFailure != fragmentFailures.end()) found = &fragmentFailure->second;
     }
-    if (found == failures.end()) return false;
+    if (!found) {
+        auto withVertex = linkFailures.find(vertex.text);
+        if (withVertex != linkFailures.end()) {
+            auto linkFailure = withVertex->second.find(fragment.text);
+            if (linkFailure != withVertex->second.end()) found = &linkFailure->second;
+        }
+    }
+    if (!found) return false;
     LOG_ERROR("%s has no program: the same shader error as the %s, reported above",
-              ShaderErrors::DescribePass(pass).c_str(), found->second.firstPass.c_str());
+              ShaderErrors::DescribePass(pass).c_str(), found->firstPass.c_str());
     return true;
 }
 
 void ShaderErrorReport::Report(const Pass& pass, const ShaderSource& vertex,
                                const ShaderSource& fragment, const ShaderProgramFailure& failure) {
     std::string passName = ShaderErrors::DescribePass(pass);
-    failures[FailureKey(failure.step, vertex, fragment)] = Failure{passName};
+    switch (failure.step) {
+        case ShaderProgramFailure::VertexStage:
+            vertexFailures[vertex.text] = Failure{passName};
+            break;
+        case ShaderProgramFailure::FragmentStage:
+            fragmentFailures[fragment.text] = Failure{passName};
+            break;
+        default: linkFailures[vertex.text][fragment.text] = Failure{passName}; break;
+    }
 
     bool link = failure.step == ShaderProgramFailure::Link;
     bool vertexAtFault = failure.step == ShaderProgramFailure::VertexStage;
@@ -258,27 +264,44 @@ void ShaderErrorReport::Report(const Pass& pass, const ShaderSource& vertex,
 }
 
 void ShaderErrorReport::NoteProgram(const Pass& pass, bool hasProgram) {
-    auto found = std::find(withoutProgram.begin(), withoutProgram.end(), &pass);
-    if (hasProgram && found != withoutProgram.end()) withoutProgram.erase(found);
-    if (!hasProgram && found == withoutProgram.end()) withoutProgram.push_back(&pass);
+    auto found = placeWithoutProgram.find(&pass);
+    if (!hasProgram && found == placeWithoutProgram.end()) {
+        placeWithoutProgram.emplace(&pass, withoutProgram.size());
+        withoutProgram.push_back(&pass);
+    }
+    if (!hasProgram || found == placeWithoutProgram.end()) return;
+    withoutProgram[found->second] = nullptr;
+    placeWithoutProgram.erase(found);
+    if (placeWithoutProgram.size() * 2 >= withoutProgram.size()) return;
+    // Close the holes, keeping the order: linear, and at most once per as
+    // many departures as there are passes left.
+    withoutProgram.erase(std::remove(withoutProgram.begin(), withoutProgram.end(), nullptr),
+                         withoutProgram.end());
+    for (size_t i = 0; i < withoutProgram.size(); ++i) placeWithoutProgram[withoutProgram[i]] = i;
 }
 
 void ShaderErrorReport::Forget(const Pass& pass) { NoteProgram(pass, true); }
 
 std::string ShaderErrorReport::Summary() const {
-    if (withoutProgram.empty()) return "";
-    // Passes built from the same stubs read alike: name each kind once, with its count.
+    const size_t count = placeWithoutProgram.size();
+    if (count == 0) return "";
+    // Passes built from the same stubs read alike: name each kind once, with its
+    // count, in the order each kind first failed.
     std::vector<std::pair<std::string, int>> kinds;
+    std::unordered_map<std::string, size_t> kindIndex;
     for (const Pass* pass : withoutProgram) {
+        if (!pass) continue;
         std::string name = ShaderErrors::DescribePass(*pass);
-        auto same = std::find_if(kinds.begin(), kinds.end(),
-                                 [&](const auto& kind) { return kind.first == name; });
-        if (same != kinds.end()) ++same->second;
-        else kinds.emplace_back(name, 1);
+        auto same = kindIndex.find(name);
+        if (same != kindIndex.end()) {
+            ++kinds[same->second].second;
+        } else {
+            kindIndex.emplace(name, kinds.size());
+            kinds.emplace_back(std::move(name), 1);
+        }
     }
-    std::string summary = std::to_string(withoutProgram.size()) +
-                          (withoutProgram.size() == 1 ? " pass has" : " passes have") +
-                          " no program: ";
+    std::string summary =
+        std::to_string(count) + (count == 1 ? " pass has" : " passes have") + " no program: ";
     for (size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) summary += "; ";
         summary += kinds[i].first;
@@ -288,6 +311,9 @@ std::string ShaderErrorReport::Summary() const {
 }
 
 void ShaderErrorReport::Clear() {
-    failures.clear();
+    vertexFailures.clear();
+    fragmentFailures.clear();
+    linkFailures.clear();
     withoutProgram.clear();
+    placeWithoutProgram.clear();
 }

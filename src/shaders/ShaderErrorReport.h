@@ -52,7 +52,7 @@ public:
     void Forget(const Pass& pass);
     // "3 passes have no program: ...", empty while every built pass has one.
     std::string Summary() const;
-    size_t PassesWithoutProgram() const { return withoutProgram.size(); }
+    size_t PassesWithoutProgram() const { return placeWithoutProgram.size(); }
 
     // Forgets every failure and pass: the next start-up reports all again.
     void Clear();
@@ -63,6 +63,16 @@ private:
     struct Failure {
         std::string firstPass;  // the pass it was reported for
     };
-    std::unordered_map<std::string, Failure> failures;  // by the failing stage and its text
-    std::vector<const Pass*> withoutProgram;            // in the order they failed
+    using FailuresByText = std::unordered_map<std::string, Failure>;
+    // Looked up by the stage texts themselves, so that a pass that compiles
+    // costs no copy of its texts.
+    FailuresByText vertexFailures;
+    FailuresByText fragmentFailures;
+    std::unordered_map<std::string, FailuresByText> linkFailures;  // by vertex, then fragment
+
+    // In the order they failed; a pass that leaves leaves a null behind, so
+    // that thousands of passes come and go without shifting the list, and the
+    // holes are closed once they are the majority.
+    std::vector<const Pass*> withoutProgram;
+    std::unordered_map<const Pass*, size_t> placeWithoutProgram;  // index in withoutProgram
 };

@@ -132,6 +132,23 @@ TEST_P(BrokenStubs, AreReportedAtTheLineTheAuthorWrote) {
     for (const std::string& error : errors)
         EXPECT_EQ(error.rfind("0:", 0), std::string::npos) << error;
     EXPECT_EQ(ShaderErrorReport::Instance().PassesWithoutProgram(), 1u);
+
+    // A second pass of the same texts meets the same fault: one short line, no compiling.
+    Pass again;
+    again.SetName("again");
+    again.vertexShader.Connect(pass.vertexShader.Get());
+    again.fragmentShader.Connect(pass.fragmentShader.Get());
+    LogCapture repeatCapture;
+    GLCallLog calls;
+    again.Evaluate();
+    EXPECT_FALSE(again.HasProgram());
+    std::vector<std::string> repeat = ErrorTexts(repeatCapture);
+    ASSERT_EQ(repeat.size(), 1u) << ::testing::PrintToString(repeat);
+    EXPECT_NE(repeat[0].find("pass \"again\" has no program: the same shader error as the pass of"),
+              std::string::npos)
+        << repeat[0];
+    EXPECT_EQ(calls.Count("glCompileShader"), 0u);
+    EXPECT_EQ(ShaderErrorReport::Instance().PassesWithoutProgram(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShaderErrorReport, BrokenStubs, ::testing::ValuesIn(BrokenStubCases),
@@ -246,6 +263,81 @@ TEST_F(BrokenStubs, NamedPassesAreListedByName) {
     EXPECT_EQ(ShaderErrorReport::Instance().Summary(), "1 pass has no program: pass \"floor\"");
     pass.reset();
     EXPECT_EQ(ShaderErrorReport::Instance().Summary(), "");
+}
+
+// The list of passes without a program keeps the order in which they failed,
+// whatever passes mend, fail again or go in between, and however many of them.
+TEST_F(BrokenStubs, PassesWithoutProgramKeepTheOrderTheyFailedIn) {
+    constexpr size_t Count = 40;
+    std::vector<std::unique_ptr<Pass>> passes;
+    for (size_t i = 0; i < Count; ++i) {
+        passes.push_back(std::make_unique<Pass>());
+        passes.back()->SetName("p" + std::to_string(i));
+    }
+    std::vector<const Pass*> expected;  // what the report must list, in order
+    auto note = [&](size_t index, bool hasProgram) {
+        const Pass* pass = passes[index].get();
+        ShaderErrorReport::Instance().NoteProgram(*pass, hasProgram);
+        auto found = std::find(expected.begin(), expected.end(), pass);
+        if (hasProgram && found != expected.end()) expected.erase(found);
+        if (!hasProgram && found == expected.end()) expected.push_back(pass);
+    };
+    auto expectedSummary = [&] {
+        if (expected.empty()) return std::string();
+        std::string summary = std::to_string(expected.size()) +
+                              (expected.size() == 1 ? " pass has" : " passes have") +
+                              " no program: ";
+        for (size_t i = 0; i < expected.size(); ++i)
+            summary += (i > 0 ? "; pass \"" : "pass \"") + expected[i]->GetName() + "\"";
+        return summary;
+    };
+    auto check = [&](const std::string& step) {
+        EXPECT_EQ(ShaderErrorReport::Instance().Summary(), expectedSummary()) << step;
+        EXPECT_EQ(ShaderErrorReport::Instance().PassesWithoutProgram(), expected.size()) << step;
+    };
+
+    // Fail in a scrambled order, twice each (the second changes nothing).
+    for (size_t i = 0; i < Count; ++i) note((i * 7) % Count, false);
+    for (size_t i = 0; i < Count; ++i) note((i * 13) % Count, false);
+    check("all failed");
+    // Most mend, from the middle outwards, so that holes gather and are closed.
+    for (size_t i = 0; i < Count - 5; ++i) {
+        note((Count / 2 + i * 11) % Count, true);
+        check("mended " + std::to_string(i));
+    }
+    // Mended ones fail again (they go last), listed ones fail again (they stay put).
+    for (size_t i = 0; i < Count; i += 3) {
+        note(i, false);
+        check("failed again " + std::to_string(i));
+    }
+    // A pass that goes leaves the list; so does one that mends twice.
+    for (size_t i = 0; i < Count; i += 2) {
+        ShaderErrorReport::Instance().Forget(*passes[i]);
+        note(i, true);
+        check("forgotten " + std::to_string(i));
+    }
+    for (size_t i = 1; i < Count; i += 2) note(i, true);
+    check("all mended");
+    note(3, false);
+    check("one failed after all mended");
+}
+
+// Kinds are named in the order each first failed, and counted, after holes too.
+TEST_F(BrokenStubs, KindsOfPassesWithoutProgramAreCountedInFirstFailedOrder) {
+    std::vector<std::unique_ptr<Pass>> passes;
+    for (const char* name : {"a", "b", "a", "c", "b", "a"}) {
+        passes.push_back(std::make_unique<Pass>());
+        passes.back()->SetName(name);
+        ShaderErrorReport::Instance().NoteProgram(*passes.back(), false);
+    }
+    EXPECT_EQ(ShaderErrorReport::Instance().Summary(),
+              "6 passes have no program: pass \"a\" (3 passes); pass \"b\" (2 passes); pass \"c\"");
+    // The first "a" and "b" mend: "a" still leads, its first failure being the third pass.
+    ShaderErrorReport::Instance().NoteProgram(*passes[0], true);
+    ShaderErrorReport::Instance().NoteProgram(*passes[1], true);
+    passes[3].reset();
+    EXPECT_EQ(ShaderErrorReport::Instance().Summary(),
+              "3 passes have no program: pass \"a\" (2 passes); pass \"b\"");
 }
 
 // Blank lines, metadata lines and carriage returns between body lines: each
