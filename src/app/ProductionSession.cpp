@@ -126,15 +126,6 @@ void ProductionSession::ShowLoadingScreen(PlatformWindow& window) {
     LOG_INFO("Loading screen shown");
 }
 
-// What the loading screen's frame would have built: a fault in the engine's
-// own stubs is known before the first frame, and no pass awaits its build then.
-void ProductionSession::BuildBuiltinPasses() {
-    BuiltinPasses& builtins = *EngineServices::builtinPasses;
-    for (Pass* pass : {&builtins.shadowPass, &builtins.blurHorizontalFirst,
-                       &builtins.blurHorizontal, &builtins.blurVertical, &builtins.blurBlend})
-        pass->Evaluate();
-}
-
 void ProductionSession::Adopt(Document* document, std::vector<Node*>& nodes) {
     playback.production = document;
     playback.nodes = std::move(nodes);
@@ -187,8 +178,7 @@ bool ProductionSession::Open(Vec2 renderSize, PlatformWindow& window) {
     playback.renderTargets =
         new RenderTargets(*EngineServices::openGL, *EngineServices::gpuResources, renderSize,
                           playback.quality.shadowMapSize);
-    if (showLoadingScreen) ShowLoadingScreen(window);
-    else BuildBuiltinPasses();
+    ShowLoadingScreen(window);
     if (!LoadProduction()) return false;
     const ProgramCache& programs = EngineServices::openGL->Programs();
     LOG_INFO("Built %zu programs for %d passes in %.0f ms", programs.ProgramCount(),

@@ -35,13 +35,9 @@ public:
     // With free set, Close frees both documents and their nodes (for a program
     // that opens productions again); off, they live until the process ends.
     void SetFreeDocumentsOnClose(bool free) { freeDocumentsOnClose = free; }
-    // With show off, Open neither reads nor draws the loading screen (for a
-    // program whose window nobody sees), and builds the engine's own passes
-    // that its frame would have built; on at first.
-    void SetShowLoadingScreen(bool show) { showLoadingScreen = show; }
 
     // Services (with the quality settings), stub folder, loading screen
-    // (presented on window, when shown), production, evaluation pass, movie length and
+    // (presented on window), production, evaluation pass, movie length and
     // tempo, at renderSize. False (logged) when the production cannot play:
     // a required stub is missing, or "demo.vtr" is missing, unreadable, holds
     // no document, or has no movie or no properties. Call Close either way.
@@ -92,7 +88,6 @@ private:
                            std::vector<DocumentNode>* elements = nullptr) const;
     bool RequiredStubsPresent() const;
     void ShowLoadingScreen(PlatformWindow& window);
-    void BuildBuiltinPasses();
     bool LoadProduction();
     // The production's movie, nodes, length and tempo from document.
     void Adopt(Document* document, std::vector<Node*>& nodes);
@@ -102,7 +97,6 @@ private:
     RenderQuality quality;
     bool keepLastProgram = false;
     bool freeDocumentsOnClose = false;
-    bool showLoadingScreen = true;
     bool servicesUp = false;  // from the start of Open to Close
     bool open = false;
 };

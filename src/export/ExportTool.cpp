@@ -243,8 +243,6 @@ int RunExport(const std::vector<std::string>& arguments) {
     // The documents live until the process ends, and stay reachable until then.
     static ProductionSession session;
     session.SetQuality(options.quality.Resolve());
-    // The window is hidden: a loading screen there would cost a frame and show nothing.
-    session.SetShowLoadingScreen(false);
     Vec2 renderSize(static_cast<float>(options.widthPx), static_cast<float>(options.heightPx));
     int status = 1;
     if (!session.Open(renderSize, window)) {

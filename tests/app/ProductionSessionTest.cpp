@@ -12,7 +12,6 @@
 #include "support/GLCallLog.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
-#include "shaders/BuiltinPasses.h"
 #include "support/SharedWindow.h"
 #include "support/LogCapture.h"
 #include "support/TestProduction.h"
@@ -66,25 +65,6 @@ TEST_F(ProductionSessionTest, OpenLeavesEverythingThePlayerNeeds) {
     EXPECT_EQ(playback.renderSize, Vec2(320.0f, 180.0f));
     EXPECT_TRUE(session.IsOpen());
     EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
-}
-
-// A program whose window nobody sees opens the production without the loading
-// screen: the document is neither read nor drawn, and the production plays.
-TEST_F(ProductionSessionTest, WithoutTheLoadingScreenOpensTheProductionAlone) {
-    session.SetShowLoadingScreen(false);
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(playback.loadingDocument, nullptr);
-    EXPECT_TRUE(playback.loadingNodes.empty());
-    EXPECT_FALSE(log.Contains("oading screen"));
-    // Built as the loading screen's frame would have built them, before any frame.
-    BuiltinPasses& builtins = *EngineServices::builtinPasses;
-    for (Pass* pass : {&builtins.shadowPass, &builtins.blurHorizontalFirst,
-                       &builtins.blurHorizontal, &builtins.blurVertical, &builtins.blurBlend})
-        EXPECT_TRUE(pass->HasProgram());
-    ASSERT_NE(playback.production, nullptr);
-    session.RenderFrame(1.0f);
-    EXPECT_TRUE(log.At(Error).empty()) << log.At(Error).front();
-    EXPECT_TRUE(log.At(Warning).empty()) << log.At(Warning).front();
 }
 
 // Each distinct program is compiled and linked once, and start-up says how many
