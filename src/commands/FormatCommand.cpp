@@ -59,9 +59,7 @@ Outcome FormatFile(const std::string& file, bool checkOnly) {
             outcome = Outcome::Rewritten;
         }
     }
-    std::vector<Node*> made;
-    for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-    FreeDocumentNodes(made);
+    FreeDocumentNodes(nodes);
     return outcome;
 }
 

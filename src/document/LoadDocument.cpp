@@ -103,3 +103,11 @@ void FreeDocumentNodes(std::vector<Node*>& nodes) {
     for (auto node = unique.rbegin(); node != unique.rend(); ++node) delete *node;
     nodes.clear();
 }
+
+void FreeDocumentNodes(std::vector<DocumentNode>& nodes) {
+    std::vector<Node*> made;
+    made.reserve(nodes.size());
+    for (const DocumentNode& entry : nodes) made.push_back(entry.node);
+    FreeDocumentNodes(made);
+    nodes.clear();
+}

@@ -34,3 +34,5 @@ Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
 // Frees nodes a document loader made (each once) and the textures it made for
 // its "Texture" nodes, leaving the list empty.
 void FreeDocumentNodes(std::vector<Node*>& nodes);
+// The same for the list LoadDocumentNodes filled.
+void FreeDocumentNodes(std::vector<DocumentNode>& nodes);

@@ -127,9 +127,7 @@ class SaveDocumentTest : public GLServicesTest {
 protected:
     void TearDown() override {
         for (std::vector<DocumentNode>& nodes : loaded) {
-            std::vector<Node*> made;
-            for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-            FreeDocumentNodes(made);
+            FreeDocumentNodes(nodes);
         }
         GLServicesTest::TearDown();
     }

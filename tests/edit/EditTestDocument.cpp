@@ -7,9 +7,7 @@
 
 void EditDocumentTest::TearDown() {
     for (std::vector<DocumentNode>& nodes : loaded) {
-        std::vector<Node*> made;
-        for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-        FreeDocumentNodes(made);
+        FreeDocumentNodes(nodes);
     }
     GLServicesTest::TearDown();
 }

@@ -36,9 +36,7 @@ std::string SavedWith(const std::string& text, float value) {
     std::string error;
     session.History().Apply(ValueEdits::SetNodeValue(*session.Find(1), value, "node 1", error));
     const std::string saved = SaveDocument(nodes);
-    std::vector<Node*> made;
-    for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-    FreeDocumentNodes(made);
+    FreeDocumentNodes(nodes);
     return saved;
 }
 

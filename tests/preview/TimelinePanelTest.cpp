@@ -61,9 +61,7 @@ protected:
     }
     void TearDown() override {
         edits.Detach();
-        std::vector<Node*> made;
-        for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-        FreeDocumentNodes(made);
+        FreeDocumentNodes(nodes);
         GLServicesTest::TearDown();
     }
 
