@@ -12,7 +12,7 @@
 #include "support/GLCallLog.h"
 #include "graph/Document.h"
 #include "scene/MovieNode.h"
-#include "support/SharedWindow.h"
+#include "support/ProductionFolderTest.h"
 #include "support/LogCapture.h"
 #include "support/TestProduction.h"
 
@@ -20,17 +20,11 @@ namespace {
 
 // Opens the session in-process, in a temporary production folder, on the shared
 // window's context; each test ends with Close and the old working folder.
-class ProductionSessionTest : public ::testing::Test {
+class ProductionSessionTest : public ProductionFolderTest {
 protected:
-    void SetUp() override {
-        std::string failure;
-        window = SharedWindow(failure);
-        ASSERT_NE(window, nullptr) << failure;
-        ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
-    }
     void TearDown() override {
         session.Close();
-        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        ProductionFolderTest::TearDown();
     }
 
     bool Start() { return session.Open(Vec2(320.0f, 180.0f), *window); }
@@ -42,9 +36,6 @@ protected:
         EXPECT_EQ(EngineServices::builtinPasses, nullptr);
     }
 
-    SdlWindow* window = nullptr;
-    TempFolder temp;
-    std::string previousFolder;
     ProductionSession session;
     const Playback& playback = session.Current();
     LogCapture log;

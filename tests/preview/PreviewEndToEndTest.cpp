@@ -143,8 +143,19 @@ protected:
             << preview.Output();
         std::string ignored;
         Tool({"key", "--window", windowId, "Escape"}, ignored);
+        ExpectCleanExit();
+    }
+
+    // Waits for the preview to end and expects a clean end: exit status 0 and
+    // no sanitizer report in the log, which it returns.
+    std::string ExpectCleanExit() {
         ChildResult result = preview.Wait(DeadlineSeconds);
-        EXPECT_EQ(result.exitStatus, 0) << preview.Output();
+        std::string log = preview.Output();
+        EXPECT_TRUE(result.exited) << log;
+        EXPECT_EQ(result.exitStatus, 0) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+        return log;
     }
 
     static std::string PausedAt(const char* beat) {
@@ -199,15 +210,10 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
         << preview.Output();
 
     Tool({"key", "--window", windowId, "Escape"}, ignored);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    std::string log = preview.Output();
-    EXPECT_TRUE(result.exited) << log;
-    EXPECT_EQ(result.exitStatus, 0) << log;
+    const std::string log = ExpectCleanExit();
     for (const char* line : {"Seek to beat 0.00", "Seek to beat 5.00", "Loop 8.00 to 12.00",
                              "Paused at beat", "Preview closed at beat"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
@@ -240,9 +246,7 @@ TEST_F(PreviewEndToEndTest, PipesInTheProductionAreSkippedWithoutWaiting) {
                                       DeadlineSeconds))
         << preview.Output();
     preview.Signal(SIGTERM);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    std::string log = preview.Output();
-    EXPECT_EQ(result.exitStatus, 0) << log;
+    const std::string log = ExpectCleanExit();
     for (const char* name : {"engine/main/extra.shader", "demo.mp3", "engine/main/late.shader"})
         EXPECT_EQ(CountOf(log, std::string("Ignoring ") + name + ": it is a named pipe"), 1u)
             << name << "\n"
@@ -336,15 +340,11 @@ TEST_F(PreviewControlTest, EditsOverTheControlPortAreSavedUndoneAndShownInTheTit
         "Unsaved edits: Escape again quits without saving, Ctrl+S saves", DeadlineSeconds))
         << preview.Output();
     Tool({"key", "--window", windowId, "Escape"}, ignored);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    const std::string log = preview.Output();
-    EXPECT_EQ(result.exitStatus, 0) << log;
+    const std::string log = ExpectCleanExit();
     EXPECT_FALSE(fs::exists(temp.path / "production" / "demo.vtr.autosave"));
     // Its own save never came back as a reload.
     EXPECT_EQ(log.find("Reloaded demo.vtr"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(socketPath));
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 TEST_F(PreviewControlTest, TerminatedWithUnsavedEditsItLeavesAnAutosaveOfThem) {
@@ -479,11 +479,7 @@ TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
     EXPECT_TRUE(check.exited && check.exitStatus == 0) << output;
 
     preview.Signal(SIGTERM);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    const std::string log = preview.Output();
-    EXPECT_EQ(result.exitStatus, 0) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    const std::string log = ExpectCleanExit();
 }
 
 rapidjson::Document Parsed(const std::string& reply) {
@@ -582,11 +578,7 @@ TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRest
     for (int undo = 0; undo < 3; ++undo) EXPECT_TRUE(Succeeded(client.Ask(R"({"do": "undo"})")));
     ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "save"})")));
     preview.Signal(SIGTERM);
-    ChildResult result = preview.Wait(DeadlineSeconds);
-    const std::string log = preview.Output();
-    EXPECT_EQ(result.exitStatus, 0) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+    const std::string log = ExpectCleanExit();
 
     // Undone and saved, the file is what "cadence format" makes of the original.
     const fs::path formatted = temp.path / "formatted";

@@ -10,7 +10,7 @@
 #include "preview/PreviewSession.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
-#include "support/SharedWindow.h"
+#include "support/ProductionFolderTest.h"
 #include "support/TestProduction.h"
 
 namespace {
@@ -21,21 +21,15 @@ public:
     void Pause() override {}
 };
 
-class PreviewOverlayTest : public ::testing::Test {
+class PreviewOverlayTest : public ProductionFolderTest {
 protected:
     void SetUp() override {
-        std::string failure;
-        window = SharedWindow(failure);
-        ASSERT_NE(window, nullptr) << failure;
-        ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
+        ProductionFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         widthPx = static_cast<int>(window->Width());
         heightPx = static_cast<int>(window->Height());
     }
-    void TearDown() override { EXPECT_EQ(chdir(previousFolder.c_str()), 0); }
 
-    SdlWindow* window = nullptr;
-    TempFolder temp;
-    std::string previousFolder;
     int widthPx = 0;
     int heightPx = 0;
 };

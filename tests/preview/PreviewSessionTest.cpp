@@ -20,7 +20,7 @@
 #include "system/FolderWatcher.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
-#include "support/SharedWindow.h"
+#include "support/ProductionFolderTest.h"
 #include "support/TestProduction.h"
 
 namespace {
@@ -48,19 +48,17 @@ std::string DocumentWithTexture() {
     return text;
 }
 
-class PreviewSessionTest : public ::testing::Test {
+class PreviewSessionTest : public ProductionFolderTest {
 protected:
     void SetUp() override {
-        std::string failure;
-        window = SharedWindow(failure);
-        ASSERT_NE(window, nullptr) << failure;
-        ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
+        ProductionFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(watcher.Start("."));
         session = std::make_unique<PreviewSession>(*window);
     }
     void TearDown() override {
         session.reset();
-        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        ProductionFolderTest::TearDown();
     }
 
     // Saves like an editor that writes a new file and renames it over the old one.
@@ -87,9 +85,6 @@ protected:
         return ReadPixel(WidthPx / 2, HeightPx / 2);
     }
 
-    SdlWindow* window = nullptr;
-    TempFolder temp;
-    std::string previousFolder;
     FolderWatcher watcher;
     std::unique_ptr<PreviewSession> session;
     LogCapture log;

@@ -13,7 +13,7 @@
 #include "preview/PreviewSession.h"
 #include "shaders/ShaderErrorReport.h"
 #include "support/LogCapture.h"
-#include "support/SharedWindow.h"
+#include "support/ProductionFolderTest.h"
 #include "support/TestProduction.h"
 
 namespace {
@@ -182,20 +182,7 @@ TEST(ProblemLog, PrependsEarlierEntriesAndKeepsTheNewest) {
 // A stub that does not compile, in a production whose passes use it: the
 // entry counts as many passes as the shader report finds without a program,
 // and frames drawn after it add nothing.
-class ProblemLogShaderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string failure;
-        window = SharedWindow(failure);
-        ASSERT_NE(window, nullptr) << failure;
-        ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
-    }
-    void TearDown() override { EXPECT_EQ(chdir(previousFolder.c_str()), 0); }
-
-    SdlWindow* window = nullptr;
-    TempFolder temp;
-    std::string previousFolder;
-};
+class ProblemLogShaderTest : public ProductionFolderTest {};
 
 TEST_F(ProblemLogShaderTest, AStubThatDoesNotCompileIsOneEntryWithItsPasses) {
     temp.Write("production/engine/main/postprocess/gaussianblur-blend.shader",
