@@ -21,7 +21,9 @@ protected:
         ASSERT_TRUE(TestProduction::WriteAndEnter(temp, previousFolder));
     }
     void TearDown() override {
-        if (!previousFolder.empty()) EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        if (!previousFolder.empty()) {
+            EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        }
     }
 
     SdlWindow* window = nullptr;
