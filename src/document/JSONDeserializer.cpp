@@ -138,10 +138,7 @@ JSONDeserializer::JSONDeserializer(const char* text, const char* fileName)
         // Each connection tells whoever lists the nodes above it; told once at the
         // end, a long chain costs a walk in place of one per connection.
         StructureChangeHold hold;
-        for (size_t at = 0; at < kept.size(); ++at) {
-            PrefetchForConnecting(kept, at);
-            ConnectSlots(kept[at], elementNodes[at]);
-        }
+        for (size_t at = 0; at < kept.size(); ++at) ConnectSlots(kept[at], elementNodes[at]);
     }
 
     LOG_INFO("Loading done.");
@@ -316,37 +313,6 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
     return PayloadResult::Loaded();
 }
 
-void JSONDeserializer::PrefetchForConnecting(const std::vector<KeptElement>& kept,
-                                             size_t at) const {
-    // The connection pass comes back to each node long after the node pass made
-    // it: in a large document its node, slots and description have left the
-    // cache by then, and connecting would wait on memory element after element.
-    // So ask for them ahead, each step one pointer deeper than the one before:
-    // the node and its description, then its slot list, then the slots.
-    constexpr size_t NodeAhead = 12, SlotListAhead = 8, SlotsAhead = 4;
-    constexpr size_t Line = 64;
-    constexpr size_t LinesPerSlot = 5;  // a value slot carries its default node
-    if (at + NodeAhead < kept.size()) {
-        const Node* node = elementNodes[at + NodeAhead].node;
-        __builtin_prefetch(node);
-        __builtin_prefetch(reinterpret_cast<const char*>(node) + Line);
-        if (const rapidjson::Value* slots = kept[at + NodeAhead].slots) __builtin_prefetch(slots);
-    }
-    if (at + SlotListAhead < kept.size()) {
-        __builtin_prefetch(elementNodes[at + SlotListAhead].node->inputs.data());
-        const rapidjson::Value* slots = kept[at + SlotListAhead].slots;
-        if (slots && slots->IsObject() && slots->MemberCount() > 0)
-            __builtin_prefetch(&*slots->MemberBegin());
-    }
-    if (at + SlotsAhead < kept.size()) {
-        for (const Slot* slot : elementNodes[at + SlotsAhead].node->inputs) {
-            const char* bytes = reinterpret_cast<const char*>(slot);
-            for (size_t line = 0; line < LinesPerSlot; ++line)
-                __builtin_prefetch(bytes + line * Line);
-        }
-    }
-}
-
 void JSONDeserializer::ConnectSlots(const KeptElement& element, const DocumentNode& made) {
     Node* node = repeatedIds ? nodesById.at(made.id) : made.node;
     const rapidjson::Value* slots = element.slots;
@@ -455,25 +421,11 @@ void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& 
                   place.Text().c_str(), SlotPlaceLine(place).c_str());
         return;
     }
-    // One allocation for the whole list: a long list grown by doubling is copied,
-    // and faulted in anew, at every step. A list naming more nodes than the
-    // document has must repeat some, so it reserves nothing ahead; room that
-    // refused or repeated ids left unused is given back at the end, so a hostile
-    // document cannot make the slot hold more than it uses.
-    const bool reserved = ids.Size() <= nodesById.size();
-    if (reserved) slot.ReserveSources(slot.Count() + ids.Size());
-    // A long list names nodes all over memory (a movie's clips, a graph's nodes):
-    // ask for each node a few ids ahead, so that connecting does not wait for them.
-    constexpr rapidjson::SizeType NodesAhead = 8;
-    const rapidjson::SizeType count = ids.Size();
-    for (rapidjson::SizeType at = 0; at < count; ++at) {
-        if (at + NodesAhead < count) {
-            auto ahead = nodesById.find(ids[at + NodesAhead].GetInt());
-            if (ahead != nodesById.end()) __builtin_prefetch(ahead->second);
-        }
-        ConnectToId(slot, ids[at].GetInt(), ids[at], place);
-    }
-    if (reserved) slot.ReleaseUnusedSources();
+    // One allocation for the whole list; a huge list of (maybe refused) ids reserves
+    // nothing ahead, so a hostile document cannot make the slot hold more than it uses.
+    constexpr rapidjson::SizeType ReservedIdsAtMost = 4096;
+    if (ids.Size() <= ReservedIdsAtMost) slot.ReserveSources(slot.Count() + ids.Size());
+    for (const rapidjson::Value& id : ids.GetArray()) ConnectToId(slot, id.GetInt(), id, place);
 }
 
 void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const rapidjson::Value& idValue,

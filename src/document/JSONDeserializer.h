@@ -70,8 +70,6 @@ private:
 
     // False when the element is skipped; kept is filled otherwise.
     bool DeserializeElement(const rapidjson::Value& element, size_t index, KeptElement& kept);
-    // Asks for what connecting the kept elements after at will read.
-    void PrefetchForConnecting(const std::vector<KeptElement>& kept, size_t at) const;
     PayloadResult DeserializePayload(const rapidjson::Value& element, Node& node);
     void ConnectSlots(const KeptElement& element, const DocumentNode& made);
     void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,

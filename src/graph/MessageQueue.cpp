@@ -17,9 +17,6 @@ constexpr size_t FirstIndexSize = 64;
 // while one whose every frame needs it does not allocate it anew each frame.
 constexpr size_t LargeStorage = 4096;
 constexpr uint32_t UnderusedDrainLimit = 256;
-// How far ahead walks over many nodes ask for the memory they will read: the
-// slots first, their owners once the slots have come.
-constexpr size_t SlotsAhead = 16, NodesAhead = 8;
 
 uint64_t Mix(uint64_t h) {
     h ^= h >> 31;
@@ -314,10 +311,7 @@ void MessageQueue::EndDrain() {
     records.Clear();
     if (coalescing) {
         ReportStructureCycles();
-        for (size_t i = 0; i < walkedNodes.size(); ++i) {
-            if (i + NodesAhead < walkedNodes.size())
-                __builtin_prefetch(walkedNodes[i + NodesAhead], 1);
-            Node* node = walkedNodes[i];
+        for (Node* node : walkedNodes) {
             if (!node) continue;
             node->structureWalkIndex = 0;
             node->structureSearch = 0;
@@ -369,8 +363,6 @@ void MessageQueue::ReportStructureCycles() {
     };
     std::vector<Frame> stack;
     for (size_t i = 0; i < walkedNodes.size(); ++i) {
-        // Many walked nodes lie all over memory: ask for each a few steps ahead.
-        if (i + NodesAhead < walkedNodes.size()) __builtin_prefetch(walkedNodes[i + NodesAhead]);
         Node* root = walkedNodes[i];
         if (!root || root->structureSearch != 0) continue;
         root->structureSearch = 1;
@@ -383,12 +375,6 @@ void MessageQueue::ReportStructureCycles() {
                 stack.pop_back();
                 continue;
             }
-            // A node with many dependents (one value read by thousands): ask for
-            // each dependent slot, then its owner, a few steps ahead.
-            if (frame.next + SlotsAhead < node->dependents.size())
-                __builtin_prefetch(node->dependents[frame.next + SlotsAhead]);
-            if (frame.next + NodesAhead < node->dependents.size())
-                __builtin_prefetch(node->dependents[frame.next + NodesAhead]->Owner());
             Node* next = node->dependents[frame.next++]->Owner();
             if (!walked(next)) continue;
             if (next->structureSearch == 1) {

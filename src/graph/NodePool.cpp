@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr size_t CacheLine = 64;
-
 size_t RoundUp(size_t size) {
     return (size + NodePool::Granule - 1) / NodePool::Granule * NodePool::Granule;
 }
@@ -57,12 +55,6 @@ void* NodePool::Allocate(size_t size) {
     if (FreeBlock* block = list) {
         UNPOISON(block, blockSize);
         list = block->next;
-        // The next node of this size most likely takes the next block: a freed
-        // document's blocks have long left the cache, so ask for it now, to be
-        // written, while this node is being built.
-        if (list)
-            for (size_t offset = 0; offset < blockSize; offset += CacheLine)
-                __builtin_prefetch(reinterpret_cast<const char*>(list) + offset, 1);
         return block;
     }
     return Carve(blockSize);

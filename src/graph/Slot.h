@@ -35,10 +35,6 @@ public:
     void ReserveSources(size_t count) {
         if (multi) sources.reserve(count);
     }
-    // Gives back reserved room that connecting left mostly unused.
-    void ReleaseUnusedSources() {
-        if (multi && sources.capacity() > 2 * sources.size() + 16) sources.shrink_to_fit();
-    }
 
     Node* RawSource() const { return source; }  // as connected, without Resolve
     const std::vector<Node*>& RawSources() const { return sources; }

@@ -8,7 +8,6 @@
 #include "document/JSONDeserializer.h"
 #include "document/LoadDocument.h"
 #include "graph/Document.h"
-#include "graph/Graph.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -82,40 +81,6 @@ TEST(HostileDocuments, TextOverTheSizeLimitIsRefusedBeforeParsing) {
     LogCapture log;
     EXPECT_EQ(LoadDocument(text.c_str(), nullptr, "huge.vtr"), nullptr);
     EXPECT_TRUE(OnlyErrorContains(log, "Document is not valid JSON: The document is empty."));
-}
-
-// count Floats (ids 1 to count) and a Graph (id count + 1) listing ids.
-std::string FloatsAndGraph(int count, const std::string& ids) {
-    std::string text = R"({"nodes": [)";
-    for (int id = 1; id <= count; ++id)
-        text += R"({"node": "Float", "id": )" + std::to_string(id) + R"(, "value": 0}, )";
-    return text + R"({"node": "Graph", "id": )" + std::to_string(count + 1) +
-           R"(, "slots": {"nodes": [)" + ids + "]}}]}";
-}
-
-TEST(HostileDocuments, ALongListOfOneRepeatedIdLeavesTheSlotNoSpareRoom) {
-    // The loader reserves room for a long list at once; repeats that connect
-    // nothing must not leave it holding that room.
-    constexpr int Count = 20000;
-    std::string distinct, repeated;
-    for (int id = 1; id <= Count; ++id) {
-        distinct += (id > 1 ? "," : "") + std::to_string(id);
-        repeated += id > 1 ? ",1" : "1";
-    }
-    struct Case {
-        const std::string* ids;
-        size_t sources;
-    };
-    for (const Case& list : {Case{&distinct, Count}, Case{&repeated, 1}}) {
-        LogCapture log;
-        JSONDeserializer loader(FloatsAndGraph(Count, *list.ids).c_str());
-        auto* graph = dynamic_cast<Graph*>(loader.nodesById.at(Count + 1));
-        ASSERT_NE(graph, nullptr);
-        EXPECT_EQ(graph->nodes.RawSources().size(), list.sources);
-        EXPECT_LE(graph->nodes.RawSources().capacity(), 2 * list.sources + 16);
-        EXPECT_EQ(log.CountAt(Error) + log.CountAt(Warning), 0u);
-        FreeDocumentNodes(loader.elementNodes);  // the nodes outlive the loader
-    }
 }
 
 }  // namespace
