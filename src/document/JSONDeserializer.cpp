@@ -138,7 +138,7 @@ JSONDeserializer::JSONDeserializer(const char* text, const char* fileName)
         // Each connection tells whoever lists the nodes above it; told once at the
         // end, a long chain costs a walk in place of one per connection.
         StructureChangeHold hold;
-        for (const KeptElement& element : kept) ConnectSlots(element);
+        for (size_t at = 0; at < kept.size(); ++at) ConnectSlots(kept[at], elementNodes[at]);
     }
 
     LOG_INFO("Loading done.");
@@ -261,7 +261,7 @@ bool JSONDeserializer::DeserializeElement(const rapidjson::Value& element, size_
     }
     entry = node.release();
     elementNodes.push_back(DocumentNode{id, entry});
-    kept = KeptElement{members.slots, entry, id, index};
+    kept = KeptElement{members.slots, index};
     return true;
 }
 
@@ -313,13 +313,13 @@ PayloadResult JSONDeserializer::DeserializePayload(const rapidjson::Value& eleme
     return PayloadResult::Loaded();
 }
 
-void JSONDeserializer::ConnectSlots(const KeptElement& element) {
-    Node* node = repeatedIds ? nodesById.at(element.id) : element.node;
+void JSONDeserializer::ConnectSlots(const KeptElement& element, const DocumentNode& made) {
+    Node* node = repeatedIds ? nodesById.at(made.id) : made.node;
     const rapidjson::Value* slots = element.slots;
     if (!slots) return;
     if (!slots->IsObject()) {
         LOG_ERROR("%s: \"slots\" is not an object; slots skipped%s",
-                  DescribeElement(element.index, &element.id).c_str(),
+                  DescribeElement(element.index, &made.id).c_str(),
                   PlaceLine((*nodeList)[static_cast<rapidjson::SizeType>(element.index)], {slots})
                       .c_str());
         return;
@@ -333,7 +333,7 @@ void JSONDeserializer::ConnectSlots(const KeptElement& element) {
                 break;
             }
         }
-        const SlotPlace place{element.index, element.id, key, slots, &member->value};
+        const SlotPlace place{element.index, made.id, key, slots, &member->value};
         if (!found) {
             LOG_ERROR("No such slot: %s%s", std::string(key).c_str(), SlotPlaceLine(place).c_str());
             continue;

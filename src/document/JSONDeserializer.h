@@ -57,12 +57,11 @@ private:
         std::string Text() const;
     };
 
-    // What the connection pass needs of an element the node pass kept.
+    // What the connection pass needs of an element the node pass kept, beside
+    // its entry in elementNodes (at the same place in both lists).
     struct KeptElement {
         const rapidjson::Value* slots;  // its "slots", or null
-        Node* node;                     // the node it made
-        int32_t id;
-        size_t index;
+        size_t index;                   // in "nodes"
     };
 
     // The node class of a document's class name. Documents name few classes many
@@ -72,7 +71,7 @@ private:
     // False when the element is skipped; kept is filled otherwise.
     bool DeserializeElement(const rapidjson::Value& element, size_t index, KeptElement& kept);
     PayloadResult DeserializePayload(const rapidjson::Value& element, Node& node);
-    void ConnectSlots(const KeptElement& element);
+    void ConnectSlots(const KeptElement& element, const DocumentNode& made);
     void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
                               const SlotPlace& place);
     template <int N>

@@ -58,6 +58,10 @@ Document* Load(const char* text, std::vector<Node*>* createdNodes,
     }
     // The loader and its id map go; the nodes stay.
     JSONDeserializer loader(text, fileName);
+    // One allocation: a large list grown by doubling is copied and faulted in anew each time.
+    if (createdNodes)
+        createdNodes->reserve(createdNodes->size() + loader.nodesById.size() +
+                              loader.replacedNodes.size());
     for (const auto& entry : loader.nodesById) {
         if (createdNodes) createdNodes->push_back(entry.second);
         // Shader messages name a document's stubs by the file they are written in.
