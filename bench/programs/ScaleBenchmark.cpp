@@ -20,7 +20,6 @@
 // Dimension names: clips, track, keys, drawables, children, nodes, fanout,
 // passes, textures, meshes.
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +35,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "ProcessCpuTime.h"
 #include "animation/TimeListeners.h"
 #include "app/ProductionFiles.h"
 #include "app/ProductionSession.h"
@@ -66,12 +66,7 @@ struct ProcessCpuClock {
     using period = duration::period;
     using time_point = std::chrono::time_point<ProcessCpuClock>;
     static constexpr bool is_steady = true;
-    static time_point now() {
-        timespec spent{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
-        return time_point(std::chrono::seconds(spent.tv_sec) +
-                          std::chrono::nanoseconds(spent.tv_nsec));
-    }
+    static time_point now() { return time_point(ProcessCpuTime()); }
 };
 using Clock = ProcessCpuClock;
 

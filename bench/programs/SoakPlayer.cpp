@@ -68,7 +68,6 @@
 #include <SDL.h>
 #include <dirent.h>
 #include <malloc.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +83,7 @@
 #include <sstream>
 #include <string>
 
+#include "ProcessCpuTime.h"
 #include "animation/FloatSplineNode.h"
 #include "animation/TimeListeners.h"
 #include "app/NumberArguments.h"
@@ -357,12 +357,6 @@ int SoakReloads(bool document, int count, int width, int height) {
     }
     WriteText(file, texts[0]);
     return status;
-}
-
-double ProcessCpuSeconds() {
-    timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
 // The frames the preview draws, counted by the times the movie is drawn at.
