@@ -3,10 +3,10 @@
 // (clips, keys, drawables, nodes, passes, textures, meshes) at three sizes, loads
 // the text, evaluates it and renders a frame, and reports per added element:
 // the load, the first frame (the evaluation pass included), a steady frame (the
-// median of a few), freeing the document again (what the preview does on each
+// quickest of several), freeing the document again (what the preview does on each
 // save) and the heap the load kept. Per-element times are the difference to the
 // bundled production alone, measured between those runs, divided by N; each
-// figure is the quickest of a few runs (--repeat; the largest size runs twice)
+// figure is the quickest of a few runs (--repeat; the largest size runs 3 times)
 // after one uncounted run of that size, and may come out a little below zero
 // where a dimension costs nothing. The
 // last line names the dimension and column whose per-element time grew most
@@ -74,8 +74,9 @@ using Clock = ProcessCpuClock;
 // scene; steady frames step on from there.
 constexpr float FrameBeat = 4.0f;
 constexpr float SteadyStep = 0.05f;
-constexpr int SteadyFrames = 5;
-constexpr double NoiseMs = 20.0;  // a difference below this, in all, is flat
+constexpr int SteadyFrames = 9;
+constexpr int LargestSizeRuns = 3;  // its runs take longest, and its differences are large
+constexpr double NoiseMs = 20.0;    // a difference below this, in all, is flat
 
 double Milliseconds(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -84,13 +85,6 @@ double Milliseconds(Clock::time_point start) {
 double HeapInUse() {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The bundled document, with helpers that add nodes to it.
@@ -435,7 +429,8 @@ Figures Measure(const std::string& text, RenderTargets& targets) {
         openGL.Finish();
         steady.push_back(Milliseconds(start));
     }
-    figures.steadyMs = Median(steady);
+    // A frame that another process delayed says nothing of the document.
+    figures.steadyMs = *std::min_element(steady.begin(), steady.end());
 
     start = Clock::now();
     FreeDocumentNodes(created);
@@ -574,7 +569,7 @@ int main(int argc, char** argv) {
             // the first size measured would seem the dearest per element. The
             // smaller sizes are repeated more: their differences are the ones
             // the noise blurs.
-            const int runs = count == counts.back() ? 2 : std::max(2, repeat);
+            const int runs = count == counts.back() ? LargestSizeRuns : std::max(2, repeat);
             Measure(text, session.Targets());
             std::vector<Figures> all, alone;
             for (int run = 0; run < runs; ++run) {
