@@ -209,7 +209,7 @@ void MessageQueue::PostFrom(const Message& message, bool senderAlive) {
             if (target->structureQueued) return;  // the waiting one stands for both
             target->structureQueued = true;
             if (holds > 0) held.push_back(message);
-            else queue.push_back({message, 0, true});
+            else QueueMerged(message);
             return;
         }
     }
@@ -225,17 +225,22 @@ void MessageQueue::PostFrom(const Message& message, bool senderAlive) {
     const uint32_t record = records.Find(message, senderAlive);
     if (records[record].pending) return;  // the pending one stands for both
     records[record].pending = true;
-    queue.push_back({message, record, false});  // the running drain delivers it
+    queue.push_back(record);  // the running drain delivers it
+}
+
+void MessageQueue::QueueMerged(const Message& message) {
+    queue.push_back(MergedEntry | static_cast<uint32_t>(merged.size()));
+    merged.push_back(message);
 }
 
 void MessageQueue::RemoveMessagesFor(Node* target) {
     size_t kept = head;
     for (size_t i = head; i < queue.size(); ++i) {
-        const Queued& item = queue[i];
-        if (item.message.target != target) {
-            queue[kept++] = item;
-        } else if (!item.merged) {
-            records[item.record].pending = false;
+        const uint32_t entry = queue[i];
+        if (QueuedMessage(entry).target != target) {
+            queue[kept++] = entry;
+        } else if (!(entry & MergedEntry)) {
+            records[entry].pending = false;
         }
     }
     queue.resize(kept);
@@ -261,7 +266,7 @@ void MessageQueue::ReleaseStructureChanges() {
     // No node has passed anything on in this epoch yet.
     ++structureEpoch;
     coalescing = true;
-    for (const Message& message : held) queue.push_back({message, 0, true});
+    for (const Message& message : held) QueueMerged(message);
     held.clear();
     if (draining) return;  // the running drain delivers them
     draining = true;
@@ -276,19 +281,20 @@ void MessageQueue::Drain() {
         constexpr size_t TargetsAhead = 8;
         if (head + TargetsAhead < queue.size()) {
             const char* ahead =
-                reinterpret_cast<const char*>(queue[head + TargetsAhead].message.target);
+                reinterpret_cast<const char*>(QueuedMessage(queue[head + TargetsAhead]).target);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        const Queued item = queue[head++];
-        const Message& message = item.message;
+        const uint32_t entry = queue[head++];
+        // A copy: delivering may post, and the tables grow.
+        const Message message = QueuedMessage(entry);
         bool circling = false;
         bool senderAlive = true;  // a merged record's sender is not read
         // from here on an equal record may be posted again
-        if (item.merged) {
+        if (entry & MergedEntry) {
             message.target->structureQueued = false;
         } else {
-            RecordTable::Record& record = records[item.record];
+            RecordTable::Record& record = records[entry];
             record.pending = false;
             senderAlive = !record.senderGone;
             circling = IsCircling(message, ++record.deliveries);
@@ -309,6 +315,9 @@ void MessageQueue::EndDrain() {
     queue.clear();
     head = 0;
     records.Clear();
+    // Merged records come from loads and edits, not from every frame.
+    if (merged.capacity() > LargeStorage) merged = std::vector<Message>();
+    else merged.clear();
     if (coalescing) {
         ReportStructureCycles();
         for (Node* node : walkedNodes) {

@@ -108,17 +108,21 @@ private:
         bool sendersGone = false;
     };
 
-    // A queued record; a merged one stands for every StructureChanged of its target
-    // while structure changes are held or coalesced, and has no record in records.
-    struct Queued {
-        Message message;
-        uint32_t record;  // its index in records, unless merged
-        bool merged;
-    };
+    // A queued record is its index in records: a long drain queues as many
+    // records as it makes, and an index is a tenth of a message's size. A merged
+    // one stands for every StructureChanged of its target while structure changes
+    // are held or coalesced, has no record, and is the index of its message in
+    // merged, marked with MergedEntry.
+    static constexpr uint32_t MergedEntry = 0x80000000u;
+    void QueueMerged(const Message& message);
+    const Message& QueuedMessage(uint32_t entry) {
+        return (entry & MergedEntry) ? merged[entry & ~MergedEntry] : records[entry].message;
+    }
 
-    RecordTable records;        // this drain's records
-    std::vector<Queued> queue;  // records from head on are still to deliver
+    RecordTable records;          // this drain's records
+    std::vector<uint32_t> queue;  // entries from head on are still to deliver
     size_t head = 0;
+    std::vector<Message> merged;  // this drain's merged records
     bool draining = false;
 
     int holds = 0;
