@@ -111,6 +111,36 @@ TEST(StructureChangeHold, ANodeDestroyedWhileNewsWaitsNeverHearsIt) {
     EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
 }
 
+// A node that destroys another when it first hears of a structure change.
+class Destroyer : public Lister {
+public:
+    void HandleMessage(const Message& message) override {
+        Lister::HandleMessage(message);
+        if (message.code == StructureChanged) victim.reset();
+    }
+    std::unique_ptr<Lister> victim;
+};
+
+TEST(StructureChangeHold, ANodeDestroyedInTheReleasingDrainNeverHearsItsWaitingNews) {
+    Destroyer first;
+    first.victim = std::make_unique<Lister>();
+    Lister last;
+    ProbeNode leaf;
+    {
+        StructureChangeHold hold;
+        first.nodes.Connect(&leaf);
+        first.victim->nodes.Connect(&leaf);
+        last.nodes.Connect(&leaf);
+        EXPECT_EQ(MessageQueue::Instance().PendingCount(), 3u);
+    }
+    // The victim's news was queued between the other two: had it stayed, the
+    // sanitizer would see it delivered to a freed node.
+    EXPECT_EQ(first.victim, nullptr);
+    EXPECT_EQ(first.CountOf(StructureChanged), 1u);
+    EXPECT_EQ(last.CountOf(StructureChanged), 1u);
+    EXPECT_EQ(MessageQueue::Instance().PendingCount(), 0u);
+}
+
 // Outside a hold, news keeps going round a cycle until the queue gives up, as before.
 TEST(StructureChangeHold, WithoutAHoldEveryStructureChangeIsPassedOnAtOnce) {
     Lister a, b, c;
