@@ -109,10 +109,11 @@ private:
     };
 
     // A queued record is its index in records: a long drain queues as many
-    // records as it makes, and an index is a tenth of a message's size. A merged
-    // one stands for every StructureChanged of its target while structure changes
-    // are held or coalesced, has no record, and is the index of its message in
-    // merged, marked with MergedEntry.
+    // records as it makes, and an index is an eighth of the message it stands
+    // for, which the record holds already. A merged one stands for every
+    // StructureChanged of its target while structure changes are held or
+    // coalesced, has no record, and is the index of its message in merged,
+    // marked with MergedEntry.
     static constexpr uint32_t MergedEntry = 0x80000000u;
     void QueueMerged(const Message& message);
     const Message& QueuedMessage(uint32_t entry) {

@@ -479,7 +479,7 @@ TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
     EXPECT_TRUE(check.exited && check.exitStatus == 0) << output;
 
     preview.Signal(SIGTERM);
-    const std::string log = ExpectCleanExit();
+    ExpectCleanExit();
 }
 
 rapidjson::Document Parsed(const std::string& reply) {
@@ -578,7 +578,7 @@ TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRest
     for (int undo = 0; undo < 3; ++undo) EXPECT_TRUE(Succeeded(client.Ask(R"({"do": "undo"})")));
     ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "save"})")));
     preview.Signal(SIGTERM);
-    const std::string log = ExpectCleanExit();
+    ExpectCleanExit();
 
     // Undone and saved, the file is what "cadence format" makes of the original.
     const fs::path formatted = temp.path / "formatted";
