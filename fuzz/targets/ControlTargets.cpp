@@ -62,11 +62,13 @@ public:
 }  // namespace
 
 int FuzzControl(const uint8_t* data, size_t size) {
-    std::vector<DocumentNode> nodes;
-    LoadDocumentNodes(ControlDocument, nodes);
-    const std::string original = SaveDocument(nodes);
+    std::vector<DocumentNode> loaded;
+    LoadDocumentNodes(ControlDocument, loaded);
+    DocumentModel model;
+    model.Adopt(std::move(loaded));
+    const std::string original = SaveDocument(model.Nodes());
     EditSession session;
-    session.Attach(&nodes);
+    session.Attach(&model);
     FuzzTransport transport;
     ControlDispatcher dispatcher(session, transport);
 
@@ -83,12 +85,10 @@ int FuzzControl(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     while (session.History().Undo()) {}
-    if (SaveDocument(nodes) != original) {
+    if (SaveDocument(model.Nodes()) != original) {
         std::fprintf(stderr, "Undoing every step does not give the original document back\n");
         std::abort();
     }
-    std::vector<Node*> made;
-    for (const DocumentNode& entry : nodes) made.push_back(entry.node);
-    FreeDocumentNodes(made);
+    model.Free();
     return 0;
 }

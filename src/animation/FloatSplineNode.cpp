@@ -68,6 +68,18 @@ int32_t FloatSplineNode::AddSplineKey(int32_t type, float keyTime, float value) 
     return index;
 }
 
+int32_t FloatSplineNode::AddDocumentKey(int32_t type, float time, float value, bool autotangent,
+                                        bool breakpoint, bool linear) {
+    SplineFloatComponent* component = Component(type);
+    if (!component) {
+        LOG_ERROR("Unknown spline component: %d.", type);
+        return -1;
+    }
+    const int32_t index = component->AddDocumentKey(time, value, autotangent, breakpoint, linear);
+    KeysChanged();
+    return index;
+}
+
 void FloatSplineNode::SetKeyFlag(int32_t type, int32_t index, bool SplineKey::*flag, bool on,
                                  bool updateTangents) {
     SplineFloatComponent* component = Component(type);

@@ -24,6 +24,10 @@ public:
     void SetKeyAutotangent(int32_t type, int32_t index, bool flag);
     void SetKeyBreakpoint(int32_t type, int32_t index, bool flag);
     void SetKeyLinear(int32_t type, int32_t index, bool flag);
+    // A key as a document lists it (SplineFloatComponent::AddDocumentKey); -1
+    // for an unknown type.
+    int32_t AddDocumentKey(int32_t type, float time, float value, bool autotangent, bool breakpoint,
+                           bool linear);
 
     // Puts keys (with the count of insertions they come from) in place of the
     // component's keys, for an editor that restores a state it saved; an

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+int32_t SplineFloatComponent::AddDocumentKey(float time, float value, bool autotangent,
+                                             bool breakpoint, bool linear) {
+    const int32_t index = AddKey(time, value);
+    keys[index].autotangent = autotangent;
+    UpdateTangents(index);
+    keys[index].breakpoint = breakpoint;
+    UpdateTangents(index);
+    keys[index].linear = linear;
+    return index;
+}
+
 int32_t SplineFloatComponent::AddKey(float time, float value) {
     // After the leading keys whose time is <= time: keys with equal times stay
     // in insertion order. A binary search, so that a long curve, whose keys

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/DocumentNode.h"
+#include "edit/DocumentModel.h"
 #include "math/Vec.h"
 #include "graph/PropertiesNode.h"
 #include "render/RenderQuality.h"
@@ -26,10 +27,10 @@ struct Playback {
     MovieNode* movie = nullptr;
     float lengthInBeats = 0.0f;
     float beatsPerMinute = PropertiesNode::DefaultBPM;
-    // Every node loaded for each document, for a caller that frees or replaces
-    // them (the preview); the player leaves them alone.
+    // Every node loaded for the loading screen, for a caller that frees or
+    // replaces documents (the preview); the player leaves them alone.
     std::vector<Node*> loadingNodes;
-    std::vector<Node*> productionNodes;
-    // The production's nodes with their ids, in document order: what a save writes.
-    std::vector<DocumentNode> productionElements;
+    // The production's nodes with their ids, in document order: what an editor
+    // edits and a save writes. Freed only by a caller that frees documents.
+    DocumentModel productionModel;
 };

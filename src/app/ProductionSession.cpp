@@ -137,8 +137,9 @@ void ProductionSession::Adopt(Document* document, std::vector<Node*>& nodes) {
 bool ProductionSession::LoadProduction() {
     const char* problem = nullptr;
     const std::string path = PathOf(ProductionFiles::Document);
-    Document* document = ReadDocument(ProductionFiles::Document, &problem,
-                                      &playback.productionNodes, &playback.productionElements);
+    std::vector<DocumentNode> elements;
+    Document* document = ReadDocument(ProductionFiles::Document, &problem, nullptr, &elements);
+    playback.productionModel.Adopt(std::move(elements));
     if (!document) {
         LOG_ERROR("Cannot play: %s %s", path.c_str(), problem);
         return false;
@@ -192,8 +193,7 @@ void ProductionSession::Close() {
     // Nodes free their GPU objects through the services, so they go first.
     if (freeDocumentsOnClose) {
         playback.nodes.clear();
-        playback.productionElements.clear();
-        FreeDocumentNodes(playback.productionNodes);
+        playback.productionModel.Free();
         FreeDocumentNodes(playback.loadingNodes);
     }
     // The targets free their textures through the services, so they go first.
@@ -207,8 +207,7 @@ void ProductionSession::Close() {
     // the lists of loaded nodes (empty once freed).
     Playback kept;
     kept.loadingNodes = std::move(playback.loadingNodes);
-    kept.productionNodes = std::move(playback.productionNodes);
-    kept.productionElements = std::move(playback.productionElements);
+    kept.productionModel = std::move(playback.productionModel);
     playback = std::move(kept);
     servicesUp = false;
     open = false;
@@ -229,13 +228,12 @@ void ProductionSession::Resize(Vec2 renderSize) {
 bool ProductionSession::ReloadProduction() {
     const char* problem = nullptr;
     const std::string path = PathOf(ProductionFiles::Document);
-    std::vector<Node*> created;
     std::vector<DocumentNode> elements;
-    Document* document = ReadDocument(ProductionFiles::Document, &problem, &created, &elements);
+    Document* document = ReadDocument(ProductionFiles::Document, &problem, nullptr, &elements);
     if (document) problem = MissingPart(*document);
     if (problem) {
         LOG_ERROR("Kept the previous production: %s %s", path.c_str(), problem);
-        FreeDocumentNodes(created);
+        FreeDocumentNodes(elements);
         return false;
     }
     std::vector<Node*> nodes;
@@ -245,10 +243,9 @@ bool ProductionSession::ReloadProduction() {
     // memory lies between the new one's: give the freed pages back, or every
     // reload leaves the process a little larger.
     playback.nodes.clear();
-    FreeDocumentNodes(playback.productionNodes);
+    playback.productionModel.Free();
     System::ReturnFreedMemoryNow();
-    playback.productionNodes = std::move(created);
-    playback.productionElements = std::move(elements);
+    playback.productionModel.Adopt(std::move(elements));
     Adopt(document, nodes);
     LOG_INFO("Reloaded %s", path.c_str());
     return true;

@@ -74,8 +74,9 @@ public:
     static bool ReportPassesWithoutProgram();
 
     const Playback& Current() const { return playback; }
-    // The production's nodes with their ids, for an editor; replaced by each load.
-    std::vector<DocumentNode>& Elements() { return playback.productionElements; }
+    // The production's nodes with their ids, for an editor; the same model
+    // holds each load in turn.
+    DocumentModel& Model() { return playback.productionModel; }
     RenderTargets& Targets() { return *playback.renderTargets; }
     // A file of the production: folder + name.
     std::string PathOf(const char* name) const { return folder + name; }

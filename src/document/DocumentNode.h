@@ -10,3 +10,12 @@ struct DocumentNode {
     int32_t id;
     Node* node;
 };
+
+// Finds the id a document calls a node by: what a writer needs to name the
+// source of a connection.
+class NodeIds {
+public:
+    virtual ~NodeIds() = default;
+    // The id of node, or null when node is none of the document's.
+    virtual const int32_t* IdOf(const Node* node) const = 0;
+};

@@ -14,6 +14,7 @@
 #include "document/SplinePayload.h"
 #include "document/StubPayload.h"
 #include "document/TextLines.h"
+#include "document/ValueCodec.h"
 #include "document/ValuePayloads.h"
 #include "graph/Document.h"
 #include "graph/NodeClass.h"
@@ -30,53 +31,6 @@ std::string DescribeElement(size_t index, const int32_t* id) {
     std::string text = "nodes[" + std::to_string(index) + "]";
     if (id) text += " (id " + std::to_string(*id) + ")";
     return text;
-}
-
-// A slot description's default value, read by the slot's value type.
-template <int N>
-std::optional<ValueOf<N>> ReadDefault(const rapidjson::Value& description);
-
-template <>
-std::optional<float> ReadDefault<FloatType>(const rapidjson::Value& description) {
-    float value = 0.0f;
-    if (!ReadFloat(description, "default", value)) return std::nullopt;
-    return value;
-}
-
-template <>
-std::optional<std::string> ReadDefault<StringType>(const rapidjson::Value& description) {
-    std::string value;
-    if (!ReadString(description, "default", value)) return std::nullopt;
-    return value;
-}
-
-template <>
-std::optional<Vec2> ReadDefault<Vec2Type>(const rapidjson::Value& description) {
-    const rapidjson::Value* object = FindMember(description, "default");
-    return object ? ReadVec2(*object) : std::nullopt;
-}
-
-template <>
-std::optional<Vec3> ReadDefault<Vec3Type>(const rapidjson::Value& description) {
-    const rapidjson::Value* object = FindMember(description, "default");
-    return object ? ReadVec3(*object) : std::nullopt;
-}
-
-template <>
-std::optional<Vec4> ReadDefault<Vec4Type>(const rapidjson::Value& description) {
-    const rapidjson::Value* object = FindMember(description, "default");
-    return object ? ReadVec4(*object) : std::nullopt;
-}
-
-// What the "default" of a value slot of type N must be, for messages.
-const char* DefaultExpectation(int type) {
-    switch (type) {
-        case FloatType: return "a number";
-        case Vec2Type: return "an object of numbers x, y";
-        case Vec3Type: return "an object of numbers x, y, z";
-        case Vec4Type: return "an object of numbers x, y, z, w";
-        default: return "a string";
-    }
 }
 
 }  // namespace
@@ -326,13 +280,7 @@ void JSONDeserializer::ConnectSlots(const KeptElement& element, const DocumentNo
     }
     for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
         std::string_view key(member->name.GetString(), member->name.GetStringLength());
-        Slot* found = nullptr;
-        for (Slot* slot : node->inputs) {
-            if (slot->Name() == key) {
-                found = slot;
-                break;
-            }
-        }
+        Slot* found = node->FindInput(key);
         const SlotPlace place{element.index, made.id, key, slots, &member->value};
         if (!found) {
             LOG_ERROR("No such slot: %s%s", std::string(key).c_str(), SlotPlaceLine(place).c_str());
@@ -344,60 +292,43 @@ void JSONDeserializer::ConnectSlots(const KeptElement& element, const DocumentNo
 
 void JSONDeserializer::ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
                                             const SlotPlace& place) {
-    // Only the exact string slot takes a string default; the others accept derived classes.
-    // A value slot carries its value type as its code: only that one class can match.
-    bool applied = false;
-    switch (slot.GetType()) {
-        case StringType:
-            if (typeid(slot) == typeid(ValueSlot<StringType>)) {
-                ApplyValueSlotDescription<StringType>(slot, description, place);
-                return;
-            }
-            break;
-        case FloatType:
-            applied = ApplyValueSlotDescription<FloatType>(slot, description, place);
-            break;
-        case Vec2Type:
-            applied = ApplyValueSlotDescription<Vec2Type>(slot, description, place);
-            break;
-        case Vec3Type:
-            applied = ApplyValueSlotDescription<Vec3Type>(slot, description, place);
-            break;
-        case Vec4Type:
-            applied = ApplyValueSlotDescription<Vec4Type>(slot, description, place);
-            break;
-        default: break;
+    switch (ValueCodec::SlotType(slot)) {
+        case StringType: ApplyValueSlotDescription<StringType>(slot, description, place); return;
+        case FloatType: ApplyValueSlotDescription<FloatType>(slot, description, place); return;
+        case Vec2Type: ApplyValueSlotDescription<Vec2Type>(slot, description, place); return;
+        case Vec3Type: ApplyValueSlotDescription<Vec3Type>(slot, description, place); return;
+        case Vec4Type: ApplyValueSlotDescription<Vec4Type>(slot, description, place); return;
+        default: ConnectReferenceSlot(slot, description, place);
     }
-    if (!applied) ConnectReferenceSlot(slot, description, place);
 }
 
 template <int N>
-bool JSONDeserializer::ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
+void JSONDeserializer::ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
                                                  const SlotPlace& place) {
-    auto* valueSlot = dynamic_cast<ValueSlot<N>*>(&slot);
-    if (!valueSlot) return false;
+    auto& valueSlot = static_cast<ValueSlot<N>&>(slot);
     if (!description.IsObject()) {
         LOG_ERROR("%s: not an object with \"default\"; slot skipped%s", place.Text().c_str(),
                   SlotPlaceLine(place).c_str());
-        return true;
+        return;
     }
-    std::optional<ValueOf<N>> value = ReadDefault<N>(description);
+    const rapidjson::Value* defaultValue = FindMember(description, "default");
+    std::optional<DocumentValue> value =
+        defaultValue ? ValueCodec::Read(*defaultValue, N, ValueForms::Document) : std::nullopt;
     if (!value) {
         LOG_ERROR("%s: \"default\" is missing or not %s; slot skipped%s", place.Text().c_str(),
-                  DefaultExpectation(N),
-                  SlotPlaceLine(place, FindMember(description, "default")).c_str());
-        return true;
+                  ValueCodec::Expected(N, ValueForms::Document).c_str(),
+                  SlotPlaceLine(place, defaultValue).c_str());
+        return;
     }
     const rapidjson::Value* id = FindMember(description, "id");
     if (N != StringType && id && !NumberToId(*id)) {
         LOG_ERROR("%s: \"id\" is not a number that fits a 32-bit integer; slot skipped%s",
                   place.Text().c_str(), SlotPlaceLine(place, id).c_str());
-        return true;
+        return;
     }
-    valueSlot->SetDefault(*value);
+    valueSlot.SetDefault(std::get<ValueOf<N>>(*value));
     // A string slot takes no connection.
     if (N != StringType) ConnectValueSlot(slot, description, place);
-    return true;
 }
 
 void JSONDeserializer::ConnectValueSlot(Slot& slot, const rapidjson::Value& description,

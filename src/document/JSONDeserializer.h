@@ -75,7 +75,7 @@ private:
     void ApplySlotDescription(Slot& slot, const rapidjson::Value& description,
                               const SlotPlace& place);
     template <int N>
-    bool ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
+    void ApplyValueSlotDescription(Slot& slot, const rapidjson::Value& description,
                                    const SlotPlace& place);
     void ConnectValueSlot(Slot& slot, const rapidjson::Value& description, const SlotPlace& place);
     void ConnectReferenceSlot(Slot& slot, const rapidjson::Value& ids, const SlotPlace& place);

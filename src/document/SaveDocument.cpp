@@ -11,6 +11,7 @@
 #include "document/ClassPrototypes.h"
 #include "document/DocumentEnums.h"
 #include "document/JSONText.h"
+#include "document/ValueCodec.h"
 #include "graph/NodeClass.h"
 #include "graph/ValueSlot.h"
 #include "render/GpuMesh.h"
@@ -31,27 +32,10 @@ bool SameBits(const T& a, const T& b) {
 }
 bool SameBits(const std::string& a, const std::string& b) { return a == b; }
 
-void PutVector(JSONTextOut& out, const float* components, int count) {
-    out.Put("{\"x\": ");
-    out.Float(components[0]);
-    out.Put(", \"y\": ");
-    out.Float(components[1]);
-    if (count > 2) {
-        out.Put(", \"z\": ");
-        out.Float(components[2]);
-    }
-    if (count > 3) {
-        out.Put(", \"w\": ");
-        out.Float(components[3]);
-    }
-    out.Put('}');
+template <typename T>
+void PutValue(JSONTextOut& out, const T& value) {
+    ValueCodec::Write(out, DocumentValue(value));
 }
-
-void PutValue(JSONTextOut& out, float value) { out.Float(value); }
-void PutValue(JSONTextOut& out, const Vec2& value) { PutVector(out, &value.x, 2); }
-void PutValue(JSONTextOut& out, const Vec3& value) { PutVector(out, &value.x, 3); }
-void PutValue(JSONTextOut& out, const Vec4& value) { PutVector(out, &value.x, 4); }
-void PutValue(JSONTextOut& out, const std::string& value) { out.String(value); }
 
 // Opens a member of a node on a line of its own; key needs no escaping.
 template <size_t N>
@@ -63,7 +47,7 @@ void PutMember(JSONTextOut& out, const char (&key)[N]) {
 
 // Node to id, for the connections: open addressing over a power-of-two table,
 // as a document has many nodes and each connection asks once.
-class IdsByNode {
+class IdsByNode : public NodeIds {
 public:
     explicit IdsByNode(const std::vector<DocumentNode>& nodes) {
         size_t size = 16;
@@ -76,7 +60,7 @@ public:
         }
     }
 
-    const int32_t* Find(const Node* node) const {
+    const int32_t* IdOf(const Node* node) const override {
         const Place& place = const_cast<IdsByNode*>(this)->PlaceOf(node);
         return place.node ? &place.id : nullptr;
     }
@@ -101,8 +85,18 @@ private:
 
 class DocumentWriter {
 public:
-    DocumentWriter(const std::vector<DocumentNode>& nodes, std::string storage)
-        : nodes(nodes), out(std::move(storage)) {}
+    DocumentWriter(const std::vector<DocumentNode>& nodes, std::string storage,
+                   const NodeIds* knownIds = nullptr)
+        : nodes(nodes), knownIds(knownIds), out(std::move(storage)) {}
+
+    // One element alone, as it stands in the nodes array.
+    std::string Element() {
+        if (nodes.empty()) return {};
+        const ClassPrototypes::Entry& nodeClass = prototypes.Of(*nodes.front().node);
+        if (!nodeClass.nodeClass) return {};
+        WriteNode(nodes.front(), nodeClass);
+        return out.Take();
+    }
 
     std::string Text() {
         out.Reserve(nodes.size() * 128 + 64);
@@ -318,38 +312,16 @@ private:
         return nullptr;
     }
 
-    // A value slot of type N or a class derived from it (a stub's parameter).
-    template <int N>
-    static bool IsValueSlot(Slot& slot) {
-        return typeid(slot) == typeid(ValueSlot<N>) || dynamic_cast<ValueSlot<N>*>(&slot);
-    }
-
     // Writes the value of one slot member; false when the slot needs none.
     bool WriteSlot(const DocumentNode& entry, Slot& slot, const Slot* prototypeSlot) {
-        switch (slot.GetType()) {
-            case StringType:
-                if (typeid(slot) == typeid(ValueSlot<StringType>))
-                    return WriteValueSlot<StringType>(entry, slot, prototypeSlot);
-                break;
-            case FloatType:
-                if (IsValueSlot<FloatType>(slot))
-                    return WriteValueSlot<FloatType>(entry, slot, prototypeSlot);
-                break;
-            case Vec2Type:
-                if (IsValueSlot<Vec2Type>(slot))
-                    return WriteValueSlot<Vec2Type>(entry, slot, prototypeSlot);
-                break;
-            case Vec3Type:
-                if (IsValueSlot<Vec3Type>(slot))
-                    return WriteValueSlot<Vec3Type>(entry, slot, prototypeSlot);
-                break;
-            case Vec4Type:
-                if (IsValueSlot<Vec4Type>(slot))
-                    return WriteValueSlot<Vec4Type>(entry, slot, prototypeSlot);
-                break;
-            default: break;
+        switch (ValueCodec::SlotType(slot)) {
+            case StringType: return WriteValueSlot<StringType>(entry, slot, prototypeSlot);
+            case FloatType: return WriteValueSlot<FloatType>(entry, slot, prototypeSlot);
+            case Vec2Type: return WriteValueSlot<Vec2Type>(entry, slot, prototypeSlot);
+            case Vec3Type: return WriteValueSlot<Vec3Type>(entry, slot, prototypeSlot);
+            case Vec4Type: return WriteValueSlot<Vec4Type>(entry, slot, prototypeSlot);
+            default: return WriteReferenceSlot(entry, slot);
         }
-        return WriteReferenceSlot(entry, slot);
     }
 
     // {"default": ..., "id": ...} when connected or off the class's default. A
@@ -412,8 +384,11 @@ private:
         const size_t to = std::min(nodes.size(), current + NearbyNodes + 1);
         for (size_t index = from; index < to; ++index)
             if (nodes[index].node == source) return &nodes[index].id;
-        if (!ids) ids = std::make_unique<IdsByNode>(nodes);
-        if (const int32_t* id = ids->Find(source)) return id;
+        if (!knownIds) {
+            if (!ids) ids = std::make_unique<IdsByNode>(nodes);
+            knownIds = ids.get();
+        }
+        if (const int32_t* id = knownIds->IdOf(source)) return id;
         LOG_ERROR("Node %d, slot \"%s\": connected to a node outside the document; not written",
                   entry.id, slot.Name().c_str());
         return nullptr;
@@ -422,6 +397,7 @@ private:
     static constexpr size_t NearbyNodes = 8;
 
     const std::vector<DocumentNode>& nodes;
+    const NodeIds* knownIds;         // the caller's, or ids once made
     size_t current = 0;              // the index of the node being written
     std::unique_ptr<IdsByNode> ids;  // made when a connection reaches beyond the nearby nodes
     ClassPrototypes prototypes;
@@ -439,7 +415,23 @@ void SaveDocument(const std::vector<DocumentNode>& nodes, std::string& text) {
     text = DocumentWriter(nodes, std::move(text)).Text();
 }
 
+void SaveDocument(const std::vector<DocumentNode>& nodes, const NodeIds& ids, std::string& text) {
+    text = DocumentWriter(nodes, std::move(text), &ids).Text();
+}
+
+std::string SaveElement(const DocumentNode& entry, const NodeIds& ids) {
+    const std::vector<DocumentNode> one{entry};
+    return DocumentWriter(one, std::string(), &ids).Element();
+}
+
 bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,
                       std::string& error) {
     return WriteOutputFile(path, SaveDocument(nodes), &error);
+}
+
+bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,
+                      const NodeIds& ids, std::string& error) {
+    std::string text;
+    SaveDocument(nodes, ids, text);
+    return WriteOutputFile(path, text, &error);
 }

@@ -17,9 +17,21 @@ std::string SaveDocument(const std::vector<DocumentNode>& nodes);
 // The same text into text, reusing its memory: for callers that save often.
 void SaveDocument(const std::vector<DocumentNode>& nodes, std::string& text);
 
+// The same, naming connections' sources through ids (a document model that
+// keeps them current) in place of a table built for the call.
+void SaveDocument(const std::vector<DocumentNode>& nodes, const NodeIds& ids, std::string& text);
+
+// One element as SaveDocument writes it inside the "nodes" array (its lines
+// indented for that place), connections named through ids: what a tool shows
+// of one node, at the cost of that node alone. Empty for a node of a class
+// that has no name.
+std::string SaveElement(const DocumentNode& entry, const NodeIds& ids);
+
 // SaveDocument written to path through a temporary file beside the target,
 // synced and renamed over it; a symbolic link is followed and the file it
 // points at replaced, the link staying a link. False with "Cannot write PATH:
 // reason" in error when it fails, the old file untouched.
 bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,
                       std::string& error);
+bool SaveDocumentFile(const std::string& path, const std::vector<DocumentNode>& nodes,
+                      const NodeIds& ids, std::string& error);

@@ -52,14 +52,9 @@ PayloadResult DeserializeSplineNode(const rapidjson::Value& element, FloatSpline
         if (result.status != PayloadStatus::Loaded) return result;
     }
     for (int32_t type = 0; type < SplineComponentCount; ++type) {
-        for (const DocumentKey& key : keys[type]) {
-            // A key is inserted with automatic tangents; clearing the flag afterwards
-            // keeps the tangents computed at insertion.
-            int32_t index = node.AddSplineKey(type, key.time, key.value);
-            node.SetKeyAutotangent(type, index, key.autotangent);
-            node.SetKeyBreakpoint(type, index, key.breakpoint);
-            node.SetKeyLinear(type, index, key.linear);
-        }
+        for (const DocumentKey& key : keys[type])
+            node.AddDocumentKey(type, key.time, key.value, key.autotangent, key.breakpoint,
+                                key.linear);
     }
     return PayloadResult::Loaded();
 }

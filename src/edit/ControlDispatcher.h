@@ -2,9 +2,10 @@
 // Reads one request line of the control port and answers it with one reply
 // line: a JSON object in, a JSON object with "ok" (and "error" or the
 // request's fields) out, the request's "tag" echoed. A request is checked
-// whole before anything is done, so bad input changes nothing; edits of one
-// request form one undo step. It runs on the thread that owns the document
-// and knows nothing of sockets.
+// whole before anything is done, so bad input changes nothing; the edits of
+// one request form one undo step of their own, also while a panel's gesture
+// is open. Requests are routed through one table of names and handlers. It
+// runs on the thread that owns the document and knows nothing of sockets.
 #include <string>
 #include <string_view>
 

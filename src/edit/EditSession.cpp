@@ -1,28 +1,23 @@
 #include "edit/EditSession.h"
 
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "document/SaveDocument.h"
 #include "system/Logger.h"
 
-void EditSession::Attach(std::vector<DocumentNode>* documentNodes) {
-    nodes = documentNodes;
-    byId.clear();
+void EditSession::Attach(DocumentModel* documentModel) {
+    model = documentModel;
+    history.EndGesture();
     history.Clear();
-    if (!nodes) return;
-    for (const DocumentNode& entry : *nodes) byId[entry.id] = entry.node;
 }
 
 const std::vector<DocumentNode>& EditSession::Nodes() const {
     static const std::vector<DocumentNode> none;
-    return nodes ? *nodes : none;
+    return model ? model->Nodes() : none;
 }
 
-Node* EditSession::Find(int id) const {
-    auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
-}
+Node* EditSession::Find(int id) const { return model ? model->Find(id) : nullptr; }
 
 bool EditSession::Undo() {
     std::string description;
@@ -45,19 +40,19 @@ bool EditSession::Redo() {
 }
 
 bool EditSession::WriteCopy(const std::string& path, std::string& error) const {
-    if (!nodes) {
+    if (!model) {
         error = "No document is loaded.";
         return false;
     }
-    return SaveDocumentFile(path, *nodes, error);
+    return SaveDocumentFile(path, model->Nodes(), *model, error);
 }
 
 bool EditSession::Save(const std::string& path, size_t& bytes, std::string& error) {
-    if (!nodes) {
+    if (!model) {
         error = "No document is loaded.";
         return false;
     }
-    if (!SaveDocumentFile(path, *nodes, error)) return false;
+    if (!SaveDocumentFile(path, model->Nodes(), *model, error)) return false;
     std::error_code failure;
     const auto size = std::filesystem::file_size(path, failure);
     bytes = failure ? 0 : static_cast<size_t>(size);

@@ -1,26 +1,29 @@
 #pragma once
-// The editing side of one loaded document: its nodes by id, its undo
-// history, and saving it back to its file. The preview's keys and its control
-// port both go through it, so they share one history and one unsaved state.
-// It does not load documents (its owner hands it the nodes of each load) and
-// does not watch files.
+// The editing side of one open document: its model (nodes by id), its undo
+// history, and saving it back to its file. The preview's panels and its
+// control port both go through it, so they share one history and one unsaved
+// state. It does not load documents (its owner hands it the model of each
+// load) and does not watch files.
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "document/DocumentNode.h"
+#include "edit/DocumentModel.h"
 #include "edit/EditHistory.h"
 
 class EditSession {
 public:
-    // The nodes of a document just loaded (kept by reference; they must outlive
-    // their use here): the history starts empty and nothing is unsaved.
-    void Attach(std::vector<DocumentNode>* documentNodes);
+    // The model of a document just loaded (kept by reference; it must outlive
+    // its use here): the history starts empty and nothing is unsaved.
+    void Attach(DocumentModel* documentModel);
     // No document (the engine is down).
     void Detach() { Attach(nullptr); }
-    bool HasDocument() const { return nodes != nullptr; }
+    bool HasDocument() const { return model != nullptr; }
 
+    // The model; only while HasDocument.
+    DocumentModel& Model() { return *model; }
+    const DocumentModel& Model() const { return *model; }
     const std::vector<DocumentNode>& Nodes() const;
     // The node called id by the document, or null.
     Node* Find(int id) const;
@@ -42,7 +45,6 @@ public:
     bool WriteCopy(const std::string& path, std::string& error) const;
 
 private:
-    std::vector<DocumentNode>* nodes = nullptr;
-    std::unordered_map<int, Node*> byId;
+    DocumentModel* model = nullptr;
     EditHistory history;
 };

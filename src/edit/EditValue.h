@@ -1,13 +1,12 @@
 #pragma once
 // A value an edit writes: one of the value types a document stores in a value
-// node or a value slot's default. Converting from requests and checking the
+// node or a value slot's default. Reading it from requests and checking its
 // type against a target belong to the code that makes edits.
 #include <string>
-#include <variant>
 
-#include "math/Vec.h"
+#include "document/ValueCodec.h"
 
-using EditValue = std::variant<float, Vec2, Vec3, Vec4, std::string>;
+using EditValue = DocumentValue;
 
 // The value as the log shows it: 0.5, [1, 2, 3], "text".
 std::string DescribeEditValue(const EditValue& value);

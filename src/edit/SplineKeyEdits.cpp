@@ -5,7 +5,9 @@
 
 #include "animation/FloatSplineNode.h"
 #include "document/DocumentEnums.h"
+#include "edit/DocumentModel.h"
 #include "edit/EditValue.h"
+#include "edit/ValueEdits.h"
 
 namespace {
 
@@ -14,19 +16,25 @@ struct ComponentState {
     uint32_t insertions = 0;
 };
 
+FloatSplineNode* SplineOf(Node* node) {
+    return node && typeid(*node) == typeid(FloatSplineNode) ? static_cast<FloatSplineNode*>(node)
+                                                            : nullptr;
+}
+
 // Swaps one component of a spline between two whole states of its keys.
 class SplineKeysEdit : public Edit {
 public:
-    SplineKeysEdit(FloatSplineNode& spline, int32_t type, ComponentState before,
-                   ComponentState after, std::string what)
-        : spline(spline),
-          type(type),
+    SplineKeysEdit(DocumentModel& model, int32_t id, SplineComponentType component,
+                   ComponentState before, ComponentState after, std::string what)
+        : model(model),
+          id(id),
+          component(component),
           before(std::move(before)),
           after(std::move(after)),
           what(std::move(what)) {}
 
-    void Apply() override { spline.ReplaceKeys(type, after.keys, after.insertions); }
-    void Revert() override { spline.ReplaceKeys(type, before.keys, before.insertions); }
+    void Apply() override { Write(after); }
+    void Revert() override { Write(before); }
     // Keys are compared by what a document holds of them.
     bool Changes() const override {
         if (before.keys.size() != after.keys.size()) return true;
@@ -40,29 +48,38 @@ public:
         return false;
     }
     std::string Describe() const override { return what; }
+    bool Absorb(const Edit& later) override {
+        auto* same = dynamic_cast<const SplineKeysEdit*>(&later);
+        if (!same || same->id != id || same->component != component || &same->model != &model)
+            return false;
+        after = same->after;
+        what = same->what;
+        return true;
+    }
 
 private:
-    FloatSplineNode& spline;
-    const int32_t type;
+    void Write(const ComponentState& state) {
+        if (FloatSplineNode* spline = SplineOf(model.Find(id)))
+            spline->ReplaceKeys(component, state.keys, state.insertions);
+    }
+
+    DocumentModel& model;
+    const int32_t id;
+    const SplineComponentType component;
     const ComponentState before;
-    const ComponentState after;
-    const std::string what;
+    ComponentState after;
+    std::string what;
 };
 
-// The spline and component type, or null with a sentence in error.
-FloatSplineNode* FindSpline(Node& node, const std::string& component, const std::string& label,
-                            int32_t& type, std::string& error) {
-    if (typeid(node) != typeid(FloatSplineNode)) {
-        error = "The " + label + " is not a \"Float Spline\".";
+FloatSplineNode* FindSpline(DocumentModel& model, int32_t id, std::string& error) {
+    Node* node = model.Find(id);
+    if (!node) {
+        error = "No node has the id " + std::to_string(id) + ".";
         return nullptr;
     }
-    type = SplineKeyEdits::ComponentOf(component);
-    if (type < 0) {
-        error = "A \"Float Spline\" has no component \"" + component +
-                "\" (base, noise, beat_spike_intensity, beat_spike_frequency, beat_quantizer).";
-        return nullptr;
-    }
-    return &static_cast<FloatSplineNode&>(node);
+    FloatSplineNode* spline = SplineOf(node);
+    if (!spline) error = "The " + ValueEdits::Label(id) + " is not a \"Float Spline\".";
+    return spline;
 }
 
 // Takes every key at exactly time out of component, mending its neighbours'
@@ -83,49 +100,54 @@ bool EraseKeysAt(SplineFloatComponent& component, float time) {
 
 namespace SplineKeyEdits {
 
-int ComponentOf(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return -1;
-    return SplineComponentNames.GetEnumFromString(name.c_str());
+std::optional<SplineComponentType> ComponentOf(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    const int32_t type = SplineComponentNames.GetEnumFromString(name.c_str());
+    if (type < 0 || type >= SplineComponentCount) return std::nullopt;
+    return static_cast<SplineComponentType>(type);
 }
 
-std::unique_ptr<Edit> SetKey(Node& node, const std::string& component, float time,
-                             const KeySettings& settings, const std::string& label,
-                             std::string& error) {
-    int32_t type = -1;
-    FloatSplineNode* spline = FindSpline(node, component, label, type, error);
+const char* NameOf(SplineComponentType component) {
+    return SplineComponentNames.GetStringFromEnum(component);
+}
+
+std::string UnknownComponent(const std::string& name) {
+    return "A \"Float Spline\" has no component \"" + name +
+           "\" (base, noise, beat_spike_intensity, beat_spike_frequency, beat_quantizer).";
+}
+
+std::unique_ptr<Edit> SetKey(DocumentModel& model, int32_t id, SplineComponentType component,
+                             float time, const KeySettings& settings, std::string& error) {
+    FloatSplineNode* spline = FindSpline(model, id, error);
     if (!spline) return nullptr;
-    SplineFloatComponent scratch = spline->components[type];
+    SplineFloatComponent scratch = spline->components[component];
     ComponentState before{scratch.keys, scratch.insertions};
     EraseKeysAt(scratch, time);
-    // As the loader adds a key: automatic tangents at insertion, then the flags.
-    const int32_t index = scratch.AddKey(time, settings.value);
-    scratch.keys[index].autotangent = settings.autotangent;
-    scratch.UpdateTangents(index);
-    scratch.keys[index].breakpoint = settings.breakpoint;
-    scratch.keys[index].linear = settings.linear;
+    scratch.AddDocumentKey(time, settings.value, settings.autotangent, settings.breakpoint,
+                           settings.linear);
     ComponentState after{scratch.keys, scratch.insertions};
-    return std::make_unique<SplineKeysEdit>(*spline, type, std::move(before), std::move(after),
-                                            "set the " + component + " key of " + label + " at " +
-                                                DescribeNumber(time) + " to " +
-                                                DescribeNumber(settings.value));
+    return std::make_unique<SplineKeysEdit>(
+        model, id, component, std::move(before), std::move(after),
+        std::string("set the ") + NameOf(component) + " key of " + ValueEdits::Label(id) + " at " +
+            DescribeNumber(time) + " to " + DescribeNumber(settings.value));
 }
 
-std::unique_ptr<Edit> RemoveKey(Node& node, const std::string& component, float time,
-                                const std::string& label, std::string& error) {
-    int32_t type = -1;
-    FloatSplineNode* spline = FindSpline(node, component, label, type, error);
+std::unique_ptr<Edit> RemoveKey(DocumentModel& model, int32_t id, SplineComponentType component,
+                                float time, std::string& error) {
+    FloatSplineNode* spline = FindSpline(model, id, error);
     if (!spline) return nullptr;
-    SplineFloatComponent scratch = spline->components[type];
+    SplineFloatComponent scratch = spline->components[component];
     ComponentState before{scratch.keys, scratch.insertions};
     if (!EraseKeysAt(scratch, time)) {
-        error = "The " + component + " component of " + label + " has no key at time " +
-                DescribeNumber(time) + ".";
+        error = std::string("The ") + NameOf(component) + " component of " + ValueEdits::Label(id) +
+                " has no key at time " + DescribeNumber(time) + ".";
         return nullptr;
     }
     ComponentState after{scratch.keys, scratch.insertions};
     return std::make_unique<SplineKeysEdit>(
-        *spline, type, std::move(before), std::move(after),
-        "removed the " + component + " key of " + label + " at " + DescribeNumber(time));
+        model, id, component, std::move(before), std::move(after),
+        std::string("removed the ") + NameOf(component) + " key of " + ValueEdits::Label(id) +
+            " at " + DescribeNumber(time));
 }
 
 }  // namespace SplineKeyEdits

@@ -1,167 +1,153 @@
 #include "edit/ValueEdits.h"
 
-#include <typeinfo>
-
+#include "edit/DocumentModel.h"
 #include "graph/Node.h"
 #include "graph/Slot.h"
+#include "graph/ValueNode.h"
 #include "graph/ValueSlot.h"
-#include "shaders/StubNode.h"
 
 namespace {
 
-// The value type code of each alternative of EditValue, in order.
-constexpr int VariantTypes[] = {FloatType, Vec2Type, Vec3Type, Vec4Type, StringType};
-static_assert(sizeof VariantTypes / sizeof VariantTypes[0] == std::variant_size_v<EditValue>);
+// Where a value edit writes: a value node's value, or one slot's default.
+struct ValueTarget {
+    int32_t id;
+    std::optional<SlotHandle> slot;  // none: the node's own value
 
-template <int N>
-constexpr size_t VariantIndex() {
-    for (size_t i = 0; i < std::variant_size_v<EditValue>; ++i)
-        if (VariantTypes[i] == N) return i;
-    return std::variant_size_v<EditValue>;
-}
+    bool operator==(const ValueTarget& other) const {
+        return id == other.id && slot.has_value() == other.slot.has_value() &&
+               (!slot || slot->place == other.slot->place);
+    }
+};
 
+// Writes one value into its target, and the old one back. The target is found
+// again each time; a target that is gone or no longer of the type is left alone.
 template <int N>
-void Write(StaticValueNode<N>& node, const ValueOf<N>& value) {
-    node.SetValue(value);
-}
-template <int N>
-void Write(ValueSlot<N>& slot, const ValueOf<N>& value) {
-    slot.SetDefault(value);
-}
-template <int N>
-const ValueOf<N>& Read(StaticValueNode<N>& node) {
-    return node.value;
-}
-template <int N>
-const ValueOf<N>& Read(ValueSlot<N>& slot) {
-    return slot.Default();
-}
-
-// Writes one value into a value node or a slot default, and the old one back.
-template <int N, typename Target>
 class ValueEdit : public Edit {
 public:
-    ValueEdit(Target& target, const ValueOf<N>& value, std::string what)
-        : target(target), before(Read<N>(target)), after(value), what(std::move(what)) {}
+    ValueEdit(DocumentModel& model, ValueTarget target, const ValueOf<N>& before,
+              const ValueOf<N>& after)
+        : model(model), target(std::move(target)), before(before), after(after) {}
 
-    void Apply() override { Write<N>(target, after); }
-    void Revert() override { Write<N>(target, before); }
+    void Apply() override { Write(after); }
+    void Revert() override { Write(before); }
     bool Changes() const override { return ValuesDiffer(before, after); }
     std::string Describe() const override {
-        return "set " + what + " to " +
-               DescribeEditValue(EditValue(std::in_place_index<VariantIndex<N>()>, after));
+        std::string what = ValueEdits::Label(target.id);
+        if (target.slot) what += " \"" + target.slot->name + "\"";
+        return "set " + what + " to " + DescribeEditValue(EditValue(after));
+    }
+    bool Absorb(const Edit& later) override {
+        auto* same = dynamic_cast<const ValueEdit<N>*>(&later);
+        if (!same || !(same->target == target) || &same->model != &model) return false;
+        after = same->after;
+        return true;
     }
 
 private:
-    Target& target;
+    void Write(const ValueOf<N>& value) {
+        Node* node = model.Find(target.id);
+        if (!node) return;
+        if (!target.slot) {
+            if (ValueCodec::NodeType(*node) == N)
+                static_cast<StaticValueNode<N>&>(*node).SetValue(value);
+            return;
+        }
+        Slot* slot = target.slot->Resolve(*node);
+        if (slot && ValueCodec::SlotType(*slot) == N)
+            static_cast<ValueSlot<N>&>(*slot).SetDefault(value);
+    }
+
+    DocumentModel& model;
+    const ValueTarget target;
     const ValueOf<N> before;
-    const ValueOf<N> after;
-    const std::string what;
+    ValueOf<N> after;
 };
 
-template <int N>
-std::unique_ptr<Edit> NodeEdit(Node& node, const EditValue& value, const std::string& label) {
-    auto& valueNode = static_cast<StaticValueNode<N>&>(node);
-    return std::make_unique<ValueEdit<N, StaticValueNode<N>>>(
-        valueNode, std::get<VariantIndex<N>()>(value), label);
+std::unique_ptr<Edit> MakeEdit(DocumentModel& model, ValueTarget target, const EditValue& before,
+                               const EditValue& after) {
+    switch (ValueCodec::TypeOf(after)) {
+        case FloatType:
+            return std::make_unique<ValueEdit<FloatType>>(
+                model, std::move(target), std::get<float>(before), std::get<float>(after));
+        case Vec2Type:
+            return std::make_unique<ValueEdit<Vec2Type>>(
+                model, std::move(target), std::get<Vec2>(before), std::get<Vec2>(after));
+        case Vec3Type:
+            return std::make_unique<ValueEdit<Vec3Type>>(
+                model, std::move(target), std::get<Vec3>(before), std::get<Vec3>(after));
+        case Vec4Type:
+            return std::make_unique<ValueEdit<Vec4Type>>(
+                model, std::move(target), std::get<Vec4>(before), std::get<Vec4>(after));
+        default:
+            return std::make_unique<ValueEdit<StringType>>(model, std::move(target),
+                                                           std::get<std::string>(before),
+                                                           std::get<std::string>(after));
+    }
 }
 
-template <int N>
-std::unique_ptr<Edit> SlotEdit(Slot& slot, const EditValue& value, const std::string& what) {
-    auto& valueSlot = static_cast<ValueSlot<N>&>(slot);
-    return std::make_unique<ValueEdit<N, ValueSlot<N>>>(valueSlot,
-                                                        std::get<VariantIndex<N>()>(value), what);
+Node* FindNode(DocumentModel& model, int32_t id, std::string& error) {
+    Node* node = model.Find(id);
+    if (!node) error = "No node has the id " + std::to_string(id) + ".";
+    return node;
 }
 
 }  // namespace
 
 namespace ValueEdits {
 
-int NodeValueType(const Node& node) {
-    const std::type_info& type = typeid(node);
-    if (type == typeid(StaticValueNode<FloatType>)) return FloatType;
-    if (type == typeid(StaticValueNode<Vec2Type>)) return Vec2Type;
-    if (type == typeid(StaticValueNode<Vec3Type>)) return Vec3Type;
-    if (type == typeid(StaticValueNode<Vec4Type>)) return Vec4Type;
-    return -1;
-}
+std::string Label(int32_t id) { return "node " + std::to_string(id); }
 
-int SlotValueType(Slot& slot) {
-    switch (slot.GetType()) {
-        case FloatType: return dynamic_cast<ValueSlot<FloatType>*>(&slot) ? FloatType : -1;
-        case Vec2Type: return dynamic_cast<ValueSlot<Vec2Type>*>(&slot) ? Vec2Type : -1;
-        case Vec3Type: return dynamic_cast<ValueSlot<Vec3Type>*>(&slot) ? Vec3Type : -1;
-        case Vec4Type: return dynamic_cast<ValueSlot<Vec4Type>*>(&slot) ? Vec4Type : -1;
-        case StringType: return typeid(slot) == typeid(ValueSlot<StringType>) ? StringType : -1;
-        default: return -1;
-    }
-}
-
-const char* ExpectedValue(int typeCode) {
-    switch (typeCode) {
-        case FloatType: return "a number";
-        case Vec2Type: return "an array of 2 numbers";
-        case Vec3Type: return "an array of 3 numbers";
-        case Vec4Type: return "an array of 4 numbers";
-        case StringType: return "a string";
-        default: return "";
-    }
-}
-
-std::unique_ptr<Edit> SetNodeValue(Node& node, const EditValue& value, const std::string& label,
+std::unique_ptr<Edit> SetNodeValue(DocumentModel& model, int32_t id, const EditValue& value,
                                    std::string& error) {
-    const int type = NodeValueType(node);
+    Node* node = FindNode(model, id, error);
+    if (!node) return nullptr;
+    const int type = ValueCodec::NodeType(*node);
     if (type < 0) {
-        error = "The " + label + " is not a value node (\"Float\", \"Vec3\" or \"Vec4\").";
+        error = "The " + Label(id) + " is not a value node (\"Float\", \"Vec3\" or \"Vec4\").";
         return nullptr;
     }
-    if (VariantTypes[value.index()] != type) {
-        error = std::string("The value of ") + label + " must be " + ExpectedValue(type) + ".";
+    if (ValueCodec::TypeOf(value) != type) {
+        error = "The value of " + Label(id) + " must be " +
+                ValueCodec::Expected(type, ValueForms::Request) + ".";
         return nullptr;
     }
-    switch (type) {
-        case FloatType: return NodeEdit<FloatType>(node, value, label);
-        case Vec2Type: return NodeEdit<Vec2Type>(node, value, label);
-        case Vec3Type: return NodeEdit<Vec3Type>(node, value, label);
-        default: return NodeEdit<Vec4Type>(node, value, label);
-    }
+    return MakeEdit(model, ValueTarget{id, std::nullopt}, ValueCodec::ValueOfNode(*node, type),
+                    value);
 }
 
-std::unique_ptr<Edit> SetSlotDefault(Node& node, const std::string& slotName,
-                                     const EditValue& value, const std::string& label,
-                                     std::string& error) {
-    Slot* found = nullptr;
-    // A stub's text is no input, but it is the value a document gives the stub.
-    if (auto* stub = dynamic_cast<StubNode*>(&node); stub && slotName == "Source")
-        found = &stub->source;
-    for (Slot* slot : node.inputs) {
-        if (found) break;
-        if (slot->Name() == slotName) {
-            found = slot;
-            break;
-        }
-    }
-    const std::string what = label + " \"" + slotName + "\"";
-    if (!found) {
-        error = "The " + label + " has no input slot \"" + slotName + "\".";
+std::unique_ptr<Edit> SetSlotDefault(DocumentModel& model, int32_t id, const SlotHandle& handle,
+                                     const EditValue& value, std::string& error) {
+    Node* node = FindNode(model, id, error);
+    if (!node) return nullptr;
+    Slot* slot = handle.Resolve(*node);
+    const std::string what = Label(id) + " \"" + handle.name + "\"";
+    if (!slot) {
+        error = "The " + Label(id) + " has no input slot \"" + handle.name + "\".";
         return nullptr;
     }
-    const int type = SlotValueType(*found);
+    const int type = ValueCodec::SlotType(*slot);
     if (type < 0) {
         error = "The slot " + what + " is not a value slot.";
         return nullptr;
     }
-    if (VariantTypes[value.index()] != type) {
-        error = "The value of " + what + " must be " + ExpectedValue(type) + ".";
+    if (ValueCodec::TypeOf(value) != type) {
+        error = "The value of " + what + " must be " +
+                ValueCodec::Expected(type, ValueForms::Request) + ".";
         return nullptr;
     }
-    switch (type) {
-        case FloatType: return SlotEdit<FloatType>(*found, value, what);
-        case Vec2Type: return SlotEdit<Vec2Type>(*found, value, what);
-        case Vec3Type: return SlotEdit<Vec3Type>(*found, value, what);
-        case Vec4Type: return SlotEdit<Vec4Type>(*found, value, what);
-        default: return SlotEdit<StringType>(*found, value, what);
+    return MakeEdit(model, ValueTarget{id, handle}, ValueCodec::DefaultOfSlot(*slot, type), value);
+}
+
+std::unique_ptr<Edit> SetSlotDefault(DocumentModel& model, int32_t id, std::string_view slotName,
+                                     const EditValue& value, std::string& error) {
+    Node* node = FindNode(model, id, error);
+    if (!node) return nullptr;
+    std::optional<SlotHandle> handle = SlotHandle::Named(*node, slotName);
+    if (!handle) {
+        error = "The " + Label(id) + " has no input slot \"" + std::string(slotName) + "\".";
+        return nullptr;
     }
+    return SetSlotDefault(model, id, *handle, value, error);
 }
 
 }  // namespace ValueEdits

@@ -132,6 +132,12 @@ Slot* Node::FindNamedSlot(const SlotName& slotName) const {
     return nullptr;
 }
 
+Slot* Node::FindInput(std::string_view name) const {
+    for (Slot* slot : inputs)
+        if (slot->Name() == name) return slot;
+    return nullptr;
+}
+
 void Node::AddObserver(const std::shared_ptr<NodeObserver>& observer) {
     observer->node = this;
     if (!observers) observers = std::make_unique<std::set<std::shared_ptr<NodeObserver>>>();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     void RegisterSlot(Slot* slot, bool input, bool named, bool listed);
     void ClearSlotLists();
     Slot* FindNamedSlot(const SlotName& name) const;
+    // The first input slot called name, as a document names it; null when none.
+    // A later input of the same name cannot be reached by name.
+    Slot* FindInput(std::string_view name) const;
 
     void AddObserver(const std::shared_ptr<NodeObserver>& observer);
     void RemoveObserver(const std::shared_ptr<NodeObserver>& observer);

@@ -63,11 +63,6 @@ FloatSplineNode* CurveEditor::DrivingSpline(const Slot& slot) {
 
 float CurveEditor::PlayheadOf(const FloatSplineNode& spline) { return spline.localTimeNode.value; }
 
-std::string CurveEditor::ComponentName(int component) {
-    const char* name = SplineComponentNames.GetStringFromEnum(component);
-    return name ? name : "";
-}
-
 KeySettings CurveEditor::KeyAt(const FloatSplineNode& spline, int component, float time,
                                float value) {
     KeySettings settings;
@@ -194,27 +189,27 @@ void CurveEditor::Build(const PanelContext& context, int splineId, const ImVec2&
     ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
     if (ImGui::Begin("Curve editor", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-        const std::string label = "node " + std::to_string(splineId);
         ImGui::Text("%s  (Float Spline #%d)", context.directory.Label(spline).c_str(), splineId);
-        BuildFlags(context, spline, label);
-        BuildCanvas(context, spline, label);
-        HandleKeys(context, spline, label);
+        BuildFlags(context, spline, splineId);
+        BuildCanvas(context, spline, splineId);
+        HandleKeys(context, spline, splineId);
     }
     ImGui::End();
     if (!ImGui::IsAnyItemActive()) context.panelEdits.EndGesture();
 }
 
 void CurveEditor::BuildFlags(const PanelContext& context, FloatSplineNode& spline,
-                             const std::string& label) {
+                             int32_t splineId) {
     EditorSelection& selection = context.selection;
-    const int type = selection.hasKey ? SplineKeyEdits::ComponentOf(selection.keyComponent) : -1;
-    const int index = type < 0 ? -1 : KeyIndexAt(spline.components[type], selection.keyTime);
+    const SplineComponentType type = selection.keyComponent;
+    const int index =
+        selection.hasKey ? KeyIndexAt(spline.components[type], selection.keyTime) : -1;
     if (index < 0) {
         ImGui::TextDisabled("Click a key to select it; K keys the playhead");
         return;
     }
     const SplineKey key = spline.components[type].keys[index];
-    ImGui::Text("%s key at %g: %g", selection.keyComponent.c_str(), key.time, key.value);
+    ImGui::Text("%s key at %g: %g", SplineKeyEdits::NameOf(type), key.time, key.value);
     KeySettings settings{key.value, key.autotangent, key.breakpoint, key.linear};
     bool changed = false;
     ImGui::SameLine();
@@ -227,12 +222,12 @@ void CurveEditor::BuildFlags(const PanelContext& context, FloatSplineNode& splin
     std::string error;
     context.panelEdits.Apply(
         context.edits.History(),
-        SplineKeyEdits::SetKey(spline, selection.keyComponent, key.time, settings, label, error),
+        SplineKeyEdits::SetKey(context.edits.Model(), splineId, type, key.time, settings, error),
         error, false);
 }
 
 void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spline,
-                              const std::string& label) {
+                              int32_t splineId) {
     const ImVec2 available = ImGui::GetContentRegionAvail();
     const ImVec2 size(std::max(available.x, 64.0f), std::max(available.y, CanvasHeight * 0.5f));
     canvas.min = ImGui::GetCursorScreenPos();
@@ -253,7 +248,7 @@ void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spli
 
     SampleCurves(spline, size.x);
     if (!dragging) FitValues(spline);
-    DragKey(context, spline, label);
+    DragKey(context, spline, splineId);
     // What DragKey changed shows in this frame's picture.
     if (dragging) SampleCurves(spline, size.x);
 
@@ -281,8 +276,7 @@ void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spli
     const EditorSelection& selection = context.selection;
     for (int type = 0; type < SplineComponentCount; ++type) {
         drawCurve(samples[type], ComponentColors[type]);
-        const bool selectedComponent =
-            selection.hasKey && SplineKeyEdits::ComponentOf(selection.keyComponent) == type;
+        const bool selectedComponent = selection.hasKey && selection.keyComponent == type;
         for (const SplineKey& key : spline.components[type].keys) {
             if (key.time < viewFrom || key.time > viewTo) continue;
             const ImVec2 at(canvas.X(key.time, viewFrom, viewTo), canvas.Y(key.value));
@@ -298,14 +292,13 @@ void CurveEditor::BuildCanvas(const PanelContext& context, FloatSplineNode& spli
     draw->PopClipRect();
 }
 
-void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline,
-                          const std::string& label) {
+void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline, int32_t splineId) {
     const ImGuiIO& io = ImGui::GetIO();
     EditorSelection& selection = context.selection;
     if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         // The nearest key under the pointer, if any.
         float nearest = KeyGrabRadius * KeyGrabRadius;
-        int foundType = -1;
+        SplineComponentType foundType = SplineBase;
         const SplineKey* found = nullptr;
         for (int type = 0; type < SplineComponentCount; ++type)
             for (const SplineKey& key : spline.components[type].keys) {
@@ -314,14 +307,14 @@ void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline,
                 if (dx * dx + dy * dy > nearest) continue;
                 nearest = dx * dx + dy * dy;
                 found = &key;
-                foundType = type;
+                foundType = static_cast<SplineComponentType>(type);
             }
         dragging = found != nullptr;
         if (!found) {
             selection.ClearKey();
             return;
         }
-        selection.SelectKey(ComponentName(foundType), found->time);
+        selection.SelectKey(foundType, found->time);
         dragComponent = foundType;
         dragTime = found->time;
         grabBeatOffset = found->time - BeatOfX(io.MousePos.x);
@@ -348,21 +341,23 @@ void CurveEditor::DragKey(const PanelContext& context, FloatSplineNode& spline,
     const float value = canvas.Value(io.MousePos.y) + grabValueOffset;
     const SplineKey& key = component.keys[index];
     if (time == dragTime && value == key.value) return;
-    const std::string name = ComponentName(dragComponent);
     const KeySettings settings{value, key.autotangent, key.breakpoint, key.linear};
     std::string error;
     EditHistory& history = context.edits.History();
+    DocumentModel& model = context.edits.Model();
     if (time != dragTime)
         context.panelEdits.Apply(
-            history, SplineKeyEdits::RemoveKey(spline, name, dragTime, label, error), error, true);
+            history, SplineKeyEdits::RemoveKey(model, splineId, dragComponent, dragTime, error),
+            error, true);
     context.panelEdits.Apply(
-        history, SplineKeyEdits::SetKey(spline, name, time, settings, label, error), error, true);
+        history, SplineKeyEdits::SetKey(model, splineId, dragComponent, time, settings, error),
+        error, true);
     dragTime = time;
-    selection.SelectKey(name, time);
+    selection.SelectKey(dragComponent, time);
 }
 
 void CurveEditor::HandleKeys(const PanelContext& context, FloatSplineNode& spline,
-                             const std::string& label) {
+                             int32_t splineId) {
     const ImGuiIO& io = ImGui::GetIO();
     // Letters typed into a field, or keys while a widget is held, are not commands.
     if (io.WantTextInput || io.WantCaptureKeyboard) return;
@@ -370,25 +365,23 @@ void CurveEditor::HandleKeys(const PanelContext& context, FloatSplineNode& splin
     EditHistory& history = context.edits.History();
     std::string error;
     if (ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::K), false)) {
-        const int type = selection.hasKey ? SplineKeyEdits::ComponentOf(selection.keyComponent)
-                                          : static_cast<int>(SplineBase);
-        const std::string name = ComponentName(type < 0 ? SplineBase : type);
-        const int component = SplineKeyEdits::ComponentOf(name);
+        const SplineComponentType component =
+            selection.hasKey ? selection.keyComponent : SplineBase;
         const float time = PlayheadOf(spline);
         const float value = spline.components[component].Interpolate(time);
         context.panelEdits.Apply(
             history,
-            SplineKeyEdits::SetKey(spline, name, time, KeyAt(spline, component, time, value), label,
-                                   error),
+            SplineKeyEdits::SetKey(context.edits.Model(), splineId, component, time,
+                                   KeyAt(spline, component, time, value), error),
             error, false);
-        selection.SelectKey(name, time);
+        selection.SelectKey(component, time);
     }
     if (selection.hasKey && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::Delete), false)) {
-        const int type = SplineKeyEdits::ComponentOf(selection.keyComponent);
-        if (type >= 0 && KeyIndexAt(spline.components[type], selection.keyTime) >= 0)
+        const SplineComponentType type = selection.keyComponent;
+        if (KeyIndexAt(spline.components[type], selection.keyTime) >= 0)
             context.panelEdits.Apply(history,
-                                     SplineKeyEdits::RemoveKey(spline, selection.keyComponent,
-                                                               selection.keyTime, label, error),
+                                     SplineKeyEdits::RemoveKey(context.edits.Model(), splineId,
+                                                               type, selection.keyTime, error),
                                      error, false);
         selection.ClearKey();
     }

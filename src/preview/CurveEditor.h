@@ -46,8 +46,6 @@ public:
     static FloatSplineNode* DrivingSpline(const Slot& slot);
     // The spline's time at the playhead: what the player last gave it.
     static float PlayheadOf(const FloatSplineNode& spline);
-    // The document's name of a component type ("base").
-    static std::string ComponentName(int component);
     // A key at time with value: the flags of the key already there, else a new key's.
     static KeySettings KeyAt(const FloatSplineNode& spline, int component, float time, float value);
 
@@ -63,11 +61,10 @@ private:
     void Frame(FloatSplineNode& spline);
     void SampleCurves(FloatSplineNode& spline, float width);
     void FitValues(const FloatSplineNode& spline);
-    void BuildFlags(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
-    void BuildCanvas(const PanelContext& context, FloatSplineNode& spline,
-                     const std::string& label);
-    void DragKey(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
-    void HandleKeys(const PanelContext& context, FloatSplineNode& spline, const std::string& label);
+    void BuildFlags(const PanelContext& context, FloatSplineNode& spline, int32_t splineId);
+    void BuildCanvas(const PanelContext& context, FloatSplineNode& spline, int32_t splineId);
+    void DragKey(const PanelContext& context, FloatSplineNode& spline, int32_t splineId);
+    void HandleKeys(const PanelContext& context, FloatSplineNode& spline, int32_t splineId);
     float BeatOfX(float x) const;
     void SetView(float from, float to);
 
@@ -80,7 +77,7 @@ private:
     std::vector<Sample> total;  // the spline's whole value, when more than its base adds to it
     // A key being dragged: where it is now and the offset of the grab.
     bool dragging = false;
-    int dragComponent = 0;
+    SplineComponentType dragComponent = SplineBase;
     float dragTime = 0.0f;
     float grabBeatOffset = 0.0f;
     float grabValueOffset = 0.0f;

@@ -4,14 +4,14 @@
 // its keys. The timeline, the outline, the inspector and the curve editor
 // share one selection, so choosing a thing in one panel shows it in the
 // others. It holds ids, not pointers: a reload or an undo may free nodes.
-#include <string>
+#include "animation/SplineComponentType.h"
 
 struct EditorSelection {
     static constexpr int None = -1;
 
     int nodeId = None;
     // The selected key of the selected spline: its component and exact time.
-    std::string keyComponent;
+    SplineComponentType keyComponent = SplineBase;
     float keyTime = 0.0f;
     bool hasKey = false;
 
@@ -21,13 +21,13 @@ struct EditorSelection {
         if (id != nodeId) ClearKey();
         nodeId = id;
     }
-    void SelectKey(const std::string& component, float time) {
+    void SelectKey(SplineComponentType component, float time) {
         keyComponent = component;
         keyTime = time;
         hasKey = true;
     }
     void ClearKey() {
-        keyComponent.clear();
+        keyComponent = SplineBase;
         hasKey = false;
     }
     void Clear() {

@@ -137,24 +137,23 @@ void InspectorPanel::Build(const PanelContext& context, const ImVec2& position,
             ImGui::TextDisabled("Select a node in the outline or a clip on the timeline");
         } else {
             const int id = context.selection.nodeId;
-            const std::string label = "node " + std::to_string(id);
             ImGui::Text("%s #%d", NodeDirectory::ClassName(*node).c_str(), id);
             ImGui::Text("name: %s", node->GetName().empty() ? "(none)" : node->GetName().c_str());
             ImGui::Separator();
             if (ImGui::BeginTable("slots", 2, ImGuiTableFlags_SizingStretchProp)) {
                 ImGui::TableSetupColumn("slot", ImGuiTableColumnFlags_WidthFixed, NameColumnWidth);
                 ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-                const int ownType = ValueEdits::NodeValueType(*node);
+                const int ownType = ValueCodec::NodeType(*node);
                 if (ownType >= 0) {
                     ImGui::TableNextRow();
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted("Value");
                     ImGui::TableNextColumn();
                     ImGui::PushID("own value");
-                    ValueField(context, *node, nullptr, ownType, label);
+                    ValueField(context, *node, nullptr, ownType, id);
                     ImGui::PopID();
                 }
-                for (Slot* slot : node->inputs) BuildSlot(context, *node, *slot, label);
+                for (Slot* slot : node->inputs) BuildSlot(context, *node, *slot, id);
                 ImGui::EndTable();
             }
             ChooseCurveSpline(context, *node);
@@ -164,28 +163,31 @@ void InspectorPanel::Build(const PanelContext& context, const ImVec2& position,
     if (!ImGui::IsAnyItemActive()) context.panelEdits.EndGesture();
 }
 
-void InspectorPanel::BuildSlot(const PanelContext& context, Node& node, Slot& slot,
-                               const std::string& label) {
+void InspectorPanel::BuildSlot(const PanelContext& context, Node& node, Slot& slot, int32_t id) {
     ImGui::PushID(&slot);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(slot.Name().c_str());
     ImGui::TableNextColumn();
-    const int type = ValueEdits::SlotValueType(slot);
-    if (type >= 0 && slot.UsesDefault()) ValueField(context, node, &slot, type, label);
+    const int type = ValueCodec::SlotType(slot);
+    if (type >= 0 && slot.UsesDefault()) ValueField(context, node, &slot, type, id);
     else if (type == FloatType && CurveEditor::DrivingSpline(slot)) DrivenField(context, slot);
     else SourceLinks(context, slot);
     ImGui::PopID();
 }
 
 void InspectorPanel::ValueField(const PanelContext& context, Node& node, Slot* slot, int type,
-                                const std::string& label) {
+                                int32_t id) {
     const std::string place = slot ? slot->Name() : "Value";
     std::string error;
     auto apply = [&](const EditValue& value, bool gesture) {
+        // The slot shown is the slot edited, whatever its name.
+        std::optional<SlotHandle> handle = slot ? SlotHandle::Of(node, *slot) : std::nullopt;
+        DocumentModel& model = context.edits.Model();
         std::unique_ptr<Edit> edit =
-            slot ? ValueEdits::SetSlotDefault(node, slot->Name(), value, label, error)
-                 : ValueEdits::SetNodeValue(node, value, label, error);
+            slot ? (handle ? ValueEdits::SetSlotDefault(model, id, *handle, value, error) : nullptr)
+                 : ValueEdits::SetNodeValue(model, id, value, error);
+        if (slot && !handle) error = "The slot \"" + slot->Name() + "\" cannot be edited.";
         context.panelEdits.Apply(context.edits.History(), std::move(edit), error, gesture);
     };
     if (type == StringType) {
@@ -251,15 +253,14 @@ void InspectorPanel::DrivenField(const PanelContext& context, Slot& slot) {
         const float time = CurveEditor::PlayheadOf(spline);
         const float others =
             spline.Calculate(time) - spline.components[SplineBase].Interpolate(time);
-        const std::string splineLabel = "node " + std::to_string(splineId);
         std::string error;
         context.panelEdits.Apply(
             context.edits.History(),
-            SplineKeyEdits::SetKey(spline, "base", time,
+            SplineKeyEdits::SetKey(context.edits.Model(), splineId, SplineBase, time,
                                    CurveEditor::KeyAt(spline, SplineBase, time, value - others),
-                                   splineLabel, error),
+                                   error),
             error, true);
-        context.selection.SelectKey("base", time);
+        context.selection.SelectKey(SplineBase, time);
     }
     ImGui::SameLine();
     SourceLinks(context, slot);

@@ -39,10 +39,9 @@ public:
     const Place* PickerPlace() const { return pickerShown ? &picker : nullptr; }
 
 private:
-    void BuildSlot(const PanelContext& context, Node& node, Slot& slot, const std::string& label);
+    void BuildSlot(const PanelContext& context, Node& node, Slot& slot, int32_t id);
     // A field for the value of type on node (slot null: the node's own value).
-    void ValueField(const PanelContext& context, Node& node, Slot* slot, int type,
-                    const std::string& label);
+    void ValueField(const PanelContext& context, Node& node, Slot* slot, int type, int32_t id);
     void DrivenField(const PanelContext& context, Slot& slot);
     void SourceLinks(const PanelContext& context, const Slot& slot);
     void ChooseCurveSpline(const PanelContext& context, Node& node);

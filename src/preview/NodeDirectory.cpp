@@ -12,27 +12,18 @@
 
 const std::vector<DocumentNode> NodeDirectory::NoNodes;
 
-void NodeDirectory::Refresh(const std::vector<DocumentNode>& documentNodes) {
-    nodes = &documentNodes;
-    idOf.clear();
-    byId.clear();
-    idOf.reserve(documentNodes.size());
-    byId.reserve(documentNodes.size());
-    for (const DocumentNode& entry : documentNodes) {
-        idOf.emplace(entry.node, entry.id);
-        byId.emplace(entry.id, entry.node);
-    }
+void NodeDirectory::Refresh(const DocumentModel* documentModel) { model = documentModel; }
+
+const std::vector<DocumentNode>& NodeDirectory::Nodes() const {
+    return model ? model->Nodes() : NoNodes;
 }
 
 int NodeDirectory::IdOf(const Node* node) const {
-    auto found = idOf.find(node);
-    return found == idOf.end() ? NoId : found->second;
+    const int32_t* id = model ? model->IdOf(node) : nullptr;
+    return id ? *id : NoId;
 }
 
-Node* NodeDirectory::Find(int id) const {
-    auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
-}
+Node* NodeDirectory::Find(int id) const { return model ? model->Find(id) : nullptr; }
 
 std::string NodeDirectory::ClassName(const Node& node) {
     NodeClass* nodeClass = NodeClassRegistry::Instance().FindByType(std::type_index(typeid(node)));

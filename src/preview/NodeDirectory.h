@@ -1,13 +1,13 @@
 #pragma once
 // The nodes of the document being edited, found by what the editor's panels
 // start from: a node's document id from the node, its class name and a label to
-// show. It is refreshed from the document's node list each frame the panels
-// draw, so it never holds a node past a reload; it owns and changes nothing.
+// show. It reads the document model, which keeps ids current through loads and
+// edits; it owns and changes nothing.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "document/DocumentNode.h"
+#include "edit/DocumentModel.h"
 
 class MovieNode;
 class Node;
@@ -16,13 +16,14 @@ class NodeDirectory {
 public:
     static constexpr int NoId = -1;
 
-    void Refresh(const std::vector<DocumentNode>& nodes);
+    // The model to read from now; null: no document.
+    void Refresh(const DocumentModel* model);
 
     // The id the document calls node by, or NoId (a slot's default node, a node of no document).
     int IdOf(const Node* node) const;
     // The node the document calls id, or null.
     Node* Find(int id) const;
-    const std::vector<DocumentNode>& Nodes() const { return *nodes; }
+    const std::vector<DocumentNode>& Nodes() const;
 
     // The class's display name ("Float Spline"), or "?" for a class without one.
     static std::string ClassName(const Node& node);
@@ -38,7 +39,5 @@ public:
 
 private:
     static const std::vector<DocumentNode> NoNodes;
-    const std::vector<DocumentNode>* nodes = &NoNodes;
-    std::unordered_map<const Node*, int> idOf;
-    std::unordered_map<int, Node*> byId;
+    const DocumentModel* model = nullptr;
 };

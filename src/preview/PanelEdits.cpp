@@ -9,20 +9,23 @@ void PanelEdits::Apply(EditHistory& history, std::unique_ptr<Edit> edit, const s
         LOG_ERROR("%s", error.c_str());
         return;
     }
-    if (gesture && gestureHistory != &history) {
+    if (gesture) {
+        if (gestureHistory != &history) {
+            EndGesture();
+            history.EndGesture();  // whatever gesture another panel left open
+            gestureHistory = &history;
+        }
+        history.ApplyInGesture(std::move(edit));
+    } else {
         EndGesture();
-        history.BeginStep();
-        gestureHistory = &history;
-    } else if (!gesture) {
-        EndGesture();
+        history.Apply(std::move(edit));
     }
-    history.Apply(std::move(edit));
     applied = true;
 }
 
 void PanelEdits::EndGesture() {
     if (!gestureHistory) return;
-    gestureHistory->EndStep();
+    gestureHistory->EndGesture();
     gestureHistory = nullptr;
 }
 

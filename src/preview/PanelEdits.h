@@ -1,8 +1,8 @@
 #pragma once
 // How the editor's panels apply their edits to the document's history: the
 // edits of one mouse gesture (a drag of a field or a key, a colour picked)
-// form one undo step, every other edit (a key press, a toggle) a step of its
-// own. It also remembers that something was edited, so the preview draws the
+// form one undo step, one edit per target however long the drag, and every
+// other edit (a key press, a toggle) a step of its own. It also remembers that something was edited, so the preview draws the
 // change and lets the transport follow moved clips. It does not make edits.
 #include <memory>
 #include <string>

@@ -55,7 +55,7 @@ void BuildStatus(const OverlayState& state) {
 }  // namespace
 
 void PreviewOverlay::BuildEditorPanels(const OverlayState& state, const ImVec2& display) {
-    directory.Refresh(state.edits->Nodes());
+    directory.Refresh(&state.edits->Model());
     const PanelContext context{*state.edits, *state.selection, directory,
                                panelEdits,   state.movie,      state.control->Paused()};
     const float timelineHeight = display.y - timeline.TopY();

@@ -238,9 +238,7 @@ void PreviewRun::Wake() {
     window.Wake();
 }
 
-void PreviewRun::AttachDocument() {
-    edits.Attach(session.Started() ? &session.Elements() : nullptr);
-}
+void PreviewRun::AttachDocument() { edits.Attach(session.Started() ? &session.Model() : nullptr); }
 
 std::string PreviewRun::Title() const {
     return control.Title() + (edits.HasDocument() && edits.Unsaved() ? " \u00b7 unsaved" : "");

@@ -53,7 +53,7 @@ public:
 
     const Playback& CurrentPlayback() const { return production.Current(); }
     // The running production's nodes with their ids (empty while it is down).
-    std::vector<DocumentNode>& Elements() { return production.Elements(); }
+    DocumentModel& Model() { return production.Model(); }
     std::vector<float> ClipStarts() const;
 
 private:

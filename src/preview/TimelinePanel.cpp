@@ -49,13 +49,10 @@ ClipPlacement PlacementOf(const ClipNode& clip) {
     return {clip.startTime.Value(), clip.clipLength.Value(), clip.track.Value()};
 }
 
-// The document id of every clip of the session's document.
-std::unordered_map<const Node*, int> ClipIds(const EditSession* edits) {
-    std::unordered_map<const Node*, int> ids;
-    if (!edits || !edits->HasDocument()) return ids;
-    for (const DocumentNode& entry : edits->Nodes())
-        if (entry.node && entry.node->GetType() == ClipType) ids[entry.node] = entry.id;
-    return ids;
+// The document id of clip, or null when the session's document does not hold it.
+const int32_t* ClipId(const EditSession* edits, const Node* clip) {
+    if (!clip || !edits || !edits->HasDocument()) return nullptr;
+    return edits->Model().IdOf(clip);
 }
 
 // The number of bars between labelled bar lines: 1, 2, 4, 8, ...
@@ -136,6 +133,8 @@ void TimelinePanel::HandlePointer(const TimelineState& state, std::optional<floa
 
     if (ImGui::IsItemActivated()) BeginGesture(state, seek);
     if (!ImGui::IsItemActive()) {
+        // A clip let go ends the drag's undo step.
+        if (gesture == Gesture::Clip && state.edits) state.edits->History().EndGesture();
         gesture = Gesture::None;
         return;
     }
@@ -155,19 +154,21 @@ void TimelinePanel::BeginGesture(const TimelineState& state, std::optional<float
     }
     ClipGrip grip = ClipGrip::Body;
     const ClipNode* clip = state.movie ? ClipAt(*state.movie, mouse.x, mouse.y, grip) : nullptr;
-    std::unordered_map<const Node*, int> ids = ClipIds(state.edits);
-    auto id = clip ? ids.find(clip) : ids.end();
-    if (id == ids.end()) {
+    const int32_t* id = ClipId(state.edits, clip);
+    if (!id) {
         // Empty track space, the ruler, the music, or a clip the document does not know.
         gesture = Gesture::Seek;
         lastSeekBeat = -1.0f;
         Seek(state, seek);
         return;
     }
-    if (state.selection) state.selection->SelectNode(id->second);
+    if (state.selection) state.selection->SelectNode(*id);
     gesture = Gesture::Clip;
+    // The drag is a gesture of its own, whatever another panel held.
+    state.edits->History().EndGesture();
+    state.edits->History().BeginGesture();
     hold = ClipHold();
-    hold.id = id->second;
+    hold.id = *id;
     hold.node = clip;
     hold.grip = grip;
     hold.from = hold.shown = PlacementOf(*clip);
@@ -198,23 +199,15 @@ void TimelinePanel::DragClip(const TimelineState& state) {
     if (to == hold.shown) return;
     hold.shown = to;
 
+    // One gesture: each slot's edits of the whole drag merge into one.
     EditHistory& history = state.edits->History();
-    // The drag's step is replaced by one from where the clip began, unless
-    // something else was edited or undone since (then the drag goes on from there).
-    if (hold.stepMade && history.Revision() == hold.revisionAfterStep) history.DropLastStep();
-    const size_t before = history.Revision();
-    Node& clip = *state.edits->Find(hold.id);
-    const std::string label = "node " + std::to_string(hold.id);
     const std::pair<const char*, float> slots[] = {
         {"Start time", to.start}, {"Clip Length", to.length}, {"Track", to.track}};
-    history.BeginStep();
     for (const auto& [slot, value] : slots) {
         std::string error;  // a clip always has these float slots
-        history.Apply(ValueEdits::SetSlotDefault(clip, slot, EditValue(value), label, error));
+        history.ApplyInGesture(ValueEdits::SetSlotDefault(state.edits->Model(), hold.id, slot,
+                                                          EditValue(value), error));
     }
-    history.EndStep();
-    hold.stepMade = history.Revision() != before;
-    hold.revisionAfterStep = history.Revision();
 }
 
 const ClipNode* TimelinePanel::ClipAt(const MovieNode& movie, float x, float y,
@@ -267,7 +260,6 @@ void TimelinePanel::DrawRuler() const {
 void TimelinePanel::DrawTracks(const TimelineState& state) const {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float left = view.LeftPx(), right = left + view.WidthPx();
-    std::unordered_map<const Node*, int> ids = ClipIds(state.edits);
     std::unordered_map<const Node*, int> numbers;
     if (state.movie)
         for (size_t i = 0; i < state.movie->clips.Count(); ++i)
@@ -284,8 +276,8 @@ void TimelinePanel::DrawTracks(const TimelineState& state) const {
             const float x0 = view.XOf(start);
             const float x1 = std::max(view.XOf(start + clip->clipLength.Value()), x0 + 1.0f);
             if (x1 < left || x0 > right) continue;
-            auto id = ids.find(clip);
-            const bool isSelected = id != ids.end() && id->second == selected;
+            const int32_t* id = ClipId(state.edits, clip);
+            const bool isSelected = id && *id == selected;
             draw->AddRectFilled(ImVec2(x0, top), ImVec2(x1, bottom),
                                 isSelected ? SelectedClipColor : ClipColor);
             // A dark frame on every clip: neighbours that touch show a seam.

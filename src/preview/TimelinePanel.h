@@ -66,8 +66,6 @@ private:
         ClipPlacement shown;
         float pressedBeat = 0.0f;
         int pressedRow = 0;
-        bool stepMade = false;
-        size_t revisionAfterStep = 0;  // the history's revision right after this drag's step
     };
 
     void Layout(float displayWidth, float displayHeight, float movieLength);

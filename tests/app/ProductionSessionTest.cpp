@@ -234,12 +234,12 @@ TEST_F(ProductionSessionTest, ClosingFreesTheDocumentsOnlyWhenSetTo) {
     EXPECT_GT(LiveGLObjects().textures, idle.textures);
     session.Close();
     EXPECT_EQ(LiveGLObjects().textures, idle.textures);
-    EXPECT_TRUE(playback.productionNodes.empty());
+    EXPECT_TRUE(playback.productionModel.Empty());
 
     session.SetFreeDocumentsOnClose(false);
     ASSERT_TRUE(Start());
     session.Close();
-    EXPECT_FALSE(playback.productionNodes.empty()) << "the documents live on";
+    EXPECT_FALSE(playback.productionModel.Empty()) << "the documents live on";
     EXPECT_EQ(playback.production, nullptr) << "but the session no longer plays them";
 }
 

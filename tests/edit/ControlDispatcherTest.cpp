@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "document/SaveDocument.h"
 #include "edit/ControlTarget.h"
 #include "edit/EditSession.h"
+#include "edit/ValueEdits.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -81,7 +84,7 @@ protected:
         return reply;
     }
 
-    std::vector<DocumentNode>* nodes = nullptr;
+    DocumentModel* nodes = nullptr;
     EditSession session;
     RecordingTarget target;
     ControlDispatcher dispatcher{session, target};
@@ -129,7 +132,7 @@ TEST_F(ControlDispatcherTest, NodesAreListedInDocumentOrderWithTheirClassAndName
 }
 
 TEST_F(ControlDispatcherTest, EditsAnswerWithTheElementAndUndoAsOneStepEach) {
-    const std::string original = SaveDocument(*nodes);
+    const std::string original = Saved(*nodes);
     rapidjson::Document moved = Ask(R"({"do": "set", "id": 7, "slot": "Start time", "value": 6})");
     ASSERT_TRUE(moved["ok"].GetBool());
     EXPECT_EQ(moved["element"]["slots"]["Start time"]["default"].GetDouble(), 6);
@@ -158,7 +161,7 @@ TEST_F(ControlDispatcherTest, EditsAnswerWithTheElementAndUndoAsOneStepEach) {
         EXPECT_EQ(undone["undo"].GetInt(), left);
         EXPECT_EQ(undone["redo"].GetInt(), 5 - left);
     }
-    EXPECT_EQ(SaveDocument(*nodes), original);
+    EXPECT_EQ(Saved(*nodes), original);
     EXPECT_FALSE(Ask(R"({"do": "undo"})")["ok"].GetBool());
     EXPECT_EQ(Ask(R"({"do": "redo"})")["undo"].GetInt(), 1);
 
@@ -184,6 +187,98 @@ TEST_F(ControlDispatcherTest, GetAnswersTheElementAsTheWriterWritesIt) {
     ASSERT_TRUE(reply["ok"].GetBool());
     EXPECT_STREQ(reply["element"]["node"].GetString(), "Movie");
     EXPECT_EQ(reply["element"]["slots"]["clips"][0].GetInt(), 7);
+}
+
+// Whatever get answers, set takes back: vectors as objects or arrays, a slot
+// as its default or as the whole description the element holds.
+TEST_F(ControlDispatcherTest, SetTakesEveryFormGetAnswers) {
+    const char* const requests[] = {
+        R"({"do": "set", "id": 5, "slot": "Target", "value": {"x": 4, "y": 5, "z": 6}})",
+        R"({"do": "set", "id": 5, "slot": "Target", "value": [4, 5, 6]})",
+        R"({"do": "set", "id": 5, "slot": "Target", "value": {"default": {"x": 4, "y": 5, "z": 6}}})",
+        R"({"do": "set", "id": 5, "slot": "Target", "value": {"x": 4, "y": 5, "z": 6, "w": 1}})",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        rapidjson::Document reply = Ask(request);
+        ASSERT_TRUE(reply["ok"].GetBool()) << reply["error"].GetString();
+        const rapidjson::Value& target = reply["element"]["slots"]["Target"]["default"];
+        EXPECT_EQ(target["x"].GetDouble(), 4);
+        EXPECT_EQ(target["z"].GetDouble(), 6);
+    }
+    EXPECT_EQ(session.History().UndoCount(), 1u) << "the same value again is no new step";
+}
+
+// A request that arrives while a panel holds a drag open: the drag and the
+// request are two steps, and the port's undo takes back only its own.
+TEST_F(ControlDispatcherTest, ARequestDuringAPanelDragIsAStepOfItsOwn) {
+    EditHistory& history = session.History();
+    std::string error;
+    history.BeginGesture();
+    history.ApplyInGesture(ValueEdits::SetSlotDefault(*nodes, 7, "Start time", 5.0f, error));
+    ASSERT_TRUE(Ask(R"({"do": "set", "id": 1, "value": 9})")["ok"].GetBool());
+    history.ApplyInGesture(ValueEdits::SetSlotDefault(*nodes, 7, "Start time", 6.0f, error));
+    history.EndGesture();
+    EXPECT_EQ(history.UndoCount(), 2u);
+    ASSERT_TRUE(Ask(R"({"do": "undo"})")["ok"].GetBool());
+    EXPECT_EQ(Ask(R"({"do": "get", "id": 1})")["element"]["value"].GetDouble(), 2);
+    EXPECT_EQ(
+        Ask(R"({"do": "get", "id": 7})")["element"]["slots"]["Start time"]["default"].GetDouble(),
+        6)
+        << "the drag stays";
+    ASSERT_TRUE(Ask(R"({"do": "redo"})")["ok"].GetBool());
+    EXPECT_EQ(Ask(R"({"do": "get", "id": 1})")["element"]["value"].GetDouble(), 9);
+}
+
+// Every value node and value slot of the bundled production, sent back as
+// get answered it, leaves the document's bytes as they were.
+TEST_F(ControlDispatcherTest, TheBundledProductionsValuesRoundTripThroughGetAndSet) {
+    LogCapture log;
+    DocumentModel& production = LoadFile(CADENCE_SOURCE_DIR "/production/demo.vtr");
+    EditSession bundled;
+    bundled.Attach(&production);
+    ControlDispatcher port(bundled, target);
+    const std::string original = Saved(production);
+    rapidjson::StringBuffer buffer;
+    size_t sent = 0;
+    auto send = [&](const rapidjson::Value& request) {
+        buffer.Clear();
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        request.Accept(writer);
+        rapidjson::Document reply;
+        reply.Parse(port.Handle(std::string_view(buffer.GetString(), buffer.GetSize())).c_str());
+        EXPECT_TRUE(reply["ok"].GetBool()) << buffer.GetString();
+        ++sent;
+    };
+    for (const DocumentNode& entry : production.Nodes()) {
+        rapidjson::Document reply;
+        reply.Parse(
+            port.Handle(R"({"do": "get", "id": )" + std::to_string(entry.id) + "}").c_str());
+        ASSERT_TRUE(reply["ok"].GetBool());
+        const rapidjson::Value& element = reply["element"];
+        auto& allocator = reply.GetAllocator();
+        if (element.HasMember("value") && std::string(element["node"].GetString()) != "Stub") {
+            rapidjson::Value request(rapidjson::kObjectType);
+            request.AddMember("do", "set", allocator);
+            request.AddMember("id", entry.id, allocator);
+            request.AddMember("value", rapidjson::Value(element["value"], allocator), allocator);
+            send(request);
+        }
+        if (!element.HasMember("slots")) continue;
+        for (auto& slot : element["slots"].GetObject()) {
+            if (!slot.value.IsObject() || slot.value.HasMember("id")) continue;
+            rapidjson::Value request(rapidjson::kObjectType);
+            request.AddMember("do", "set", allocator);
+            request.AddMember("id", entry.id, allocator);
+            request.AddMember("slot", rapidjson::Value(slot.name, allocator), allocator);
+            request.AddMember("value", rapidjson::Value(slot.value["default"], allocator),
+                              allocator);
+            send(request);
+        }
+    }
+    EXPECT_GT(sent, 100u);
+    EXPECT_EQ(bundled.History().UndoCount(), 0u);
+    EXPECT_EQ(Saved(production), original);
 }
 
 struct Malformed {
@@ -246,7 +341,7 @@ TEST_F(ControlDispatcherTest, MalformedRequestsAreRefusedWithNothingChanged) {
         {R"({"do": "frame", "file": "-"})", "\"-\" would be the preview's log"},
         {R"({"do": "frame", "file": "missing/a.png"})", "Cannot write missing/a.png: No such"},
     };
-    const std::string original = SaveDocument(*nodes);
+    const std::string original = Saved(*nodes);
     const TransportState before = target.state;
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.line);
@@ -256,7 +351,7 @@ TEST_F(ControlDispatcherTest, MalformedRequestsAreRefusedWithNothingChanged) {
         EXPECT_NE(std::string(reply["error"].GetString()).find(c.error), std::string::npos)
             << reply["error"].GetString();
     }
-    EXPECT_EQ(SaveDocument(*nodes), original);
+    EXPECT_EQ(Saved(*nodes), original);
     EXPECT_EQ(session.History().UndoCount(), 0u);
     EXPECT_FALSE(session.Unsaved());
     EXPECT_EQ(target.state.beat, before.beat);

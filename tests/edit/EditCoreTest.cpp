@@ -39,26 +39,39 @@ const char* const EditableDocument = R"({"nodes": [
     {"node": "Clip", "id": 7, "slots": {"Start time": {"default": 4}, "Clip Length": {"default": 8}}}
 ]})";
 
-using MakeEdit = std::function<std::unique_ptr<Edit>(Node&, std::string&)>;
+using MakeEdit = std::function<std::unique_ptr<Edit>(DocumentModel&, int, std::string&)>;
 
 MakeEdit Value(EditValue value) {
-    return [value](Node& node, std::string& error) {
-        return ValueEdits::SetNodeValue(node, value, "node", error);
+    return [value](DocumentModel& model, int id, std::string& error) {
+        return ValueEdits::SetNodeValue(model, id, value, error);
     };
 }
 MakeEdit Default(std::string slot, EditValue value) {
-    return [slot, value](Node& node, std::string& error) {
-        return ValueEdits::SetSlotDefault(node, slot, value, "node", error);
+    return [slot, value](DocumentModel& model, int id, std::string& error) {
+        return ValueEdits::SetSlotDefault(model, id, slot, value, error);
     };
 }
+// A component by its document name, as a request names it.
 MakeEdit Key(std::string component, float time, KeySettings settings) {
-    return [component, time, settings](Node& node, std::string& error) {
-        return SplineKeyEdits::SetKey(node, component, time, settings, "node", error);
+    return [component, time, settings](DocumentModel& model, int id,
+                                       std::string& error) -> std::unique_ptr<Edit> {
+        std::optional<SplineComponentType> type = SplineKeyEdits::ComponentOf(component);
+        if (!type) {
+            error = SplineKeyEdits::UnknownComponent(component);
+            return nullptr;
+        }
+        return SplineKeyEdits::SetKey(model, id, *type, time, settings, error);
     };
 }
 MakeEdit Unkey(std::string component, float time) {
-    return [component, time](Node& node, std::string& error) {
-        return SplineKeyEdits::RemoveKey(node, component, time, "node", error);
+    return [component, time](DocumentModel& model, int id,
+                             std::string& error) -> std::unique_ptr<Edit> {
+        std::optional<SplineComponentType> type = SplineKeyEdits::ComponentOf(component);
+        if (!type) {
+            error = SplineKeyEdits::UnknownComponent(component);
+            return nullptr;
+        }
+        return SplineKeyEdits::RemoveKey(model, id, *type, time, error);
     };
 }
 
@@ -94,24 +107,24 @@ TEST_F(EditCoreTest, EveryEditKindUndoesAndRedoesToTheSameBytes) {
     LogCapture log;
     for (const EditCase& c : EditKinds) {
         SCOPED_TRACE(c.what);
-        std::vector<DocumentNode>& nodes = Load(EditableDocument);
-        const std::string original = SaveDocument(nodes);
+        DocumentModel& nodes = Load(EditableDocument);
+        const std::string original = Saved(nodes);
         std::string error;
-        std::unique_ptr<Edit> edit = c.make(NodeWithId(nodes, c.id), error);
+        std::unique_ptr<Edit> edit = c.make(nodes, c.id, error);
         ASSERT_TRUE(edit) << error;
         EditHistory history;
         history.Apply(std::move(edit));
-        const std::string edited = SaveDocument(nodes);
+        const std::string edited = Saved(nodes);
         EXPECT_NE(edited.find(c.savedText), std::string::npos) << edited;
         EXPECT_TRUE(history.Unsaved());
 
         std::string undone;
         ASSERT_TRUE(history.Undo(&undone));
         EXPECT_FALSE(undone.empty());
-        EXPECT_EQ(SaveDocument(nodes), original);
+        EXPECT_EQ(Saved(nodes), original);
         EXPECT_FALSE(history.Unsaved());
         ASSERT_TRUE(history.Redo());
-        EXPECT_EQ(SaveDocument(nodes), edited);
+        EXPECT_EQ(Saved(nodes), edited);
         EXPECT_TRUE(history.Unsaved());
     }
 }
@@ -123,11 +136,11 @@ TEST_F(EditCoreTest, EditedSplinesEvaluateAsTheirSavedTextLoads) {
     for (const EditCase& c : EditKinds) {
         if (c.id != 4) continue;
         SCOPED_TRACE(c.what);
-        std::vector<DocumentNode>& nodes = Load(EditableDocument);
+        DocumentModel& nodes = Load(EditableDocument);
         std::string error;
         EditHistory history;
-        history.Apply(c.make(NodeWithId(nodes, 4), error));
-        std::vector<DocumentNode>& reloaded = Load(SaveDocument(nodes));
+        history.Apply(c.make(nodes, 4, error));
+        DocumentModel& reloaded = Load(Saved(nodes));
         auto& edited = static_cast<FloatSplineNode&>(NodeWithId(nodes, 4));
         auto& loadedBack = static_cast<FloatSplineNode&>(NodeWithId(reloaded, 4));
         for (float beat = -1; beat < 10; beat += 0.25f)
@@ -159,33 +172,31 @@ TEST_F(EditCoreTest, RefusedEditsSayWhyAndChangeNothing) {
         {"removed key that is not there", 4, Unkey("base", 4.001f), "has no key at time 4.001"},
         {"removed key of an empty component", 4, Unkey("noise", 0), "has no key at time 0"},
     };
-    std::vector<DocumentNode>& nodes = Load(EditableDocument);
-    const std::string original = SaveDocument(nodes);
+    DocumentModel& nodes = Load(EditableDocument);
+    const std::string original = Saved(nodes);
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        EXPECT_FALSE(c.make(NodeWithId(nodes, c.id), error));
+        EXPECT_FALSE(c.make(nodes, c.id, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(Saved(nodes), original);
 }
 
 TEST_F(EditCoreTest, AnEditThatChangesNothingMakesNoStep) {
-    std::vector<DocumentNode>& nodes = Load(EditableDocument);
+    DocumentModel& nodes = Load(EditableDocument);
     std::string error;
     EditHistory history;
-    history.Apply(ValueEdits::SetNodeValue(NodeWithId(nodes, 1), 2.0f, "node", error));
-    history.Apply(
-        ValueEdits::SetSlotDefault(NodeWithId(nodes, 7), "Clip Length", 8.0f, "node", error));
-    history.Apply(SplineKeyEdits::SetKey(NodeWithId(nodes, 4), "base", 8, {0, true, false, true},
-                                         "node", error));
+    history.Apply(ValueEdits::SetNodeValue(nodes, 1, 2.0f, error));
+    history.Apply(ValueEdits::SetSlotDefault(nodes, 7, "Clip Length", 8.0f, error));
+    history.Apply(SplineKeyEdits::SetKey(nodes, 4, SplineBase, 8, {0, true, false, true}, error));
     EXPECT_EQ(history.UndoCount(), 0u);
     EXPECT_FALSE(history.Unsaved());
 }
 
 // Moving a clip must re-sort the movie's tracks at once, as loading does.
 TEST_F(EditCoreTest, ClipTimingEditsMoveClipsBetweenTracksAndInTime) {
-    std::vector<DocumentNode>& nodes = Load(R"({"nodes": [
+    DocumentModel& nodes = Load(R"({"nodes": [
         {"node": "Clip", "id": 1, "slots": {"Clip Length": {"default": 8}}},
         {"node": "Clip", "id": 2, "slots": {"Start time": {"default": 8}, "Clip Length": {"default": 8},
                                             "Track": {"default": 1}}},
@@ -204,16 +215,16 @@ TEST_F(EditCoreTest, ClipTimingEditsMoveClipsBetweenTracksAndInTime) {
 
     EditHistory history;
     std::string error;
-    history.BeginStep();  // one drag: the clip moves to track 0 and to beat 2
-    history.Apply(ValueEdits::SetSlotDefault(*second, "Track", 0.0f, "clip", error));
-    history.Apply(ValueEdits::SetSlotDefault(*second, "Start time", 2.0f, "clip", error));
-    history.EndStep();
+    history.BeginGesture();  // one drag: the clip moves to track 0 and to beat 2
+    history.ApplyInGesture(ValueEdits::SetSlotDefault(nodes, 2, "Track", 0.0f, error));
+    history.ApplyInGesture(ValueEdits::SetSlotDefault(nodes, 2, "Start time", 2.0f, error));
+    history.EndGesture();
     EXPECT_EQ(movie.tracks[0], (std::vector<ClipNode*>{first, second}));
     EXPECT_TRUE(movie.tracks[1].empty());
     EXPECT_EQ(activeAt(4), (std::vector<ClipNode*>{first, second}));
     EXPECT_TRUE(activeAt(12).empty());
 
-    history.Apply(ValueEdits::SetSlotDefault(*first, "Clip Length", 1.0f, "clip", error));
+    history.Apply(ValueEdits::SetSlotDefault(nodes, 1, "Clip Length", 1.0f, error));
     EXPECT_EQ(activeAt(4), std::vector<ClipNode*>{second});
     EXPECT_FLOAT_EQ(movie.GetLength(), 10.0f);
 
@@ -225,34 +236,34 @@ TEST_F(EditCoreTest, ClipTimingEditsMoveClipsBetweenTracksAndInTime) {
     EXPECT_FLOAT_EQ(movie.GetLength(), 16.0f);
 }
 
-// Random edits of the bundled production, in steps of one to three, then as
+// Random edits of the bundled production, in gestures of one to three, then as
 // many undos: the saved text must be the original, and redoing them all must
 // give the edited text again.
 TEST_F(EditCoreTest, AThousandRandomEditsUndoToTheOriginalBytes) {
     LogCapture log;
-    std::vector<DocumentNode>& nodes = LoadFile(CADENCE_SOURCE_DIR "/production/demo.vtr");
-    ASSERT_GT(nodes.size(), 50u);
+    DocumentModel& nodes = LoadFile(CADENCE_SOURCE_DIR "/production/demo.vtr");
+    ASSERT_GT(nodes.Size(), 50u);
     struct Target {
-        Node* node;
+        int id;
         std::string slot;  // empty for a value node; "*" for a spline
         int type;
     };
     std::vector<Target> targets;
-    for (const DocumentNode& entry : nodes) {
+    for (const DocumentNode& entry : nodes.Nodes()) {
         Node& node = *entry.node;
-        if (typeid(node) == typeid(FloatSplineNode)) targets.push_back({&node, "*", -1});
+        if (typeid(node) == typeid(FloatSplineNode)) targets.push_back({entry.id, "*", -1});
         if (typeid(node) == typeid(StaticValueNode<FloatType>))
-            targets.push_back({&node, "", FloatType});
+            targets.push_back({entry.id, "", FloatType});
         if (typeid(node) == typeid(StaticValueNode<Vec3Type>))
-            targets.push_back({&node, "", Vec3Type});
+            targets.push_back({entry.id, "", Vec3Type});
         if (typeid(node) == typeid(StaticValueNode<Vec4Type>))
-            targets.push_back({&node, "", Vec4Type});
+            targets.push_back({entry.id, "", Vec4Type});
         for (Slot* slot : node.inputs)
             if (dynamic_cast<ValueSlot<FloatType>*>(slot) ||
                 dynamic_cast<ValueSlot<Vec3Type>*>(slot))
-                targets.push_back({&node, slot->Name(), slot->GetType()});
+                targets.push_back({entry.id, slot->Name(), slot->GetType()});
     }
-    const std::string original = SaveDocument(nodes);
+    const std::string original = Saved(nodes);
 
     std::mt19937 random(27);
     auto number = [&random] { return std::uniform_int_distribution<int>(-8, 8)(random) * 0.5f; };
@@ -264,7 +275,7 @@ TEST_F(EditCoreTest, AThousandRandomEditsUndoToTheOriginalBytes) {
     EditHistory history;
     size_t edits = 0;
     while (edits < 1000) {
-        history.BeginStep();
+        history.BeginGesture();  // a step of one to three edits, a target's repeats merged
         const int inStep = std::uniform_int_distribution<int>(1, 3)(random);
         for (int i = 0; i < inStep; ++i, ++edits) {
             const Target& target =
@@ -272,40 +283,41 @@ TEST_F(EditCoreTest, AThousandRandomEditsUndoToTheOriginalBytes) {
             std::string error;
             std::unique_ptr<Edit> edit;
             if (target.slot == "*") {
-                const char* component = std::bernoulli_distribution(0.8)(random) ? "base" : "noise";
-                const auto& keys = static_cast<FloatSplineNode*>(target.node)
-                                       ->components[SplineKeyEdits::ComponentOf(component)]
+                const SplineComponentType component =
+                    std::bernoulli_distribution(0.8)(random) ? SplineBase : SplineNoise;
+                const auto& keys = static_cast<FloatSplineNode&>(NodeWithId(nodes, target.id))
+                                       .components[component]
                                        .keys;
                 if (!keys.empty() && std::bernoulli_distribution(0.3)(random)) {
                     const float time = keys[random() % keys.size()].time;
-                    edit = SplineKeyEdits::RemoveKey(*target.node, component, time, "node", error);
+                    edit = SplineKeyEdits::RemoveKey(nodes, target.id, component, time, error);
                 } else {
                     KeySettings settings{number(), std::bernoulli_distribution(0.5)(random),
                                          std::bernoulli_distribution(0.5)(random),
                                          std::bernoulli_distribution(0.5)(random)};
-                    edit = SplineKeyEdits::SetKey(*target.node, component, number() + 4, settings,
-                                                  "node", error);
+                    edit = SplineKeyEdits::SetKey(nodes, target.id, component, number() + 4,
+                                                  settings, error);
                 }
             } else if (target.slot.empty()) {
-                edit = ValueEdits::SetNodeValue(*target.node, valueOf(target.type), "node", error);
+                edit = ValueEdits::SetNodeValue(nodes, target.id, valueOf(target.type), error);
             } else {
-                edit = ValueEdits::SetSlotDefault(*target.node, target.slot, valueOf(target.type),
-                                                  "node", error);
+                edit = ValueEdits::SetSlotDefault(nodes, target.id, target.slot,
+                                                  valueOf(target.type), error);
             }
             ASSERT_TRUE(edit) << error;
-            history.Apply(std::move(edit));
+            history.ApplyInGesture(std::move(edit));
         }
-        history.EndStep();
+        history.EndGesture();
     }
-    const std::string edited = SaveDocument(nodes);
+    const std::string edited = Saved(nodes);
     ASSERT_NE(edited, original);
     const size_t steps = history.UndoCount();
     for (size_t i = 0; i < steps; ++i) ASSERT_TRUE(history.Undo());
     EXPECT_FALSE(history.Undo());
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(Saved(nodes), original);
     EXPECT_FALSE(history.Unsaved());
     while (history.Redo()) {}
-    EXPECT_EQ(SaveDocument(nodes), edited);
+    EXPECT_EQ(Saved(nodes), edited);
 }
 
 }  // namespace

@@ -4,28 +4,34 @@
 #include <sstream>
 
 #include "document/LoadDocument.h"
+#include "document/SaveDocument.h"
 
 void EditDocumentTest::TearDown() {
-    for (std::vector<DocumentNode>& nodes : loaded) {
-        FreeDocumentNodes(nodes);
-    }
+    for (DocumentModel& model : loaded) model.Free();
     GLServicesTest::TearDown();
 }
 
-std::vector<DocumentNode>& EditDocumentTest::Load(const std::string& text) {
+DocumentModel& EditDocumentTest::Load(const std::string& text) {
+    std::vector<DocumentNode> nodes;
+    LoadDocumentNodes(text.c_str(), nodes);
     loaded.emplace_back();
-    LoadDocumentNodes(text.c_str(), loaded.back());
+    loaded.back().Adopt(std::move(nodes));
     return loaded.back();
 }
 
-Node& EditDocumentTest::NodeWithId(const std::vector<DocumentNode>& nodes, int id) {
-    for (const DocumentNode& entry : nodes)
-        if (entry.id == id) return *entry.node;
-    ADD_FAILURE() << "no node " << id;
-    return *nodes.front().node;
+Node& EditDocumentTest::NodeWithId(const DocumentModel& model, int id) {
+    Node* node = model.Find(id);
+    if (!node) ADD_FAILURE() << "no node " << id;
+    return node ? *node : *model.Nodes().front().node;
 }
 
-std::vector<DocumentNode>& EditDocumentTest::LoadFile(const std::string& path) {
+std::string EditDocumentTest::Saved(const DocumentModel& model) {
+    std::string text;
+    SaveDocument(model.Nodes(), model, text);
+    return text;
+}
+
+DocumentModel& EditDocumentTest::LoadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file) << path;
     std::ostringstream text;

@@ -1,12 +1,13 @@
 #pragma once
-// A fixture that loads document texts into live nodes with their ids, frees
-// them after the test, and finds a loaded node by id: what the edit tests
-// apply their edits to.
+// A fixture that loads document texts into document models (live nodes with
+// their ids), frees them after the test, and finds a loaded node by id: what
+// the edit tests apply their edits to.
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "document/DocumentNode.h"
+#include "edit/DocumentModel.h"
 #include "support/GLTestContext.h"
 
 class Node;
@@ -15,9 +16,11 @@ class EditDocumentTest : public GLServicesTest {
 protected:
     void TearDown() override;
 
-    std::vector<DocumentNode>& Load(const std::string& text);
-    std::vector<DocumentNode>& LoadFile(const std::string& path);
-    static Node& NodeWithId(const std::vector<DocumentNode>& nodes, int id);
+    DocumentModel& Load(const std::string& text);
+    DocumentModel& LoadFile(const std::string& path);
+    static Node& NodeWithId(const DocumentModel& model, int id);
+    // The document's text as the saver writes it.
+    static std::string Saved(const DocumentModel& model);
 
-    std::deque<std::vector<DocumentNode>> loaded;  // references stay valid as it grows
+    std::deque<DocumentModel> loaded;  // references stay valid as it grows
 };

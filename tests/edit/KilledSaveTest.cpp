@@ -31,12 +31,14 @@ std::string ManyFloats(int count) {
 std::string SavedWith(const std::string& text, float value) {
     std::vector<DocumentNode> nodes;
     LoadDocumentNodes(text.c_str(), nodes);
+    DocumentModel model;
+    model.Adopt(std::move(nodes));
     EditSession session;
-    session.Attach(&nodes);
+    session.Attach(&model);
     std::string error;
-    session.History().Apply(ValueEdits::SetNodeValue(*session.Find(1), value, "node 1", error));
-    const std::string saved = SaveDocument(nodes);
-    FreeDocumentNodes(nodes);
+    session.History().Apply(ValueEdits::SetNodeValue(model, 1, value, error));
+    const std::string saved = SaveDocument(model.Nodes());
+    model.Free();
     return saved;
 }
 
@@ -58,13 +60,14 @@ TEST(KilledSave, LeavesTheOldOrTheNewFileNeverAMix) {
             // Saves the two states in turn until it is killed.
             std::vector<DocumentNode> nodes;
             LoadDocumentNodes(text.c_str(), nodes);
+            DocumentModel model;
+            model.Adopt(std::move(nodes));
             EditSession session;
-            session.Attach(&nodes);
+            session.Attach(&model);
             for (float value = 1;; value = 1 - value) {
                 std::string error;
                 size_t bytes = 0;
-                session.History().Apply(
-                    ValueEdits::SetNodeValue(*session.Find(1), value, "node 1", error));
+                session.History().Apply(ValueEdits::SetNodeValue(model, 1, value, error));
                 if (!session.Save(path, bytes, error)) _exit(1);
                 if (ready[1] >= 0) {
                     (void)!write(ready[1], "s", 1);  // saves are under way

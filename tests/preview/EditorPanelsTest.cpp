@@ -93,15 +93,17 @@ class EditorPanelsTest : public GLServicesTest {
 protected:
     void SetUp() override {
         GLServicesTest::SetUp();
-        LoadDocumentNodes(PanelDocument, nodes);
-        ASSERT_EQ(nodes.size(), 6u);
+        std::vector<DocumentNode> loaded;
+        LoadDocumentNodes(PanelDocument, loaded);
+        nodes.Adopt(std::move(loaded));
+        ASSERT_EQ(nodes.Size(), 6u);
         edits.Attach(&nodes);
-        directory.Refresh(nodes);
-        original = SaveDocument(nodes);
+        directory.Refresh(&nodes);
+        original = SaveDocument(nodes.Nodes());
     }
     void TearDown() override {
         edits.Detach();
-        FreeDocumentNodes(nodes);
+        nodes.Free();
         GLServicesTest::TearDown();
     }
 
@@ -126,7 +128,7 @@ protected:
         return false;
     }
 
-    std::vector<DocumentNode> nodes;
+    DocumentModel nodes;
     EditSession edits;
     EditorSelection selection;
     NodeDirectory directory;
@@ -172,7 +174,7 @@ TEST_F(EditorPanelsTest, OutlineTreeRunsFromTheMovieAndRevealsANodeSelectedElsew
     imgui.Frames(2, Outline());
     EXPECT_EQ(outline.Rows(), (std::vector<int>{MovieId, ClipId, SceneId, CameraId, SplineId}));
     EXPECT_EQ(edits.History().UndoCount(), 0u);
-    EXPECT_EQ(SaveDocument(nodes), original) << "browsing edits nothing";
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original) << "browsing edits nothing";
 }
 
 TEST_F(EditorPanelsTest, DragOfAFieldIsOneUndoStepAndLeavesValuesOutsideTheRangeFree) {
@@ -205,7 +207,7 @@ TEST_F(EditorPanelsTest, DragOfAFieldIsOneUndoStepAndLeavesValuesOutsideTheRange
         ASSERT_TRUE(edits.Undo());
         EXPECT_FLOAT_EQ(slot.Default(), test.before);
     }
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 }
 
 TEST_F(EditorPanelsTest, ColourPickerEditsAVec3DefaultAsOneUndoStep) {
@@ -228,9 +230,9 @@ TEST_F(EditorPanelsTest, ColourPickerEditsAVec3DefaultAsOneUndoStep) {
     EXPECT_GT(picked.y, 0.95f);
     EXPECT_GT(picked.z, 0.95f);
     EXPECT_EQ(edits.History().UndoCount(), 1u);
-    EXPECT_NE(SaveDocument(nodes).find("\"Skylight color\""), std::string::npos);
+    EXPECT_NE(SaveDocument(nodes.Nodes()).find("\"Skylight color\""), std::string::npos);
     ASSERT_TRUE(edits.Undo());
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 }
 
 TEST_F(EditorPanelsTest, InspectorLinksSelectSourcesAndPointTheCurveEditorAtTheDrivingSpline) {
@@ -256,13 +258,13 @@ TEST_F(EditorPanelsTest, EditingADrivenSlotWhilePausedKeysTheSplineAtItsPlayhead
     EXPECT_EQ(edits.History().UndoCount(), 1u);
     EXPECT_NEAR(Spline().Calculate(6.0f), Base().Interpolate(6.0f), 1e-6f);
     ASSERT_TRUE(edits.Undo());
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 
     // While playing the field is only shown.
     paused = false;
     imgui.Drag(from, {ImVec2(from.x + 40.0f, from.y)}, Inspector());
     EXPECT_FALSE(BaseHasKeyAt(6.0f));
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 }
 
 TEST_F(EditorPanelsTest, CurveSamplesAreTheSplinesOwnValues) {
@@ -314,7 +316,7 @@ TEST_F(EditorPanelsTest, KeyDragSnapsToTheBeatGridByModifier) {
         EXPECT_EQ(selection.keyTime, Base().keys[1].time) << "the moved key stays selected";
         EXPECT_EQ(edits.History().UndoCount(), 1u) << "one drag, one step";
         ASSERT_TRUE(edits.Undo());
-        EXPECT_EQ(SaveDocument(nodes), original);
+        EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
         edits.Attach(&nodes);  // a fresh history for the next case
     }
 }
@@ -329,20 +331,20 @@ TEST_F(EditorPanelsTest, KKeysThePlayheadIntoTheSavedDocumentAndDeleteRemovesThe
     EXPECT_FLOAT_EQ(Base().Interpolate(6.0f), valueAt6) << "keyed at the curve's own value";
     EXPECT_TRUE(selection.hasKey);
     EXPECT_EQ(selection.keyTime, 6.0f);
-    const std::string saved = SaveDocument(nodes);
+    const std::string saved = SaveDocument(nodes.Nodes());
     EXPECT_NE(saved.find("{\"time\": 6,"), std::string::npos) << saved;
     EXPECT_TRUE(edits.Unsaved());
 
     imgui.Key(OverlayKey::Delete, Curves());
     EXPECT_FALSE(BaseHasKeyAt(6.0f));
     EXPECT_FALSE(selection.hasKey);
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
     EXPECT_EQ(edits.History().UndoCount(), 2u) << "each key press is a step";
 }
 
 TEST_F(EditorPanelsTest, KAndDeleteDoNothingWhileATextFieldHasFocus) {
     Spline().localTimeNode.SetValue(6.0f);
-    selection.SelectKey("base", 4.0f);
+    selection.SelectKey(SplineBase, 4.0f);
     ImGuiDriver imgui;
     auto build = [this] {
         outline.Build(Context(), ImVec2(0, 0), ImVec2(300, 300));
@@ -354,7 +356,7 @@ TEST_F(EditorPanelsTest, KAndDeleteDoNothingWhileATextFieldHasFocus) {
     imgui.Key(OverlayKey::Delete, build);
     EXPECT_FALSE(BaseHasKeyAt(6.0f));
     EXPECT_TRUE(BaseHasKeyAt(4.0f));
-    EXPECT_EQ(SaveDocument(nodes), original);
+    EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 }
 
 class SilentMusic : public MusicTransport {

@@ -44,8 +44,10 @@ class TimelinePanelTest : public GLServicesTest {
 protected:
     void SetUp() override {
         GLServicesTest::SetUp();
-        LoadDocumentNodes(Document, nodes);
-        for (const DocumentNode& entry : nodes)
+        std::vector<DocumentNode> loaded;
+        LoadDocumentNodes(Document, loaded);
+        nodes.Adopt(std::move(loaded));
+        for (const DocumentNode& entry : nodes.Nodes())
             if (entry.node->GetType() == MovieType) movie = static_cast<MovieNode*>(entry.node);
         ASSERT_NE(movie, nullptr);
         edits.Attach(&nodes);
@@ -61,7 +63,7 @@ protected:
     }
     void TearDown() override {
         edits.Detach();
-        FreeDocumentNodes(nodes);
+        nodes.Free();
         GLServicesTest::TearDown();
     }
 
@@ -91,7 +93,7 @@ protected:
     }
 
     ImGuiTestFrames frames{800.0f, 400.0f};
-    std::vector<DocumentNode> nodes;
+    DocumentModel nodes;
     MovieNode* movie = nullptr;
     EditSession edits;
     EditorSelection selection;
