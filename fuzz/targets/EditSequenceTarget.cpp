@@ -116,8 +116,8 @@ std::string ValueText(Bytes& bytes, int type) {
 std::string SetRequest(Bytes& bytes, const Targets& targets) {
     if (bytes.Next() & 1 && !targets.valueNodes.empty()) {
         const auto& [id, type] = targets.valueNodes[bytes.Pick(targets.valueNodes.size())];
-        return R"({"do": "set", "id": )" + std::to_string(id) +
-               R"(, "value": )" + ValueText(bytes, type) + "}";
+        return R"({"do": "set", "id": )" + std::to_string(id) + R"(, "value": )" +
+               ValueText(bytes, type) + "}";
     }
     if (targets.slots.empty()) return R"({"do": "state"})";
     const SlotTarget& slot = targets.slots[bytes.Pick(targets.slots.size())];
@@ -146,8 +146,7 @@ std::string KeyRequest(Bytes& bytes, const Targets& targets, const DocumentModel
 }
 
 // A clip dragged over a few frames, as the timeline does it.
-void DragClip(Bytes& bytes, const Targets& targets, EditSession& session,
-              ControlDispatcher& port) {
+void DragClip(Bytes& bytes, const Targets& targets, EditSession& session, ControlDispatcher& port) {
     if (targets.clips.empty()) return;
     const int32_t id = targets.clips[bytes.Pick(targets.clips.size())];
     EditHistory& history = session.History();

@@ -105,8 +105,7 @@ std::optional<DocumentValue> Read(const rapidjson::Value& json, int type, ValueF
 std::string Expected(int type, ValueForms forms) {
     switch (type) {
         case FloatType:
-            return forms == ValueForms::Request ? "a number that fits a 32-bit float"
-                                                : "a number";
+            return forms == ValueForms::Request ? "a number that fits a 32-bit float" : "a number";
         case Vec2Type:
         case Vec3Type:
         case Vec4Type: {

@@ -93,8 +93,8 @@ std::optional<EditValue> ControlExchange::Value(const char* name, int type,
     }
     std::optional<EditValue> value = ValueCodec::Read(*member, type, ValueForms::Request);
     if (!value)
-        Fail("The value of " + what + " must be " + ValueCodec::Expected(type, ValueForms::Request) +
-             ".");
+        Fail("The value of " + what + " must be " +
+             ValueCodec::Expected(type, ValueForms::Request) + ".");
     return value;
 }
 
@@ -108,8 +108,8 @@ void ControlExchange::Add(const char* name, rapidjson::Value value) {
 }
 
 void ControlExchange::Add(const char* name, const std::string& value) {
-    Add(name, rapidjson::Value(value.c_str(), static_cast<rapidjson::SizeType>(value.size()),
-                               allocator));
+    Add(name,
+        rapidjson::Value(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), allocator));
 }
 
 bool ControlExchange::AddJSON(const char* name, const std::string& text) {

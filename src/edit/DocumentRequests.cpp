@@ -51,8 +51,8 @@ bool KeyRequest(ControlRequest& request, bool remove) {
 bool HistoryRequest(ControlRequest& request, bool undo) {
     const bool done = undo ? request.session.Undo() : request.session.Redo();
     if (!done)
-        return request.exchange.Fail(std::string("There is nothing to ") + (undo ? "undo" : "redo") +
-                                     ".");
+        return request.exchange.Fail(std::string("There is nothing to ") +
+                                     (undo ? "undo" : "redo") + ".");
     AddCounts(request);
     return true;
 }
@@ -85,11 +85,11 @@ bool Nodes(ControlRequest& request) {
         const std::string& name = entry.node->GetName();
         rapidjson::Value item(rapidjson::kObjectType);
         item.AddMember("id", entry.id, exchange.allocator);
-        item.AddMember("node",
-                       rapidjson::Value(className.c_str(),
-                                        static_cast<rapidjson::SizeType>(className.size()),
-                                        exchange.allocator),
-                       exchange.allocator);
+        item.AddMember(
+            "node",
+            rapidjson::Value(className.c_str(), static_cast<rapidjson::SizeType>(className.size()),
+                             exchange.allocator),
+            exchange.allocator);
         item.AddMember("name",
                        rapidjson::Value(name.c_str(), static_cast<rapidjson::SizeType>(name.size()),
                                         exchange.allocator),
