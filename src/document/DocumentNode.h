@@ -19,3 +19,11 @@ public:
     // The id of node, or null when node is none of the document's.
     virtual const int32_t* IdOf(const Node* node) const = 0;
 };
+
+// Finds a node by the id a document calls it: the nodes of an open document,
+// for a fragment of another text that connects to them.
+class NodesById {
+public:
+    virtual ~NodesById() = default;
+    virtual Node* Find(int32_t id) const = 0;
+};

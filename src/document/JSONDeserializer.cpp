@@ -39,8 +39,8 @@ std::string JSONDeserializer::SlotPlace::Text() const {
     return DescribeElement(index, &id) + ", slot \"" + std::string(key) + "\"";
 }
 
-JSONDeserializer::JSONDeserializer(const char* text, const char* fileName)
-    : documentText(text), documentName(fileName ? fileName : "document") {
+JSONDeserializer::JSONDeserializer(const char* text, const char* fileName, const NodesById* outside)
+    : outside(outside), documentText(text), documentName(fileName ? fileName : "document") {
     if (!text) {
         LOG_ERROR("No document text");
         return;
@@ -362,13 +362,15 @@ void JSONDeserializer::ConnectReferenceSlot(Slot& slot, const rapidjson::Value& 
 void JSONDeserializer::ConnectToId(Slot& slot, int32_t id, const rapidjson::Value& idValue,
                                    const SlotPlace& place) {
     auto found = nodesById.find(id);
-    if (found == nodesById.end()) {
+    Node* source = found != nodesById.end() ? found->second : nullptr;
+    if (!source && outside) source = outside->Find(id);
+    if (!source) {
         LOG_ERROR("%s: no node has id %d; not connected%s", place.Text().c_str(), id,
                   SlotPlaceLine(place, &idValue).c_str());
         return;
     }
     // A connection the slot refuses is simply not made.
-    slot.Connect(found->second);
+    slot.Connect(source);
 }
 
 std::string_view JSONDeserializer::Text() {

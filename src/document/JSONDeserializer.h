@@ -32,7 +32,10 @@ class JSONDeserializer {
 public:
     // text: the whole document, NUL-terminated; fileName names it in the
     // lines that say where a fault is ("document" when null).
-    explicit JSONDeserializer(const char* text, const char* fileName = nullptr);
+    // outside, when given, finds the nodes that ids not in the text name (a
+    // fragment read into an open document connects to its nodes).
+    explicit JSONDeserializer(const char* text, const char* fileName = nullptr,
+                              const NodesById* outside = nullptr);
     ~JSONDeserializer();
 
     JSONDeserializer(const JSONDeserializer&) = delete;
@@ -47,6 +50,8 @@ public:
                                          StaticValueNode<TextureType>& node);
 
 private:
+    const NodesById* outside;
+
     // Where a slot description stands; made into text only for a message.
     struct SlotPlace {
         size_t index;                         // the element's, in "nodes"

@@ -38,7 +38,8 @@ ptrdiff_t TooDeepAt(const char* text) {
 }
 
 Document* Load(const char* text, std::vector<Node*>* createdNodes,
-               std::vector<DocumentNode>* elementNodes, const char* fileName) {
+               std::vector<DocumentNode>* elementNodes, const char* fileName,
+               const NodesById* outside = nullptr) {
     const char* name = fileName ? fileName : "document";
     if (text && strnlen(text, MaxDocumentBytes + 1) > MaxDocumentBytes) {
         LOG_ERROR("%s is larger than %zu bytes (%zu MB), the most a document may hold; not loaded",
@@ -57,7 +58,7 @@ Document* Load(const char* text, std::vector<Node*>* createdNodes,
         return nullptr;
     }
     // The loader and its id map go; the nodes stay.
-    JSONDeserializer loader(text, fileName);
+    JSONDeserializer loader(text, fileName, outside);
     // One allocation: a large list grown by doubling is copied and faulted in anew each time.
     if (createdNodes)
         createdNodes->reserve(createdNodes->size() + loader.nodesById.size() +
@@ -85,6 +86,12 @@ Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
                             const char* fileName) {
     nodes.clear();
     return Load(text, nullptr, &nodes, fileName);
+}
+
+void LoadFragmentNodes(const char* text, std::vector<DocumentNode>& nodes, const NodesById& outside,
+                       const char* fileName) {
+    nodes.clear();
+    Load(text, nullptr, &nodes, fileName, &outside);
 }
 
 void FreeDocumentNodes(std::vector<Node*>& nodes) {

@@ -31,6 +31,13 @@ Document* LoadDocument(const char* text, std::vector<Node*>* createdNodes = null
 Document* LoadDocumentNodes(const char* text, std::vector<DocumentNode>& nodes,
                             const char* fileName = nullptr);
 
+// Loads a fragment of a document (a text of the same form, without a
+// "Document" node as a rule) into new nodes, as LoadDocumentNodes does; an id
+// that no element of the text has is looked up in outside, so that the
+// fragment's nodes connect to the nodes of an open document.
+void LoadFragmentNodes(const char* text, std::vector<DocumentNode>& nodes, const NodesById& outside,
+                       const char* fileName = nullptr);
+
 // Frees nodes a document loader made (each once) and the textures it made for
 // its "Texture" nodes, leaving the list empty.
 void FreeDocumentNodes(std::vector<Node*>& nodes);

@@ -17,7 +17,7 @@
 
 #include "document/DocumentNode.h"
 
-class DocumentModel : public NodeIds {
+class DocumentModel : public NodeIds, public NodesById {
 public:
     static constexpr size_t NoPlace = static_cast<size_t>(-1);
 
@@ -38,7 +38,7 @@ public:
     const std::vector<DocumentNode>& Nodes() const { return nodes; }
     // The node the document calls id (of two elements with one id, the later,
     // as the loader connects them), or null.
-    Node* Find(int32_t id) const;
+    Node* Find(int32_t id) const override;
     const int32_t* IdOf(const Node* node) const override;
     // An id no node has had since the document was adopted.
     int32_t NextId() const;

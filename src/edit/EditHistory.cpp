@@ -25,6 +25,12 @@ void EditHistory::Apply(std::unique_ptr<Edit> edit) {
     NewStep().edits.push_back(std::move(edit));
 }
 
+void EditHistory::Keep(std::unique_ptr<Edit> edit) {
+    if (!edit || !edit->Changes()) return;
+    ++revision;
+    NewStep().edits.push_back(std::move(edit));
+}
+
 void EditHistory::ApplyStep(std::vector<std::unique_ptr<Edit>> edits) {
     Step* step = nullptr;
     for (std::unique_ptr<Edit>& edit : edits) {

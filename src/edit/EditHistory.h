@@ -24,6 +24,9 @@ public:
     // Applies edit as a step of its own; an edit that changes nothing is
     // dropped. Steps that could be redone are forgotten.
     void Apply(std::unique_ptr<Edit> edit);
+    // Keeps edit, which its maker has already applied, as a step of its own (a
+    // structure change is built live); one that changes nothing is dropped.
+    void Keep(std::unique_ptr<Edit> edit);
     // Applies edits in order as one step (a request that edits several
     // things); those that change nothing when their turn comes are dropped.
     void ApplyStep(std::vector<std::unique_ptr<Edit>> edits);

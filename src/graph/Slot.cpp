@@ -39,6 +39,20 @@ bool Slot::Connect(Node* node) {
     return true;
 }
 
+bool Slot::ConnectAt(Node* node, size_t index) {
+    if (!multi || index >= sources.size()) return Connect(node);
+    if (!node || (type != AnyType && type != node->type) || HoldsSource(node)) return false;
+    sources.insert(sources.begin() + static_cast<ptrdiff_t>(index), node);
+    node->dependents.push_back(this);
+    Post(node, owner, ConnectionChanged, this);
+    return true;
+}
+
+size_t Slot::IndexOf(const Node* node) const {
+    auto found = std::find(sources.begin(), sources.end(), node);
+    return static_cast<size_t>(found - sources.begin());
+}
+
 bool Slot::HoldsSource(Node* node) const {
     // A multi slot is among a node's dependents exactly while the node is among
     // its sources: the shorter list answers, so that connecting many sources

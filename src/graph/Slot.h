@@ -22,6 +22,11 @@ public:
 
     virtual bool Connect(Node* node);
     virtual void Disconnect(Node* node);
+    // A multi slot's source inserted at index (at the end past it), as Connect
+    // appends; a single slot connects as Connect does. False when refused.
+    bool ConnectAt(Node* node, size_t index);
+    // The place of node among a multi slot's sources, or Count() when absent.
+    size_t IndexOf(const Node* node) const;
     virtual void DisconnectAll(bool notify);
     virtual bool Accepts(int32_t nodeType) const;
     virtual bool UsesDefault() const;
