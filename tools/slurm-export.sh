@@ -26,11 +26,13 @@
 #
 # Every node needs the same build of cadence in PATH and the production and
 # OUT at the same path (a shared folder, or copies at the same path). Settings
-# come from the environment (defaults in brackets):
+# come from the environment (defaults in brackets); a task or the join also
+# takes the first five as NAME=VALUE arguments, as submit gives them:
 #   PRODUCTION [production]  OUT [out]  SIZE [1280x720]  FPS [30]
 #   BEATS_PER_PART [33]  the length of a part
-#   CPUS_PER_TASK [4]    CPUs of a task, never more than a node has; inside a
-#                        task, Slurm's SLURM_CPUS_PER_TASK sets the renderer's threads
+#   CPUS_PER_TASK [4]    CPUs of a task (or SLURM_CPUS_PER_TASK, inside an
+#                        allocation), never more than a node has; the renderer
+#                        runs as many threads as the task got
 #   MEM_PER_TASK [1024]  megabytes of a task (or 2G), never more than a node has:
 #                        a task that asks for none may get a whole node's memory
 #   PARTITION, TIME_LIMIT  sbatch's --partition and --time, when set
@@ -39,16 +41,36 @@
 #SBATCH --kill-on-invalid-dep=yes
 set -euo pipefail
 
+fail() {
+  echo "slurm-export: $*" >&2
+  exit 1
+}
+
+mode=task
+case ${1:-} in
+  submit | join)
+    mode=$1
+    shift
+    ;;
+esac
+# A task or the join may carry the settings as arguments (submit writes them
+# so), which take precedence over the environment. Through the environment,
+# sbatch --export=ALL,NAME=VALUE would do, but makes slurmd load the user's
+# login environment for every job, which costs seconds and may time out.
+if [ "$mode" != submit ]; then
+  for setting; do
+    case $setting in
+      PRODUCTION=* | OUT=* | SIZE=* | FPS=* | BEATS_PER_PART=*) export "${setting?}" ;;
+      *) fail "unknown mode or setting \"$setting\": expected submit, join, or NAME=VALUE settings" ;;
+    esac
+  done
+fi
+
 production=${PRODUCTION:-production}
 out=${OUT:-out}
 size=${SIZE:-1280x720}
 fps=${FPS:-30}
 beats_per_part=${BEATS_PER_PART:-33}
-
-fail() {
-  echo "slurm-export: $*" >&2
-  exit 1
-}
 
 [[ $beats_per_part =~ ^[1-9][0-9]*$ ]] ||
   fail "BEATS_PER_PART is \"$beats_per_part\": expected a whole number of beats above 0"
@@ -104,10 +126,6 @@ submit() {
     "") ;;
     *) fail "unknown option \"$1\" (usage: tools/slurm-export.sh submit [--dry-run])" ;;
   esac
-  local setting
-  for setting in "$production" "$out" "$size" "$fps" "$beats_per_part"; do
-    [[ $setting != *,* ]] || fail "\"$setting\" holds a comma, which sbatch --export cannot pass on"
-  done
   local beats count cpus memory node_cpus node_memory
   beats=$(movie_beats)
   count=$(part_count "$beats")
@@ -127,13 +145,14 @@ submit() {
     fi
   fi
 
-  local -a common=(
-    "--export=ALL,PRODUCTION=$production,OUT=$out,SIZE=$size,FPS=$fps,BEATS_PER_PART=$beats_per_part"
-    --kill-on-invalid-dep=yes)
+  local -a common=(--kill-on-invalid-dep=yes)
   [ -z "${PARTITION:-}" ] || common+=("--partition=$PARTITION")
   [ -z "${TIME_LIMIT:-}" ] || common+=("--time=$TIME_LIMIT")
+  local -a settings=("PRODUCTION=$production" "OUT=$out" "SIZE=$size" "FPS=$fps"
+    "BEATS_PER_PART=$beats_per_part")
   local -a parts_command=(sbatch --parsable "--array=0-$((count - 1))" --job-name=cadence-export
-    "--cpus-per-task=$cpus" "--mem=$memory" "--output=$out/part-%3a.log" "${common[@]}" "$0")
+    "--cpus-per-task=$cpus" "--mem=$memory" "--output=$out/part-%3a.log" "${common[@]}" "$0"
+    "${settings[@]}")
   local -a join_command=(sbatch --parsable --job-name=cadence-join --cpus-per-task=1 --mem=256
     "--output=$out/join.log" "${common[@]}")
   echo "slurm-export: $count parts of $beats_per_part beats (the movie has $beats) at $size," \
@@ -141,8 +160,10 @@ submit() {
 
   if $dry_run; then
     # The join's line names the parts' job as $jobid, the id the first prints.
-    echo "$(shell_words "${parts_command[@]}")"
-    echo "$(shell_words "${join_command[@]}")" '--dependency=afterok:$jobid' "$(shell_words "$0" join)"
+    shell_words "${parts_command[@]}"
+    # shellcheck disable=SC2016 # $jobid is for the reader's shell
+    echo "$(shell_words "${join_command[@]}")" '--dependency=afterok:$jobid' \
+      "$(shell_words "$0" join "${settings[@]}")"
     return
   fi
   # The logs are opened before the jobs run.
@@ -150,7 +171,7 @@ submit() {
   local parts_job join_job
   parts_job=$("${parts_command[@]}")
   parts_job=${parts_job%%;*}
-  join_job=$("${join_command[@]}" "--dependency=afterok:$parts_job" "$0" join) || {
+  join_job=$("${join_command[@]}" "--dependency=afterok:$parts_job" "$0" join "${settings[@]}") || {
     scancel "$parts_job" || true
     fail "the join could not be submitted; the parts (job $parts_job) were cancelled"
   }
@@ -195,8 +216,9 @@ export_part() {
     fail "task $index has no part: the movie's $beats beats make $count parts of $beats_per_part beats"
   local -a range=(--from $((index * beats_per_part)))
   if [ $((index + 1)) -lt "$count" ]; then range+=(--to $(((index + 1) * beats_per_part))); fi
-  # The renderer's threads: as many as the task's CPUs.
-  if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then export LP_NUM_THREADS=$SLURM_CPUS_PER_TASK; fi
+  # The renderer's threads: as many as the CPUs Slurm gave the task, not the node's.
+  local cpus=${SLURM_CPUS_PER_TASK:-${SLURM_CPUS_ON_NODE:-}}
+  if [ -n "$cpus" ]; then export LP_NUM_THREADS=$cpus; fi
   local status=0
   cadence export "$production" --size "$size" --fps "$fps" "${range[@]}" "$unfinished" || status=$?
   if [ "$status" -ne 0 ]; then
@@ -206,16 +228,12 @@ export_part() {
   mv -f "$unfinished" "$part"
 }
 
-case ${1:-} in
-  submit)
-    shift
-    submit "$@"
-    ;;
+case $mode in
+  submit) submit "$@" ;;
   join) join_parts ;;
-  "")
+  task)
     index=${SLURM_ARRAY_TASK_ID:-}
     [ -n "$index" ] || fail "run as a job array (tools/slurm-export.sh submit), or give submit or join"
     export_part "$index"
     ;;
-  *) fail "unknown mode \"$1\": expected submit, join, or none inside a job array" ;;
 esac

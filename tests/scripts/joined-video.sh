@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks a video joined from parts, sourced by the tests of the render-farm
 # recipes: it must hold every frame of the movie exactly once, evenly spaced,
 # and the music for as long as its frames last.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A one-node Slurm cluster for a test, sourced by its script: munge with a key
 # of its own, slurmctld and slurmd with a slurm.conf generated in a temporary
 # folder, on free ports, describing this machine's real CPUs and memory.

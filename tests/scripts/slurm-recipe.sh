@@ -61,6 +61,11 @@ done <<'CASES'
 10:0::export demo --size 1280x720 --fps 30 --from 0 parts/unfinished-part-000.mp4
 128:1:BEATS_PER_PART=16 SIZE=640x360 FPS=24:export demo --size 640x360 --fps 24 --from 16 --to 32 parts/unfinished-part-001.mp4
 CASES
+# Settings given as arguments, as submit gives them, take precedence.
+rm -rf parts
+ran=$(SLURM_ARRAY_TASK_ID=1 SIZE=1x1 bash "$script" SIZE=640x360 'OUT=my parts' BEATS_PER_PART=16)
+[ "$ran" = "export demo --size 640x360 --fps 30 --from 16 --to 32 my parts/unfinished-part-001.mp4" ] ||
+  fail "a task with settings as arguments ran \"$ran\""
 
 # A task past the movie's parts, or an export that fails, leaves no part:
 # not even one from an earlier run.
@@ -95,14 +100,15 @@ listed=$(bash "$script" join | grep '^file ' | tr '\n' ' ')
 # node has, the join after all parts; the job ids printed.
 ids=$(CPUS_PER_TASK=8 MEM_PER_TASK=8G MOVIE_BEATS=200 bash "$script" submit 2>/dev/null)
 [ "$ids" = $'parts 41\njoin 42' ] || fail "submit printed \"$ids\""
-settings="--export=ALL,PRODUCTION=demo,OUT=parts,SIZE=1280x720,FPS=30,BEATS_PER_PART=33 --kill-on-invalid-dep=yes"
-expected="--parsable --array=0-5 --job-name=cadence-export --cpus-per-task=2 --mem=4000 --output=parts/part-%3a.log $settings $script
---parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 --output=parts/join.log $settings --dependency=afterok:41 $script join"
+settings="PRODUCTION=demo OUT=parts SIZE=1280x720 FPS=30 BEATS_PER_PART=33"
+expected="--parsable --array=0-5 --job-name=cadence-export --cpus-per-task=2 --mem=4000 --output=parts/part-%3a.log --kill-on-invalid-dep=yes $script $settings
+--parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 --output=parts/join.log --kill-on-invalid-dep=yes --dependency=afterok:41 $script join $settings"
 [ "$(cat sbatch.log)" = "$expected" ] || fail "submit ran sbatch as $(cat sbatch.log)"
 rm sbatch.log
-lines=$(SLURM_CPUS_PER_TASK=1 PARTITION=render TIME_LIMIT=30 bash "$script" submit --dry-run 2>/dev/null)
-expected="sbatch --parsable --array=0-3 --job-name=cadence-export --cpus-per-task=1 --mem=1024 --output=parts/part-%3a.log $settings --partition=render --time=30 $script
-sbatch --parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 --output=parts/join.log $settings --partition=render --time=30 --dependency=afterok:\$jobid $script join"
+lines=$(SLURM_CPUS_PER_TASK=1 PARTITION=render TIME_LIMIT=30 OUT="my parts" bash "$script" submit --dry-run 2>/dev/null)
+quoted="PRODUCTION=demo 'OUT=my parts' SIZE=1280x720 FPS=30 BEATS_PER_PART=33"
+expected="sbatch --parsable --array=0-3 --job-name=cadence-export --cpus-per-task=1 --mem=1024 '--output=my parts/part-%3a.log' --kill-on-invalid-dep=yes --partition=render --time=30 $script $quoted
+sbatch --parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 '--output=my parts/join.log' --kill-on-invalid-dep=yes --partition=render --time=30 --dependency=afterok:\$jobid $script join $quoted"
 [ "$lines" = "$expected" ] || fail "submit --dry-run printed $lines"
 [ ! -e sbatch.log ] || fail "submit --dry-run ran sbatch"
 
@@ -117,10 +123,10 @@ BEATS_PER_PART=0||BEATS_PER_PART is "0": expected a whole number of beats above 
 BEATS_PER_PART=1.5|submit|BEATS_PER_PART is "1.5"
 CPUS_PER_TASK=two|submit|CPUS_PER_TASK is "two"
 MEM_PER_TASK=lots|submit|MEM_PER_TASK is "lots"
-OUT=a,b|submit|"a,b" holds a comma
+|join OUT=parts WIDTH=3|unknown mode or setting "WIDTH=3"
 PATH=/usr/bin:/bin|submit --dry-run|cannot read the movie's length
 |submit --now|unknown option "--now"
-|render|unknown mode "render"
+|render|unknown mode or setting "render"
 ||run as a job array
 CASES
 echo "slurm-recipe: tasks, join and submit as expected"

@@ -57,7 +57,7 @@ wait_for_jobs() {
 expect_states() {
   local job=$1 state=$2 states
   states=$(job_states "$job" | sort -u)
-  [ "$states" = "$state" ] || fail "job $job ended $(echo $states), expected $state: $(scontrol show job "$job")"
+  [ "$states" = "$state" ] || fail "job $job ended $(tr '\n' ' ' <<<"$states"), expected $state: $(scontrol show job "$job")"
 }
 
 # The movie's length and tempo, as "cadence info" gives them.
