@@ -180,20 +180,16 @@ submit() {
 }
 
 join_parts() {
-  local count index part
+  local count index
   count=$(part_count "$(movie_beats)")
-  local -a missing=()
-  : >"$out/parts.txt.unfinished"
+  local -a parts=() missing=()
   for ((index = 0; index < count; index++)); do
-    part=$(part_name "$index")
-    [ -f "$out/$part" ] || missing+=("$part")
-    echo "file '$part'" >>"$out/parts.txt.unfinished"
+    parts+=("$(part_name "$index")")
+    [ -f "$out/${parts[index]}" ] || missing+=("${parts[index]}")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    rm -f "$out/parts.txt.unfinished"
+  [ ${#missing[@]} -eq 0 ] ||
     fail "$out lacks ${missing[*]} of the movie's $count parts: their tasks failed or were stopped (see their logs)"
-  fi
-  mv -f "$out/parts.txt.unfinished" "$out/parts.txt"
+  printf "file '%s'\n" "${parts[@]}" >"$out/parts.txt"
   ffmpeg -loglevel error -y -f concat -safe 0 -i "$out/parts.txt" -c copy "$out/unfinished-demo.mp4" || {
     rm -f "$out/unfinished-demo.mp4"
     fail "ffmpeg could not join the parts listed in $out/parts.txt"
