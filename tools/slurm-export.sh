@@ -27,9 +27,10 @@
 # Every node needs the same build of cadence in PATH and the production and
 # OUT at the same path (a shared folder, or copies at the same path). Settings
 # come from the environment (defaults in brackets); a task or the join also
-# takes the first five as NAME=VALUE arguments, as submit gives them:
+# takes the first six as NAME=VALUE arguments, as submit gives them:
 #   PRODUCTION [production]  OUT [out]  SIZE [1280x720]  FPS [30]
 #   BEATS_PER_PART [33]  the length of a part
+#   PARTS [counted from the movie]  the part count, which submit hands to the jobs
 #   CPUS_PER_TASK [4]    CPUs of a task (or SLURM_CPUS_PER_TASK, inside an
 #                        allocation), never more than a node has; the renderer
 #                        runs as many threads as the task got
@@ -60,7 +61,7 @@ esac
 if [ "$mode" != submit ]; then
   for setting; do
     case $setting in
-      PRODUCTION=* | OUT=* | SIZE=* | FPS=* | BEATS_PER_PART=*) export "${setting?}" ;;
+      PRODUCTION=* | OUT=* | SIZE=* | FPS=* | BEATS_PER_PART=* | PARTS=*) export "${setting?}" ;;
       *) fail "unknown mode or setting \"$setting\": expected submit, join, or NAME=VALUE settings" ;;
     esac
   done
@@ -89,6 +90,17 @@ movie_beats() {
 # is never shorter than half a part, so it always holds a frame.
 part_count() {
   awk -v beats="$1" -v per="$beats_per_part" 'BEGIN { n = int(beats / per + 0.5); print (n < 1 ? 1 : n) }'
+}
+
+# The count submit made, so that the jobs agree with it even if the document
+# changes meanwhile; counted from the movie when the jobs were typed by hand.
+movie_part_count() {
+  if [ -n "${PARTS:-}" ]; then
+    [[ $PARTS =~ ^[1-9][0-9]*$ ]] || fail "PARTS is \"$PARTS\": expected a whole number above 0"
+    echo "$PARTS"
+  else
+    part_count "$(movie_beats)"
+  fi
 }
 
 part_name() { printf 'part-%03d.mp4' "$1"; }
@@ -149,7 +161,7 @@ submit() {
   [ -z "${PARTITION:-}" ] || common+=("--partition=$PARTITION")
   [ -z "${TIME_LIMIT:-}" ] || common+=("--time=$TIME_LIMIT")
   local -a settings=("PRODUCTION=$production" "OUT=$out" "SIZE=$size" "FPS=$fps"
-    "BEATS_PER_PART=$beats_per_part")
+    "BEATS_PER_PART=$beats_per_part" "PARTS=$count")
   local -a parts_command=(sbatch --parsable "--array=0-$((count - 1))" --job-name=cadence-export
     "--cpus-per-task=$cpus" "--mem=$memory" "--output=$out/part-%3a.log" "${common[@]}" "$0"
     "${settings[@]}")
@@ -181,7 +193,7 @@ submit() {
 
 join_parts() {
   local count index
-  count=$(part_count "$(movie_beats)")
+  count=$(movie_part_count)
   local -a parts=() missing=()
   for ((index = 0; index < count; index++)); do
     parts+=("$(part_name "$index")")
@@ -205,11 +217,9 @@ export_part() {
   mkdir -p "$out"
   # A part of an earlier run must not stand in for this one, should this one fail.
   rm -f "$part"
-  local beats count
-  beats=$(movie_beats)
-  count=$(part_count "$beats")
-  [ "$index" -lt "$count" ] ||
-    fail "task $index has no part: the movie's $beats beats make $count parts of $beats_per_part beats"
+  local count
+  count=$(movie_part_count)
+  [ "$index" -lt "$count" ] || fail "task $index has no part: the movie makes $count parts of $beats_per_part beats"
   local -a range=(--from $((index * beats_per_part)))
   if [ $((index + 1)) -lt "$count" ]; then range+=(--to $(((index + 1) * beats_per_part))); fi
   # The renderer's threads: as many as the CPUs Slurm gave the task, not the node's.

@@ -42,7 +42,7 @@ fail() {
 
 # Movie length : array task : settings : the export the task runs. The parts
 # are 33 beats long; the last one runs to the movie's end, and is never
-# shorter than half a part.
+# shorter than half a part. The count submit hands on (PARTS) wins.
 while IFS=: read -r beats index settings expected; do
   rm -rf parts
   ran=$(env MOVIE_BEATS="$beats" SLURM_ARRAY_TASK_ID="$index" $settings bash "$script")
@@ -60,6 +60,7 @@ done <<'CASES'
 150:4::export demo --size 1280x720 --fps 30 --from 132 parts/unfinished-part-004.mp4
 10:0::export demo --size 1280x720 --fps 30 --from 0 parts/unfinished-part-000.mp4
 128:1:BEATS_PER_PART=16 SIZE=640x360 FPS=24:export demo --size 640x360 --fps 24 --from 16 --to 32 parts/unfinished-part-001.mp4
+128:1:PARTS=2:export demo --size 1280x720 --fps 30 --from 33 parts/unfinished-part-001.mp4
 CASES
 # Settings given as arguments, as submit gives them, take precedence.
 rm -rf parts
@@ -72,7 +73,7 @@ ran=$(SLURM_ARRAY_TASK_ID=1 SIZE=1x1 bash "$script" SIZE=640x360 'OUT=my parts' 
 mkdir -p parts
 touch parts/part-004.mp4 parts/part-001.mp4
 if SLURM_ARRAY_TASK_ID=4 bash "$script" >/dev/null 2>task.err; then fail "task 4 of 4 parts ran"; fi
-grep -q "task 4 has no part: the movie's 128 beats make 4 parts of 33 beats" task.err ||
+grep -q "task 4 has no part: the movie makes 4 parts of 33 beats" task.err ||
   fail "task 4 of 4 parts did not say why it failed: $(cat task.err)"
 if EXPORT_FAILS=1 SLURM_ARRAY_TASK_ID=1 bash "$script" >/dev/null 2>task.err; then
   fail "a failed export passed"
@@ -95,18 +96,20 @@ listed=$(bash "$script" join | grep '^file ' | tr '\n' ' ')
 [ "$listed" = "file 'part-000.mp4' file 'part-001.mp4' file 'part-002.mp4' file 'part-003.mp4' " ] ||
   fail "join lists the parts wrongly: $listed"
 [ -f parts/demo.mp4 ] && [ ! -e parts/unfinished-demo.mp4 ] || fail "join did not rename the video"
+listed=$(bash "$script" join PARTS=2 | grep -c '^file ')
+[ "$listed" = 2 ] || fail "join given PARTS=2 joined $listed parts"
 
 # Submitting: the parts counted from the movie, no more CPUs or memory than a
 # node has, the join after all parts; the job ids printed.
 ids=$(CPUS_PER_TASK=8 MEM_PER_TASK=8G MOVIE_BEATS=200 bash "$script" submit 2>/dev/null)
 [ "$ids" = $'parts 41\njoin 42' ] || fail "submit printed \"$ids\""
-settings="PRODUCTION=demo OUT=parts SIZE=1280x720 FPS=30 BEATS_PER_PART=33"
+settings="PRODUCTION=demo OUT=parts SIZE=1280x720 FPS=30 BEATS_PER_PART=33 PARTS=6"
 expected="--parsable --array=0-5 --job-name=cadence-export --cpus-per-task=2 --mem=4000 --output=parts/part-%3a.log --kill-on-invalid-dep=yes $script $settings
 --parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 --output=parts/join.log --kill-on-invalid-dep=yes --dependency=afterok:41 $script join $settings"
 [ "$(cat sbatch.log)" = "$expected" ] || fail "submit ran sbatch as $(cat sbatch.log)"
 rm sbatch.log
 lines=$(SLURM_CPUS_PER_TASK=1 PARTITION=render TIME_LIMIT=30 OUT="my parts" bash "$script" submit --dry-run 2>/dev/null)
-quoted="PRODUCTION=demo 'OUT=my parts' SIZE=1280x720 FPS=30 BEATS_PER_PART=33"
+quoted="PRODUCTION=demo 'OUT=my parts' SIZE=1280x720 FPS=30 BEATS_PER_PART=33 PARTS=4"
 expected="sbatch --parsable --array=0-3 --job-name=cadence-export --cpus-per-task=1 --mem=1024 '--output=my parts/part-%3a.log' --kill-on-invalid-dep=yes --partition=render --time=30 $script $quoted
 sbatch --parsable --job-name=cadence-join --cpus-per-task=1 --mem=256 '--output=my parts/join.log' --kill-on-invalid-dep=yes --partition=render --time=30 --dependency=afterok:\$jobid $script join $quoted"
 [ "$lines" = "$expected" ] || fail "submit --dry-run printed $lines"
@@ -124,6 +127,7 @@ BEATS_PER_PART=1.5|submit|BEATS_PER_PART is "1.5"
 CPUS_PER_TASK=two|submit|CPUS_PER_TASK is "two"
 MEM_PER_TASK=lots|submit|MEM_PER_TASK is "lots"
 |join OUT=parts WIDTH=3|unknown mode or setting "WIDTH=3"
+|join PARTS=x|PARTS is "x"
 PATH=/usr/bin:/bin|submit --dry-run|cannot read the movie's length
 |submit --now|unknown option "--now"
 |render|unknown mode or setting "render"
