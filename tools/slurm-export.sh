@@ -148,7 +148,7 @@ submit() {
   node_cpus=$(largest_node %c)
   node_memory=$(largest_node %m)
   if [ -z "$node_cpus" ]; then
-    $dry_run || fail "no Slurm controller answers: $(sinfo 2>&1 | head -n 1)"
+    $dry_run || fail "no Slurm node answers${PARTITION:+ in partition $PARTITION}: $(sinfo 2>&1 | head -n 1)"
   else
     # A task that asks for more than any node has would wait forever.
     if [ "$cpus" -gt "$node_cpus" ]; then cpus=$node_cpus; fi
