@@ -13,13 +13,29 @@ using rapidjson::Value;
 
 // Every request the port answers, in the order its error message lists them.
 const ControlRoute Routes[] = {
-    {"state", false, TransportRequests::State}, {"seek", false, TransportRequests::Seek},
-    {"play", false, TransportRequests::Play},   {"pause", false, TransportRequests::Pause},
-    {"loop", false, TransportRequests::Loop},   {"nodes", true, DocumentRequests::Nodes},
-    {"get", true, DocumentRequests::Get},       {"set", true, DocumentRequests::Set},
-    {"key", true, DocumentRequests::Key},       {"unkey", true, DocumentRequests::Unkey},
-    {"undo", true, DocumentRequests::Undo},     {"redo", true, DocumentRequests::Redo},
-    {"save", true, TransportRequests::Save},    {"frame", false, TransportRequests::Frame},
+    {"state", false, TransportRequests::State},
+    {"seek", false, TransportRequests::Seek},
+    {"play", false, TransportRequests::Play},
+    {"pause", false, TransportRequests::Pause},
+    {"loop", false, TransportRequests::Loop},
+    {"nodes", true, DocumentRequests::Nodes},
+    {"get", true, DocumentRequests::Get},
+    {"set", true, DocumentRequests::Set},
+    {"key", true, DocumentRequests::Key},
+    {"unkey", true, DocumentRequests::Unkey},
+    {"undo", true, DocumentRequests::Undo},
+    {"redo", true, DocumentRequests::Redo},
+    {"add", true, StructureRequests::Add},
+    {"remove", true, StructureRequests::Remove},
+    {"connect", true, StructureRequests::Connect},
+    {"disconnect", true, StructureRequests::Disconnect},
+    {"rename", true, StructureRequests::Rename},
+    {"move", true, StructureRequests::Move},
+    {"copy", true, StructureRequests::Copy},
+    {"paste", true, StructureRequests::Paste},
+    {"duplicate", true, StructureRequests::Duplicate},
+    {"save", true, TransportRequests::Save},
+    {"frame", false, TransportRequests::Frame},
 };
 
 std::string UnknownRequest(const std::string& name) {

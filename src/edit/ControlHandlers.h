@@ -24,3 +24,15 @@ bool Redo(ControlRequest& request);
 // Adds the element of id as the saver writes it, as "element".
 bool AddElement(ControlRequest& request, int32_t id);
 }  // namespace DocumentRequests
+
+namespace StructureRequests {
+bool Add(ControlRequest& request);
+bool Remove(ControlRequest& request);
+bool Connect(ControlRequest& request);
+bool Disconnect(ControlRequest& request);
+bool Rename(ControlRequest& request);
+bool Move(ControlRequest& request);
+bool Copy(ControlRequest& request);
+bool Paste(ControlRequest& request);
+bool Duplicate(ControlRequest& request);
+}  // namespace StructureRequests

@@ -16,7 +16,11 @@ public:
     using Write = void (*)(Node& node, const T& value);
     NodeFieldEdit(DocumentModel& model, int32_t id, T before, T after, Write write,
                   const char* what)
-        : model(model), id(id), before(std::move(before)), after(std::move(after)), write(write),
+        : model(model),
+          id(id),
+          before(std::move(before)),
+          after(std::move(after)),
+          write(write),
           what(what) {}
 
     void Apply() override { Put(after); }
@@ -27,8 +31,7 @@ public:
     }
     bool Absorb(const Edit& later) override {
         auto* same = dynamic_cast<const NodeFieldEdit<T>*>(&later);
-        if (!same || same->id != id || same->write != write || &same->model != &model)
-            return false;
+        if (!same || same->id != id || same->write != write || &same->model != &model) return false;
         after = same->after;
         return true;
     }

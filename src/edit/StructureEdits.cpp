@@ -97,7 +97,8 @@ std::vector<const Node*> DependencyPath(const Node& from, const Node& to) {
             const Slot& slot = *visit.node->inputs[visit.nextSlot];
             const Node* candidate = nullptr;
             if (slot.IsMulti()) {
-                if (visit.nextSource < slot.Count()) candidate = slot.RawSources()[visit.nextSource++];
+                if (visit.nextSource < slot.Count())
+                    candidate = slot.RawSources()[visit.nextSource++];
                 else ++visit.nextSlot, visit.nextSource = 0;
             } else {
                 if (!slot.UsesDefault()) candidate = slot.RawSource();
@@ -124,8 +125,8 @@ bool CheckConnection(const DocumentModel& model, Node& from, Node& to, Slot& slo
         return false;
     }
     if (slot.IsMulti() && slot.IndexOf(&from) < slot.Count()) {
-        error = Describe(model, from) + " is already a source of slot \"" + slot.Name() +
-                "\" of " + Describe(model, to);
+        error = Describe(model, from) + " is already a source of slot \"" + slot.Name() + "\" of " +
+                Describe(model, to);
         return false;
     }
     const std::vector<const Node*> path = DependencyPath(from, to);
@@ -143,7 +144,8 @@ bool CheckConnection(const DocumentModel& model, Node& from, Node& to, Slot& slo
     return true;
 }
 
-// Collects the Error lines logged meanwhile, without their source prefix and
+// Collects the Error and Warning lines logged meanwhile (a payload refused,
+// a slot skipped), without their source prefix and
 // without the lines that point into the text.
 class ErrorCapture {
 public:
@@ -155,7 +157,7 @@ public:
 
 private:
     static void Record(void* target, const LogRecord& record) {
-        if (record.level != Error) return;
+        if (record.level < Warning) return;
         std::string text = System::ToNarrow(record.text);
         const size_t prefix = text.find("]: ");
         if (prefix != std::string::npos) text.erase(0, prefix + 3);
@@ -333,10 +335,10 @@ std::unique_ptr<GraphChange> Paste(DocumentModel& model, const std::string& text
     Value list(rapidjson::kObjectType);
     list.AddMember("nodes", nodes, allocator);
     std::vector<DocumentNode> made;
-    return InsertFragment(model, Write(list),
-                          "pasted " + std::to_string(ids.size()) +
-                              (ids.size() == 1 ? " node" : " nodes"),
-                          made, error);
+    return InsertFragment(
+        model, Write(list),
+        "pasted " + std::to_string(ids.size()) + (ids.size() == 1 ? " node" : " nodes"), made,
+        error);
 }
 
 std::unique_ptr<GraphChange> Add(DocumentModel& model, const std::string& className,
@@ -363,10 +365,27 @@ std::unique_ptr<GraphChange> Add(DocumentModel& model, const std::string& classN
         return nullptr;
     }
     const std::string description = "added " + className + " node " + std::to_string(madeId);
-    if (element.ObjectEmpty()) {
-        // Nothing to read: a node of the class as it comes.
+    bool onlyPlace = true;  // no payload and no slots to read
+    for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
+        const std::string key(member->name.GetString(), member->name.GetStringLength());
+        onlyPlace =
+            onlyPlace && (key == "name" || key == "position" || key == "node" || key == "id");
+    }
+    auto name = element.FindMember("name");
+    auto position = element.FindMember("position");
+    const bool nameRead = name == element.MemberEnd() || name->value.IsString();
+    const bool positionRead = position == element.MemberEnd() ||
+                              (position->value.IsObject() && position->value.HasMember("x") &&
+                               position->value["x"].IsNumber() && position->value.HasMember("y") &&
+                               position->value["y"].IsNumber());
+    if (onlyPlace && nameRead && positionRead) {
+        // Nothing to read: a node of the class as it comes, named and placed.
+        Node* node = nodeClass->Create();
+        if (name != element.MemberEnd()) node->SetName(name->value.GetString());
+        if (position != element.MemberEnd())
+            node->SetPosition(position->value["x"].GetFloat(), position->value["y"].GetFloat());
         auto change = std::make_unique<GraphChange>(model, description);
-        change->Insert(DocumentNode{madeId, nodeClass->Create()}, model.Size());
+        change->Insert(DocumentNode{madeId, node}, model.Size());
         return change;
     }
     // The element over a new node's own, so that the payload a class needs is there.
@@ -475,9 +494,8 @@ std::unique_ptr<GraphChange> Connect(DocumentModel& model, int32_t fromId, int32
     return change;
 }
 
-std::unique_ptr<GraphChange> Disconnect(DocumentModel& model, int32_t toId,
-                                        const std::string& name, std::optional<int32_t> fromId,
-                                        std::string& error) {
+std::unique_ptr<GraphChange> Disconnect(DocumentModel& model, int32_t toId, const std::string& name,
+                                        std::optional<int32_t> fromId, std::string& error) {
     Node* to = FindNode(model, toId, error);
     Slot* slot = to ? FindSlot(model, *to, name, error) : nullptr;
     if (!slot) return nullptr;
