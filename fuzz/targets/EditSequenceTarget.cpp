@@ -1,9 +1,11 @@
 // Sequences of edits over the bundled production, read from the input's
 // bytes: values and slot defaults set and spline keys set and removed through
 // the control port (in every form a value takes), clips dragged as a panel's
-// gestures with a port request now and then in the middle, undos and redos.
-// Whatever the sequence, undoing every step must give the original document's
-// bytes, and redoing every step the bytes it had at the end.
+// gestures with a port request now and then in the middle, nodes added,
+// removed, connected, disconnected, duplicated, renamed and moved, undos and
+// redos. Whatever the sequence, every document saved on the way loads without
+// an error, undoing every step gives the original document's bytes, and
+// redoing every step the bytes it had at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -134,7 +136,9 @@ std::string KeyRequest(Bytes& bytes, const Targets& targets, const DocumentModel
     const std::string head = R"({"do": ")";
     const std::string where = R"(", "id": )" + std::to_string(id) + R"(, "component": ")" +
                               components[component] + R"(", "time": )";
-    const auto& keys = static_cast<FloatSplineNode*>(model.Find(id))->components[component].keys;
+    const Node* spline = model.Find(id);
+    if (!spline) return R"({"do": "state"})";  // removed meanwhile
+    const auto& keys = static_cast<const FloatSplineNode*>(spline)->components[component].keys;
     if (!keys.empty() && bytes.Next() % 3 == 0)
         return head + "unkey" + where + std::to_string(keys[bytes.Pick(keys.size())].time) + "}";
     const std::string time = std::to_string(static_cast<float>(bytes.Next() % 64) / 2.0f);
@@ -168,6 +172,42 @@ void DragClip(Bytes& bytes, const Targets& targets, EditSession& session, Contro
     history.EndGesture();
 }
 
+// A structure request on nodes the document has now.
+std::string StructureRequest(Bytes& bytes, const DocumentModel& model) {
+    static const char* const classes[] = {
+        "Float",    "Vec3",           "Vec4",       "Camera",         "Scene",
+        "Drawable", "Clip",           "Scene Time", "Floats To Vec3", "Float Spline",
+        "Graph",    "Solid Material", "Material",   "Pass",           "Global Time"};
+    const std::vector<DocumentNode>& nodes = model.Nodes();
+    auto anyId = [&] { return std::to_string(nodes[bytes.Pick(nodes.size())].id); };
+    const uint8_t kind = bytes.Next() % 8;
+    if (nodes.empty() || kind == 0)
+        return std::string(R"({"do": "add", "node": ")") +
+               classes[bytes.Next() % (sizeof classes / sizeof classes[0])] + R"("})";
+    if (kind == 1) return R"({"do": "remove", "ids": [)" + anyId() + "]}";
+    if (kind == 2) return R"({"do": "duplicate", "ids": [)" + anyId() + ", " + anyId() + "]}";
+    if (kind == 3) return R"({"do": "rename", "id": )" + anyId() + R"(, "name": "n"})";
+    if (kind == 4)
+        return R"({"do": "move", "id": )" + anyId() + R"(, "x": )" +
+               std::to_string(bytes.Number()) + R"(, "y": 3})";
+    // A slot of a node the document has, and another node for it.
+    const DocumentNode& to = nodes[bytes.Pick(nodes.size())];
+    if (to.node->inputs.empty()) return R"({"do": "state"})";
+    const Slot& slot = *to.node->inputs[bytes.Pick(to.node->inputs.size())];
+    const std::string where =
+        R"(, "to": )" + std::to_string(to.id) + R"(, "slot": ")" + slot.Name() + "\"";
+    if (kind == 5 && slot.IsMulti() && slot.Count()) {
+        const int32_t* from = model.IdOf(slot.RawSources()[bytes.Pick(slot.Count())]);
+        if (from)
+            return R"({"do": "disconnect")" + where + R"(, "from": )" + std::to_string(*from) + "}";
+    }
+    if (kind == 5) return R"({"do": "disconnect")" + where + "}";
+    return R"({"do": "connect", "from": )" + anyId() + where + "}";
+}
+
+// A saved text that does not load as it was written means a lost edit.
+void CheckLoads(const std::string& text);
+
 std::string Saved(const DocumentModel& model) {
     std::string text;
     SaveDocument(model.Nodes(), model, text);
@@ -177,6 +217,24 @@ std::string Saved(const DocumentModel& model) {
 void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
+}
+
+void CountErrors(void* target, const LogRecord& record) {
+    if (record.level == Error) ++*static_cast<int*>(target);
+}
+
+void CheckLoads(const std::string& text) {
+    int errors = 0;
+    Logger::Instance().AddListener(&errors, CountErrors);
+    std::vector<DocumentNode> loaded;
+    LoadDocumentNodes(text.c_str(), loaded);
+    Logger::Instance().RemoveListener(&errors, CountErrors);
+    DocumentModel reloaded;
+    reloaded.Adopt(std::move(loaded));
+    const std::string again = Saved(reloaded);
+    reloaded.Free();
+    if (errors) Fail("A saved document does not load without an error");
+    if (again != text) Fail("A saved document does not load to the same bytes");
 }
 
 }  // namespace
@@ -202,17 +260,25 @@ int FuzzEditSequence(const uint8_t* data, size_t size) {
     ControlDispatcher port(session, transport);
 
     Bytes bytes(data, size);
+    int structureEdits = 0;
     while (bytes.Left()) {
-        switch (bytes.Next() % 6) {
+        // Value requests and drags name the targets the document began with:
+        // once structure edits have come, they may have gone (a refusal then).
+        switch (bytes.Next() % 7) {
             case 0:
             case 1: port.Handle(SetRequest(bytes, targets)); break;
             case 2: port.Handle(KeyRequest(bytes, targets, model)); break;
             case 3: DragClip(bytes, targets, session, port); break;
             case 4: session.History().Undo(); break;
-            default: session.History().Redo(); break;
+            case 5: session.History().Redo(); break;
+            default:
+                port.Handle(StructureRequest(bytes, model));
+                if (++structureEdits % 16 == 0) CheckLoads(Saved(model));
+                break;
         }
     }
     const std::string end = Saved(model);
+    CheckLoads(end);
     while (session.History().Undo()) {}
     if (Saved(model) != original) Fail("Undoing every step does not give the original bytes");
     while (session.History().Redo()) {}

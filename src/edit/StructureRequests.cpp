@@ -103,8 +103,8 @@ bool Add(ControlRequest& request) {
     }
     int32_t madeId = 0;
     std::string error;
-    std::unique_ptr<GraphChange> change = StructureEdits::Add(
-        request.session.Model(), className, Text(element), id, madeId, error);
+    std::unique_ptr<GraphChange> change =
+        StructureEdits::Add(request.session.Model(), className, Text(element), id, madeId, error);
     return Keep(request, std::move(change), madeId, error);
 }
 
@@ -162,9 +162,8 @@ bool Disconnect(ControlRequest& request) {
         from = source;
     }
     std::string error;
-    return Keep(request,
-                StructureEdits::Disconnect(request.session.Model(), to, slot, from, error), to,
-                error);
+    return Keep(request, StructureEdits::Disconnect(request.session.Model(), to, slot, from, error),
+                to, error);
 }
 
 bool Rename(ControlRequest& request) {
