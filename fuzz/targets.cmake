@@ -6,5 +6,6 @@ set(CADENCE_FUZZ_TARGET_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/targets/DocumentTargets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targets/StubTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targets/SmallTargets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/targets/ControlTargets.cpp)
-set(CADENCE_FUZZ_TARGET_NAMES document document_gl player stub base64 export_arguments control)
+  ${CMAKE_CURRENT_LIST_DIR}/targets/ControlTargets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/targets/ImportTarget.cpp)
+set(CADENCE_FUZZ_TARGET_NAMES document document_gl player stub base64 export_arguments control import)

@@ -4,7 +4,7 @@ const FuzzTarget FuzzTargets[] = {
     {"document", FuzzDocument, false}, {"document_gl", FuzzDocumentWithGL, true},
     {"player", FuzzPlayer, true},      {"stub", FuzzStub, false},
     {"base64", FuzzBase64, false},     {"export_arguments", FuzzExportArguments, false},
-    {"control", FuzzControl, false},
+    {"control", FuzzControl, false},   {"import", FuzzImport, true},
 };
 const size_t FuzzTargetCount = sizeof(FuzzTargets) / sizeof(FuzzTargets[0]);
 

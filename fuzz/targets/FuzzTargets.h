@@ -29,3 +29,4 @@ int FuzzStub(const uint8_t* data, size_t size);            // analysis, building
 int FuzzBase64(const uint8_t* data, size_t size);
 int FuzzExportArguments(const uint8_t* data, size_t size);  // cadence-export's command line
 int FuzzControl(const uint8_t* data, size_t size);          // control port request lines
+int FuzzImport(const uint8_t* data, size_t size);           // model files: glTF, GLB, OBJ

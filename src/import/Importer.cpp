@@ -1,7 +1,6 @@
 #include "import/Importer.h"
 
 #include <assimp/Importer.hpp>
-#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -62,12 +61,6 @@ ImportResult ImportPicture(const std::string& file, const std::vector<uint8_t>& 
     return Checked(file, fragment, 0);
 }
 
-void Configure(Assimp::Importer& importer) {
-    // Points and lines are no triangles: drop them rather than make meshes of them.
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-}
-
 ImportResult ConvertScene(const std::string& file, const aiScene* scene, const char* readError,
                           const PictureSource& pictures) {
     if (!scene) return Refuse(file, std::string("not a model Assimp reads (") + readError + ")");
@@ -102,7 +95,6 @@ ImportResult ImportFile(const std::string& productionFolder, const std::string& 
 
     // From the file, so that Assimp finds what it refers to (a glTF's buffers).
     Assimp::Importer importer;
-    Configure(importer);
     const aiScene* scene = importer.ReadFile(full, ReadFlags());
     const std::string folder = FolderOf(full);
     PictureSource pictures = [&folder](const std::string& name, Picture& picture,
@@ -120,7 +112,6 @@ ImportResult ImportFile(const std::string& productionFolder, const std::string& 
 ImportResult ImportModelBytes(const uint8_t* bytes, size_t size, const char* formatHint,
                               const std::string& fileName) {
     Assimp::Importer importer;
-    Configure(importer);
     const aiScene* scene = importer.ReadFileFromMemory(bytes, size, ReadFlags(), formatHint);
     PictureSource noFiles = [](const std::string&, Picture&, std::string& problem) {
         problem = "a model read from memory cannot refer to other files";

@@ -237,9 +237,19 @@ bool ModelConverter::Convert(FragmentBuilder& fragment, int32_t& group, std::str
         const aiNode* node;
         int32_t drawable;
     };
+    // The group only gathers, so that the author moves the whole import with
+    // it: a root that draws or moves something becomes its child.
+    const aiNode& root = *scene.mRootNode;
     group = newDrawable(fileName);
-    std::vector<Pending> stack{{scene.mRootNode, group}};
+    std::vector<Pending> stack;
     std::vector<std::pair<int32_t, std::vector<int32_t>>> children;
+    if (root.mNumMeshes == 0 && root.mTransformation.IsIdentity()) {
+        stack.push_back({&root, group});
+    } else {
+        const int32_t child = newDrawable(NameOr(root.mName, fileName + " root"));
+        children.emplace_back(group, std::vector<int32_t>{child});
+        stack.push_back({&root, child});
+    }
     while (!stack.empty()) {
         const Pending pending = stack.back();
         stack.pop_back();
