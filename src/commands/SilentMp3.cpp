@@ -9,24 +9,16 @@
 
 namespace {
 
-constexpr int BitRate = 32000;
-// Bytes of a frame: 144 × bit rate / sample rate, 104.49 here; a padded frame has one more.
-constexpr int FrameBytesTimesRate = 144 * BitRate;
+// 144 × bit rate / sample rate bytes: a whole number, so no frame needs padding.
+constexpr int FrameBytes = 96;
 constexpr int SideInformationBytes = 17;  // mono
+static_assert(144 * 32000 / SilentMp3::SampleRateHz == FrameBytes, "32 kbit/s at 48000 Hz");
+static_assert(4 + SideInformationBytes <= FrameBytes,
+              "a frame holds its header and side information");
 
-// Header: sync, MPEG-1, Layer III, no CRC; 32 kbit/s (index 1), 44100 Hz
-// (index 0); the padding bit; mono (channel mode 3).
-void AppendFrame(std::string& out, bool padded) {
-    const int bytes = FrameBytesTimesRate / SilentMp3::SampleRateHz + (padded ? 1 : 0);
-    const size_t start = out.size();
-    out.append(size_t(bytes), '\0');
-    out[start] = char(0xFF);
-    out[start + 1] = char(0xFB);
-    out[start + 2] = char(0x10 | (padded ? 0x02 : 0x00));
-    out[start + 3] = char(0xC4);  // mono, original: an ordinary mono frame
-    static_assert(4 + SideInformationBytes <= FrameBytesTimesRate / SilentMp3::SampleRateHz,
-                  "a frame holds its header and side information");
-}
+// Sync, MPEG-1, Layer III, no CRC; 32 kbit/s (index 1), 48000 Hz (index 1),
+// no padding; mono, original. The rest, side information included, is zero.
+const unsigned char Header[4] = {0xFF, 0xFB, 0x14, 0xC4};
 
 }  // namespace
 
@@ -34,16 +26,11 @@ namespace SilentMp3 {
 
 std::string Make(double seconds) {
     const long frames = std::max(1L, long(std::ceil(seconds * SampleRateHz / SamplesPerFrame)));
+    std::string frame(FrameBytes, '\0');
+    frame.replace(0, 4, reinterpret_cast<const char*>(Header), 4);
     std::string out;
-    out.reserve(size_t(frames) * 105);
-    // The padding of frame i makes the first i + 1 frames as long as the bit rate says.
-    long remainder = 0;
-    for (long i = 0; i < frames; ++i) {
-        remainder += FrameBytesTimesRate % SampleRateHz;
-        const bool padded = remainder >= SampleRateHz;
-        if (padded) remainder -= SampleRateHz;
-        AppendFrame(out, padded);
-    }
+    out.reserve(size_t(frames) * FrameBytes);
+    for (long i = 0; i < frames; ++i) out += frame;
     return out;
 }
 

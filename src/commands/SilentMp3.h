@@ -1,14 +1,15 @@
 #pragma once
 // Writes an MP3 of digital silence without an encoder: MPEG-1 Layer III
-// frames, mono at 44100 Hz and 32 kbit/s, whose side information is all zero
-// (no main data: every granule decodes to zeros). Frames are padded as the
-// bit rate asks, so players that estimate the length from the file size find
-// the same length as those that count frames.
+// frames, mono at 48000 Hz and 32 kbit/s, whose side information is all zero
+// (no main data: every granule decodes to zeros). At that rate every frame is
+// exactly 96 bytes, so readers that estimate the length from the file's size
+// or its first frame (ffmpeg, SDL_mixer) find the same length as those that
+// count frames.
 #include <string>
 
 namespace SilentMp3 {
 
-constexpr int SampleRateHz = 44100;
+constexpr int SampleRateHz = 48000;
 constexpr int SamplesPerFrame = 1152;
 
 // The file's bytes for at least seconds of silence (whole frames).

@@ -12,7 +12,7 @@
 
 #include "app/ShaderFolder.h"
 #include "document/Base64Decode.h"
-#include "import/ImportFixtures.h"
+#include "support/ImportFixtures.h"
 #include "import/Importer.h"
 #include "render/EngineServices.h"
 #include "shaders/StubLibrary.h"

@@ -1,4 +1,4 @@
-#include "import/ImportFixtures.h"
+#include "support/ImportFixtures.h"
 
 #include <cstdio>
 #include <cstdlib>
