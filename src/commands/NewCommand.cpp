@@ -218,8 +218,9 @@ bool Make(const NewOptions& options, const std::string& stubSource, bool encode)
         LogTally tally(true);
         if (!engine.Start((folder / ProductionFiles::ShaderFolder).string())) return false;
     }
-    if (!SaveStarter(StarterDocuments::Demo(movieBeats, float(bpm)),
-                     (folder / ProductionFiles::Document).string(), ProductionFiles::Document) ||
+    const StarterDocuments::DemoDocument demo = StarterDocuments::Demo(movieBeats, float(bpm));
+    if (!SaveStarter(demo.text, (folder / ProductionFiles::Document).string(),
+                     ProductionFiles::Document) ||
         !SaveStarter(StarterDocuments::Loading(float(bpm)),
                      (folder / ProductionFiles::LoadingDocument).string(),
                      ProductionFiles::LoadingDocument))
@@ -234,9 +235,9 @@ bool Make(const NewOptions& options, const std::string& stubSource, bool encode)
         "track 1\n",
         double(movieBeats), double(movieBeats) / BeatsPerBar);
     std::printf(
-        "Next:\n  cadence preview %s\n  cadence import MODEL.glb --document %s/demo.vtr\n"
-        "  cadence export %s out.mp4\n",
-        name.c_str(), name.c_str(), name.c_str());
+        "Next:\n  cadence preview %s\n  cadence import MODEL.glb --document %s/demo.vtr --scene "
+        "%d\n  cadence export %s out.mp4\n",
+        name.c_str(), name.c_str(), int(demo.sceneId), name.c_str());
     return true;
 }
 

@@ -133,7 +133,7 @@ void Finish(FragmentBuilder& doc, const std::string& name, const std::vector<int
 
 namespace StarterDocuments {
 
-std::string Demo(float lengthBeats, float beatsPerMinute) {
+DemoDocument Demo(float lengthBeats, float beatsPerMinute) {
     FragmentBuilder doc;
     const int32_t cube = Cube(doc);
     const int32_t floor = Floor(doc);
@@ -177,7 +177,7 @@ std::string Demo(float lengthBeats, float beatsPerMinute) {
         Graph(doc, "timeline", {wholeSong, emptySlot, movie, properties}, 2),
     };
     Finish(doc, "demo", graphs, movie, properties);
-    return doc.Text();
+    return {doc.Text(), scene};
 }
 
 std::string Loading(float beatsPerMinute) {

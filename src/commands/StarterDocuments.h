@@ -5,12 +5,18 @@
 // engine's solid material under the sky light, one clip over the whole
 // movie on track 0 and an empty clip on track 1 waiting for a scene) and a
 // loading screen of the same cube.
+#include <cstdint>
 #include <string>
 
 namespace StarterDocuments {
 
+struct DemoDocument {
+    std::string text;
+    int32_t sceneId;  // the scene's node id, to import models into
+};
+
 // lengthBeats: the movie's length; beatsPerMinute: its tempo.
-std::string Demo(float lengthBeats, float beatsPerMinute);
+DemoDocument Demo(float lengthBeats, float beatsPerMinute);
 std::string Loading(float beatsPerMinute);
 
 }  // namespace StarterDocuments
