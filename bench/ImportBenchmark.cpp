@@ -2,11 +2,14 @@
 // normals, made here) and loading the document saved with it, beside Assimp
 // reading the same file with the same post-processing alone, in the same run:
 // "import/assimp" is the median of the per-run ratios of elapsed time, and
-// the goal is at most 2. The import's time is everything an author waits for:
+// the goal is at most 2; "cpu import/assimp" the same for the thread's
+// processor time, which other programs on a shared machine disturb less. The import's time is everything an author waits for:
 // reading and converting the model, ordering its indices, writing the
 // fragment, the loader's check of it, merging it into a starter document,
 // saving that canonically and loading the saved file as the player would.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -63,6 +66,12 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
+double ThreadCpuMs() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -81,18 +90,21 @@ void BM_ImportModel(benchmark::State& state) {
     WriteGridObj(model);
     const std::string starter = StarterDocuments::Demo(64, 120).text;
 
-    std::vector<double> importMs, assimpMs, ratios;
+    std::vector<double> importMs, assimpMs, ratios, cpuRatios;
     size_t savedBytes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = ThreadCpuMs();
         {
             Assimp::Importer importer;
             const aiScene* scene = importer.ReadFile(model, Importer::ReadFlags());
             benchmark::DoNotOptimize(scene);
         }
         assimpMs.push_back(Milliseconds(start));
+        const double assimpCpuMs = ThreadCpuMs() - cpuStart;
 
         start = std::chrono::steady_clock::now();
+        cpuStart = ThreadCpuMs();
         const ImportResult imported = Importer::ImportFile("", model);
         if (!imported.imported) {
             state.SkipWithError(imported.refusal.c_str());
@@ -110,13 +122,15 @@ void BM_ImportModel(benchmark::State& state) {
         FreeDocumentNodes(nodes);
         importMs.push_back(Milliseconds(start));
         ratios.push_back(importMs.back() / assimpMs.back());
+        cpuRatios.push_back((ThreadCpuMs() - cpuStart) / assimpCpuMs);
     }
     state.counters["assimp ms"] = Median(assimpMs);
     state.counters["import ms"] = Median(importMs);
     state.counters["import/assimp"] = Median(ratios);
+    state.counters["cpu import/assimp"] = Median(cpuRatios);
     state.counters["saved MB"] = double(savedBytes) / 1e6;
     fs::remove_all(folder);
 }
-BENCHMARK(BM_ImportModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

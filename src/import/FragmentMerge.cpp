@@ -8,7 +8,24 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "document/JSONText.h"
+
 namespace {
+
+// Numbers in documents are 32-bit floats: written in their shortest form, a
+// mesh's vertices take half the text and the time the double's form does.
+class FloatWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    using Writer::Writer;
+    bool Double(double value) {
+        number.clear();
+        JSONText::AppendFloat(number, static_cast<float>(value));
+        return RawValue(number.data(), number.size(), rapidjson::kNumberType);
+    }
+
+private:
+    std::string number;
+};
 
 // Room between the document's nodes and the pasted ones in the editor.
 constexpr double PasteGap = 400;
@@ -115,7 +132,7 @@ FragmentMergeResult MergeFragment(const std::string& documentText, const std::st
     }
 
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    FloatWriter writer(buffer);
     document.Accept(writer);
     result.text.assign(buffer.GetString(), buffer.GetSize());
     result.merged = true;
