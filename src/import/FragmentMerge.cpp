@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -34,6 +36,31 @@ bool Parse(const std::string& text, rapidjson::Document& parsed) {
     parsed.Parse(text.c_str(), text.size());
     return !parsed.HasParseError() && parsed.IsObject() && parsed.HasMember("nodes") &&
            parsed["nodes"].IsArray();
+}
+
+bool IsClass(const rapidjson::Value& element, const char* nodeClass) {
+    auto member = element.FindMember("node");
+    return member != element.MemberEnd() && member->value.IsString() &&
+           std::string(member->value.GetString()) == nodeClass;
+}
+
+// Appends id to the reference slot named slot of element, which may hold one id or a list.
+void AppendConnection(rapidjson::Value& element, const char* slot, int32_t id,
+                      rapidjson::Document::AllocatorType& allocator) {
+    if (!element.HasMember("slots")) element.AddMember("slots", rapidjson::kObjectType, allocator);
+    rapidjson::Value& slots = element["slots"];
+    auto member = slots.FindMember(slot);
+    if (member == slots.MemberEnd()) {
+        rapidjson::Value name(slot, allocator);
+        rapidjson::Value list(rapidjson::kArrayType);
+        slots.AddMember(name, list, allocator);
+        member = slots.FindMember(slot);
+    } else if (!member->value.IsArray()) {
+        rapidjson::Value single(member->value, allocator);
+        member->value.SetArray();
+        member->value.PushBack(single, allocator);
+    }
+    member->value.PushBack(id, allocator);
 }
 
 void Shift(rapidjson::Value& id, int64_t offset) {
@@ -71,8 +98,8 @@ FragmentMergeResult MergeFragment(const std::string& documentText, const std::st
     rapidjson::Value& nodes = document["nodes"];
     int64_t largest = 0;
     double right = -PasteGap;
-    rapidjson::Value* scene = nullptr;
-    for (rapidjson::Value& element : nodes.GetArray()) {
+    bool sceneFound = false;
+    for (const rapidjson::Value& element : nodes.GetArray()) {
         if (!element.IsObject()) continue;
         auto id = element.FindMember("id");
         if (id == element.MemberEnd() || !id->value.IsInt()) continue;
@@ -81,12 +108,10 @@ FragmentMergeResult MergeFragment(const std::string& documentText, const std::st
         if (position != element.MemberEnd() && position->value.IsObject() &&
             position->value.HasMember("x") && position->value["x"].IsNumber())
             right = std::max(right, position->value["x"].GetDouble());
-        auto nodeClass = element.FindMember("node");
-        if (sceneId != 0 && id->value.GetInt() == sceneId && nodeClass != element.MemberEnd() &&
-            nodeClass->value.IsString() && std::string(nodeClass->value.GetString()) == "Scene")
-            scene = &element;
+        if (sceneId != 0 && id->value.GetInt() == sceneId && IsClass(element, "Scene"))
+            sceneFound = true;
     }
-    if (sceneId != 0 && !scene) {
+    if (sceneId != 0 && !sceneFound) {
         result.problem = "the document has no \"Scene\" of id " + std::to_string(sceneId);
         return result;
     }
@@ -97,6 +122,7 @@ FragmentMergeResult MergeFragment(const std::string& documentText, const std::st
     }
 
     rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
+    std::vector<int32_t> graphs;  // the fragment's, with their new ids
     for (rapidjson::Value& element : pasted["nodes"].GetArray()) {
         if (!element.IsObject() || !element.HasMember("id") || !element["id"].IsInt()) {
             result.problem = "a fragment element has no integer \"id\"";
@@ -111,25 +137,25 @@ FragmentMergeResult MergeFragment(const std::string& documentText, const std::st
         if (position != element.MemberEnd() && position->value.IsObject() &&
             position->value.HasMember("x") && position->value["x"].IsNumber())
             position->value["x"].SetDouble(position->value["x"].GetDouble() + right + PasteGap);
+        if (IsClass(element, "Graph")) graphs.push_back(element["id"].GetInt());
         nodes.PushBack(rapidjson::Value(element, allocator), allocator);
     }
+    // Found after the pushes, which may have moved the document's elements.
+    rapidjson::Value* scene = nullptr;
+    rapidjson::Value* documentElement = nullptr;  // the last, as the loader takes it
+    for (rapidjson::Value& element : nodes.GetArray()) {
+        if (!element.IsObject() || !element.HasMember("id") || !element["id"].IsInt() ||
+            element["id"].GetInt() > largest)
+            continue;
+        if (IsClass(element, "Document")) documentElement = &element;
+        if (sceneId != 0 && element["id"].GetInt() == sceneId && IsClass(element, "Scene"))
+            scene = &element;
+    }
+    if (documentElement)
+        for (int32_t graph : graphs) AppendConnection(*documentElement, "graphs", graph, allocator);
     if (group != 0) result.group = static_cast<int32_t>(group + offset);
 
-    if (scene && result.group != 0) {
-        if (!scene->HasMember("slots"))
-            scene->AddMember("slots", rapidjson::kObjectType, allocator);
-        rapidjson::Value& slots = (*scene)["slots"];
-        auto drawables = slots.FindMember("Drawables");
-        if (drawables == slots.MemberEnd()) {
-            slots.AddMember("Drawables", rapidjson::kArrayType, allocator);
-            drawables = slots.FindMember("Drawables");
-        } else if (!drawables->value.IsArray()) {
-            rapidjson::Value single(drawables->value, allocator);
-            drawables->value.SetArray();
-            drawables->value.PushBack(single, allocator);
-        }
-        drawables->value.PushBack(result.group, allocator);
-    }
+    if (scene && result.group != 0) AppendConnection(*scene, "Drawables", result.group, allocator);
 
     rapidjson::StringBuffer buffer;
     FloatWriter writer(buffer);

@@ -2,7 +2,8 @@
 // Adds a fragment's nodes to a document's text: every fragment id becomes a
 // fresh one above the document's largest, connections inside the fragment
 // follow, the nodes are placed to the right of the document's in the editor,
-// and the fragment's group drawable can be appended to a scene's "Drawables".
+// the fragment's graphs join the document's "graphs" (so the editor lists
+// them) and its group drawable can be appended to a scene's "Drawables".
 // It works on texts; the result is for the loader and the saver to read, so
 // what it writes need not be canonical.
 #include <cstdint>

@@ -38,8 +38,14 @@ ImportResult Refuse(const std::string& file, const std::string& reason) {
     return result;
 }
 
-// The fragment, once the loader has read it without complaint.
-ImportResult Checked(const std::string& file, const FragmentBuilder& fragment, int32_t group) {
+// The fragment, once the loader has read it without complaint. A "Graph"
+// named after the file holds its nodes, so that the editor lists them wherever
+// they end up connected.
+ImportResult Checked(const std::string& file, FragmentBuilder& fragment, int32_t group) {
+    std::vector<int32_t> members;
+    for (int32_t id = 1; id <= fragment.Count(); ++id) members.push_back(id);
+    const int32_t graph = fragment.Add("Graph", BaseName(file));
+    fragment.ConnectAll(graph, "nodes", members);
     ImportResult result;
     result.fragment = fragment.Text();
     std::string problem;

@@ -14,14 +14,16 @@ namespace {
 const char* const Document = R"({"nodes": [
   {"node": "Drawable", "id": 4, "position": {"x": 100, "y": 0}},
   {"node": "Scene", "id": 9, "position": {"x": 300, "y": 0}, "slots": {"Drawables": 4}},
-  {"node": "Document", "id": 2}
+  {"node": "Document", "id": 2, "slots": {"graphs": 3}},
+  {"node": "Graph", "id": 3}
 ]})";
 
-// A mesh, a material and a drawable that draws them; the drawable is the group.
+// A mesh, a material and a drawable that draws them (the group), and a graph of them.
 const char* const Fragment = R"({"nodes": [
   {"node": "Static Mesh", "id": 1, "position": {"x": 0, "y": 0}, "format": 1, "vertexcount": 0, "vertices": []},
   {"node": "Solid Material", "id": 2, "slots": {"color": {"default": {"x": 1, "y": 0, "z": 0, "w": 1}, "id": 1}}},
-  {"node": "Drawable", "id": 3, "position": {"x": 520, "y": 90}, "slots": {"Mesh": 1, "Material": [2]}}
+  {"node": "Drawable", "id": 3, "position": {"x": 520, "y": 90}, "slots": {"Mesh": 1, "Material": [2]}},
+  {"node": "Graph", "id": 4, "slots": {"nodes": [1, 2, 3]}}
 ]})";
 
 const rapidjson::Value& Element(const rapidjson::Document& parsed, int32_t id) {
@@ -35,12 +37,18 @@ const rapidjson::Value& Element(const rapidjson::Document& parsed, int32_t id) {
 TEST(FragmentMerge, GivesFreshIdsAndKeepsConnectionsInsideTheFragment) {
     const FragmentMergeResult result = MergeFragment(Document, Fragment, 3, 0);
     ASSERT_TRUE(result.merged) << result.problem;
-    EXPECT_EQ(result.ids, (std::vector<int32_t>{10, 11, 12}));
+    EXPECT_EQ(result.ids, (std::vector<int32_t>{10, 11, 12, 13}));
     EXPECT_EQ(result.group, 12);
     rapidjson::Document parsed;
     parsed.Parse(result.text.c_str());
     ASSERT_FALSE(parsed.HasParseError());
-    ASSERT_EQ(parsed["nodes"].Size(), 6u);
+    ASSERT_EQ(parsed["nodes"].Size(), 8u);
+    // The fragment's graph joins the document's, so the editor lists its nodes.
+    const rapidjson::Value& graphs = Element(parsed, 2)["slots"]["graphs"];
+    ASSERT_TRUE(graphs.IsArray());
+    EXPECT_EQ(graphs[0].GetInt(), 3);
+    EXPECT_EQ(graphs[1].GetInt(), 13);
+    EXPECT_EQ(Element(parsed, 13)["slots"]["nodes"][2].GetInt(), 12);
     const rapidjson::Value& drawable = Element(parsed, 12);
     EXPECT_EQ(drawable["slots"]["Mesh"].GetInt(), 10);
     EXPECT_EQ(drawable["slots"]["Material"][0].GetInt(), 11);

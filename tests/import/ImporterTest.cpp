@@ -119,7 +119,11 @@ TEST_F(Import, GltfCubeBecomesMeshMaterialTextureAndDrawables) {
     EXPECT_FLOAT_EQ(move["z"].GetFloat(), 3);
     EXPECT_EQ((*cube)["slots"]["Mesh"].GetInt(), mesh["id"].GetInt());
     EXPECT_EQ((*cube)["slots"]["Material"].GetInt(), material["id"].GetInt());
-    EXPECT_EQ(result.nodeCount, 5);
+    // A graph named after the file holds them all, for the editor.
+    const rapidjson::Value* graph = fragment.Named("Graph", "cube.gltf");
+    ASSERT_NE(graph, nullptr) << result.fragment;
+    EXPECT_EQ((*graph)["slots"]["nodes"].Size(), 5u);
+    EXPECT_EQ(result.nodeCount, 6);
 }
 
 // What each kind of file becomes.
