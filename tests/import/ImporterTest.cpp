@@ -130,6 +130,13 @@ TEST_F(Import, GltfCubeBecomesMeshMaterialTextureAndDrawables) {
 TEST_F(Import, EachKindOfFileMakesItsNodes) {
     folder.Write("plain.gltf", ImportFixtures::CubeGltf(Vec3(), Vec4(1, 1, 1, 1), ""));
     folder.Write("quad.obj", ImportFixtures::QuadObj());
+    folder.Write("triangle.stl",
+                 "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                 "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n");
+    folder.Write("triangle.ply",
+                 "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                 "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                 "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
     folder.Write("wall.png", AsText(ImportFixtures::Png(3, 5, Solid(3, 5, 1, 2, 3))));
     folder.Write("wall.jpg", AsText(ImportFixtures::Jpeg(16, 8, Solid(16, 8, 1, 2, 3))));
     struct Case {
@@ -143,6 +150,8 @@ TEST_F(Import, EachKindOfFileMakesItsNodes) {
         {"plain.gltf", 1, 1, 0, 15, 24, 36, 0, 0},
         // Normals are generated; the quad's shared corners are joined.
         {"quad.obj", 1, 1, 0, 5, 4, 6, 0, 0},
+        {"triangle.stl", 1, 1, 0, 5, 3, 3, 0, 0},
+        {"triangle.ply", 1, 1, 0, 5, 3, 3, 0, 0},
         {"wall.png", 0, 0, 1, 0, 0, 0, 3, 5},
         {"wall.jpg", 0, 0, 1, 0, 0, 0, 16, 8},
     };
