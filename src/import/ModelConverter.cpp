@@ -55,6 +55,12 @@ void AppendVec3(std::vector<float>& out, const aiVector3D& v) {
     out.push_back(Finite(v.z));
 }
 
+// "wood.png" of "textures/wood.png".
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string NameOr(const aiString& name, const std::string& fallback) {
     return name.length > 0 ? std::string(name.C_Str(), name.length) : fallback;
 }
@@ -133,7 +139,9 @@ bool ModelConverter::Convert(FragmentBuilder& fragment, int32_t& group, std::str
     }
 
     // Pictures are decoded before any node is made, so a missing one refuses cleanly.
-    std::map<unsigned, Picture> materialPictures;
+    // Materials that name the same picture share one "Texture".
+    std::map<std::string, Picture> pictureByPath;
+    std::map<unsigned, std::string> materialPictures;  // material → its picture's path
     for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
         const unsigned index = scene.mMeshes[m]->mMaterialIndex;
         if (index >= scene.mNumMaterials || materialPictures.count(index)) continue;
@@ -142,6 +150,8 @@ bool ModelConverter::Convert(FragmentBuilder& fragment, int32_t& group, std::str
         if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
             material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
             continue;
+        materialPictures.emplace(index, path.C_Str());
+        if (pictureByPath.count(path.C_Str())) continue;
         Picture picture;
         std::string pictureProblem;
         const aiTexture* embedded = scene.GetEmbeddedTexture(path.C_Str());
@@ -158,12 +168,13 @@ bool ModelConverter::Convert(FragmentBuilder& fragment, int32_t& group, std::str
             problem = "texture \"" + std::string(path.C_Str()) + "\": " + pictureProblem;
             return false;
         }
-        materialPictures.emplace(index, std::move(picture));
+        pictureByPath.emplace(path.C_Str(), std::move(picture));
     }
 
     FragmentBuilder made = fragment;
     int32_t materialRow = 0;
-    std::map<unsigned, int32_t> materials;  // Assimp's index → node id
+    std::map<unsigned, int32_t> materials;    // Assimp's index → node id
+    std::map<std::string, int32_t> textures;  // picture path → node id
     auto materialOf = [&](unsigned index) -> int32_t {
         auto found = materials.find(index);
         if (found != materials.end()) return found->second;
@@ -178,12 +189,17 @@ bool ModelConverter::Convert(FragmentBuilder& fragment, int32_t& group, std::str
         made.SetPosition(id, ColumnWidth, RowHeight * float(materialRow++));
         made.SetVec4(id, "color",
                      Vec4(Finite(color.r), Finite(color.g), Finite(color.b), Finite(color.a)));
-        auto picture = materialPictures.find(index);
-        if (picture != materialPictures.end()) {
-            const int32_t texture = made.Add("Texture", name + " base colour");
-            made.SetPosition(texture, 0, RowHeight * float(materialRow++));
-            made.SetTexturePayload(texture, picture->second.width, picture->second.height,
-                                   picture->second.pixels);
+        auto named = materialPictures.find(index);
+        if (named != materialPictures.end()) {
+            int32_t& texture = textures[named->second];
+            if (texture == 0) {
+                const Picture& picture = pictureByPath.at(named->second);
+                texture = made.Add("Texture", named->second.rfind('*', 0) == 0
+                                                  ? fileName + " texture " + named->second.substr(1)
+                                                  : BaseNameOf(named->second));
+                made.SetPosition(texture, 0, RowHeight * float(materialRow++));
+                made.SetTexturePayload(texture, picture.width, picture.height, picture.pixels);
+            }
             made.SetFloat(id, "uvScale", 1);
             made.Connect(id, "diffuseMap", texture);
         }

@@ -12,6 +12,7 @@
 
 #include "app/ShaderFolder.h"
 #include "document/Base64Decode.h"
+#include "document/Base64Encode.h"
 #include "support/ImportFixtures.h"
 #include "import/Importer.h"
 #include "render/EngineServices.h"
@@ -105,6 +106,7 @@ TEST_F(Import, GltfCubeBecomesMeshMaterialTextureAndDrawables) {
     EXPECT_EQ(texture["width"].GetInt(), 4);
     EXPECT_EQ(texture["height"].GetInt(), 2);
     EXPECT_STREQ(texture["type"].GetString(), "RGBA8");
+    EXPECT_STREQ(texture["name"].GetString(), "paint.png");
     EXPECT_EQ(material["slots"]["diffuseMap"].GetInt(), texture["id"].GetInt());
 
     // The file's hierarchy under one drawable named after it; the node keeps its place.
@@ -124,6 +126,24 @@ TEST_F(Import, GltfCubeBecomesMeshMaterialTextureAndDrawables) {
     ASSERT_NE(graph, nullptr) << result.fragment;
     EXPECT_EQ((*graph)["slots"]["nodes"].Size(), 5u);
     EXPECT_EQ(result.nodeCount, 6);
+}
+
+// A picture inside the model file (a data URI; a GLB's buffer works the same way).
+TEST_F(Import, EmbeddedPicturesBecomeTexturesToo) {
+    std::string png;
+    AppendBase64(png, AsText(ImportFixtures::Png(4, 2, Solid(4, 2, 200, 10, 30))));
+    folder.Write("inside.gltf", ImportFixtures::CubeGltf(Vec3(), Vec4(1, 1, 1, 1),
+                                                         "data:image/png;base64," + png));
+    const ImportResult result = Run("inside.gltf");
+    ASSERT_TRUE(result.imported) << result.refusal;
+    const Fragment fragment(result.fragment);
+    ASSERT_EQ(fragment.Count("Texture"), 1u);
+    const rapidjson::Value& texture = fragment.First("Texture");
+    EXPECT_STREQ(texture["name"].GetString(), "inside.gltf texture 0");
+    EXPECT_EQ(texture["width"].GetInt(), 4);
+    const std::string texels = Base64Decode(texture["base64"].GetString());
+    ASSERT_EQ(texels.size(), 32u);
+    EXPECT_EQ(uint8_t(texels[2]), 200);  // red, third of blue, green, red, alpha
 }
 
 // What each kind of file becomes.
