@@ -4,6 +4,7 @@
 // every fragment is checked by the loader, which makes its meshes and textures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "document/Base64Encode.h"
 #include "support/ImportFixtures.h"
 #include "import/Importer.h"
+#include "math/Quat.h"
 #include "render/EngineServices.h"
 #include "shaders/StubLibrary.h"
 #include "support/GLTestContext.h"
@@ -126,6 +128,39 @@ TEST_F(Import, GltfCubeBecomesMeshMaterialTextureAndDrawables) {
     ASSERT_NE(graph, nullptr) << result.fragment;
     EXPECT_EQ((*graph)["slots"]["nodes"].Size(), 5u);
     EXPECT_EQ(result.nodeCount, 6);
+}
+
+// A node's rotation and scale become the drawable's Rotate (about x, then y,
+// then z) and Scale (base-2 logarithm), in the engine's own conventions; a
+// scale that differs along the axes becomes their geometric mean.
+TEST_F(Import, NodePlacementsBecomeDrawablePlacements) {
+    const Vec3 angles(0.3f, -0.5f, 0.7f);
+    const Quat turn = Quat::FromEuler(angles.x, angles.y, angles.z);
+    struct Case {
+        const char* scale;
+        float logScale;
+    } cases[] = {{"[2, 2, 2]", 1.0f}, {"[1, 2, 4]", 1.0f}, {"[0.5, 0.5, 0.5]", -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        char placement[256];
+        std::snprintf(placement, sizeof placement,
+                      "\"translation\": [1, 2, 3], \"rotation\": [%.9g, %.9g, %.9g, %.9g], "
+                      "\"scale\": %s",
+                      turn.x, turn.y, turn.z, turn.w, c.scale);
+        folder.Write("placed.gltf",
+                     ImportFixtures::PlacedCubeGltf(placement, Vec4(1, 1, 1, 1), ""));
+        const ImportResult result = Run("placed.gltf");
+        ASSERT_TRUE(result.imported) << result.refusal;
+        const Fragment fragment(result.fragment);
+        const rapidjson::Value* cube = fragment.Named("Drawable", "cube");
+        ASSERT_NE(cube, nullptr) << result.fragment;
+        const rapidjson::Value& slots = (*cube)["slots"];
+        EXPECT_NEAR(slots["Rotate"]["default"]["x"].GetFloat(), angles.x, 1e-4);
+        EXPECT_NEAR(slots["Rotate"]["default"]["y"].GetFloat(), angles.y, 1e-4);
+        EXPECT_NEAR(slots["Rotate"]["default"]["z"].GetFloat(), angles.z, 1e-4);
+        EXPECT_NEAR(slots["Scale"]["default"].GetFloat(), c.logScale, 1e-4);
+        EXPECT_FLOAT_EQ(slots["Move"]["default"]["z"].GetFloat(), 3);
+    }
 }
 
 // A picture inside the model file (a data URI; a GLB's buffer works the same way).

@@ -22,6 +22,14 @@ void Append(std::string& bytes, const T& value) {
 namespace ImportFixtures {
 
 std::string CubeGltf(const Vec3& move, const Vec4& color, const std::string& textureUri) {
+    char placement[128];
+    std::snprintf(placement, sizeof placement, "\"translation\": [%g, %g, %g]", move.x, move.y,
+                  move.z);
+    return PlacedCubeGltf(placement, color, textureUri);
+}
+
+std::string PlacedCubeGltf(const std::string& placement, const Vec4& color,
+                           const std::string& textureUri) {
     // Each face: its normal and two axes across it; four corners each.
     const float faces[6][9] = {{1, 0, 0, 0, 0, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
                                {0, 1, 0, 1, 0, 0, 0, 0, -1}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
@@ -48,10 +56,7 @@ std::string CubeGltf(const Vec3& move, const Vec4& color, const std::string& tex
                   "[%g, %g, %g, %g]%s}}",
                   color.x, color.y, color.z, color.w,
                   textureUri.empty() ? "" : ", \"baseColorTexture\": {\"index\": 0}");
-    char node[256];
-    std::snprintf(node, sizeof node,
-                  "{\"name\": \"cube\", \"mesh\": 0, \"translation\": [%g, %g, %g]}", move.x,
-                  move.y, move.z);
+    const std::string node = "{\"name\": \"cube\", \"mesh\": 0, " + placement + "}";
     std::string text =
         "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0,\n"
         "\"scenes\": [{\"nodes\": [0]}],\n\"nodes\": [" +

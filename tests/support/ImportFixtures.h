@@ -16,6 +16,10 @@ namespace ImportFixtures {
 // side 2, material "paint" of base colour color and, when textureUri is not
 // empty, that picture as its base colour texture.
 std::string CubeGltf(const Vec3& move, const Vec4& color, const std::string& textureUri);
+// The same with the node's placement given as glTF members
+// ("\"rotation\": [0, 0, 0, 1], \"scale\": [2, 2, 2]").
+std::string PlacedCubeGltf(const std::string& placement, const Vec4& color,
+                           const std::string& textureUri);
 
 // An OBJ file: one object "quad" of two triangles, positions only.
 std::string QuadObj();
