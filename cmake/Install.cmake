@@ -16,6 +16,7 @@ install(FILES completion/cadence.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-
         RENAME cadence)
 install(FILES completion/cadence.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME cadence-export)
+# The bundled production; "cadence new" copies its stub library (engine/main/).
 install(DIRECTORY production/ DESTINATION ${CMAKE_INSTALL_DATADIR}/cadence/production)
 
 set(CPACK_PACKAGE_NAME cadence)
@@ -31,9 +32,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# The shared libraries the program links, found by dpkg-shlibdeps, and those
-# opened at run time, which it cannot see: libepoxy and SDL open OpenGL and EGL
-# themselves, and Mesa's drivers render where there is no GPU. ffmpeg is run as
+# The shared libraries the program links, found by dpkg-shlibdeps (Assimp,
+# meshoptimizer, aubio and libjpeg-turbo for "cadence import" and "new" among
+# them), and those opened at run time, which it cannot see: libepoxy and SDL
+# open OpenGL and EGL themselves, and Mesa's drivers render where there is no GPU. ffmpeg is run as
 # a program for videos only.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1, libgl1-mesa-dri")

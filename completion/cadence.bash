@@ -12,6 +12,8 @@ _cadence_subcommand_options() {
         export) echo "--help --size --fps --beat --from --to --keep-going --container $quality" ;;
         check | info) echo "--help" ;;
         format) echo "--help --check" ;;
+        new) echo "--help --music --bpm --length" ;;
+        import) echo "--help --document --scene" ;;
         benchmark) echo "--help --size --fps --from --to --csv $quality" ;;
     esac
 }
@@ -20,7 +22,7 @@ _cadence() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local subcommands="play preview export check format info benchmark"
+    local subcommands="new play preview export check format import info benchmark"
     COMPREPLY=()
 
     # The subcommand: the alias's, the first word that names one, or none yet.
@@ -31,7 +33,7 @@ _cadence() {
         for ((i = 1; i < COMP_CWORD; i++)); do
             case ${COMP_WORDS[i]} in
                 --preview) subcommand=preview; break ;;
-                play | preview | export | check | format | info | benchmark)
+                new | play | preview | export | check | format | import | info | benchmark)
                     subcommand=${COMP_WORDS[i]}; break ;;
             esac
         done
@@ -42,8 +44,9 @@ _cadence() {
         --quality) mapfile -t COMPREPLY < <(compgen -W "draft" -- "$cur"); return ;;
         --container) mapfile -t COMPREPLY < <(compgen -W "mp4 mkv webm" -- "$cur"); return ;;
         --size) mapfile -t COMPREPLY < <(compgen -W "640x360 1280x720 1920x1080" -- "$cur"); return ;;
-        --csv) compopt -o filenames 2>/dev/null || true; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-        --anisotropy | --shadow-size | --samples | --fps | --beat | --from | --to | --control) return ;;
+        --csv | --music | --document) compopt -o filenames 2>/dev/null || true; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --anisotropy | --shadow-size | --samples | --fps | --beat | --from | --to | --control | \
+            --bpm | --length | --scene) return ;;
     esac
 
     local words
@@ -61,7 +64,7 @@ _cadence() {
     # Arguments: production folders, documents, outputs.
     compopt -o filenames 2>/dev/null || true
     case $subcommand in
-        play | preview | check | benchmark) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+        new | play | preview | check | benchmark) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
         *) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }

@@ -7,5 +7,6 @@ set(CADENCE_FUZZ_TARGET_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/targets/StubTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targets/SmallTargets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/targets/ControlTargets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/targets/EditSequenceTarget.cpp)
-set(CADENCE_FUZZ_TARGET_NAMES document document_gl player stub base64 export_arguments control edit_sequence)
+  ${CMAKE_CURRENT_LIST_DIR}/targets/EditSequenceTarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/targets/ImportTarget.cpp)
+set(CADENCE_FUZZ_TARGET_NAMES document document_gl player stub base64 export_arguments control edit_sequence import)

@@ -5,6 +5,7 @@ const FuzzTarget FuzzTargets[] = {
     {"player", FuzzPlayer, true},      {"stub", FuzzStub, false},
     {"base64", FuzzBase64, false},     {"export_arguments", FuzzExportArguments, false},
     {"control", FuzzControl, false},   {"edit_sequence", FuzzEditSequence, true},
+    {"import", FuzzImport, true},
 };
 const size_t FuzzTargetCount = sizeof(FuzzTargets) / sizeof(FuzzTargets[0]);
 

@@ -30,3 +30,4 @@ int FuzzBase64(const uint8_t* data, size_t size);
 int FuzzExportArguments(const uint8_t* data, size_t size);  // cadence-export's command line
 int FuzzControl(const uint8_t* data, size_t size);          // control port request lines
 int FuzzEditSequence(const uint8_t* data, size_t size);     // edits, gestures, undo and redo
+int FuzzImport(const uint8_t* data, size_t size);           // model files: glTF, GLB, OBJ

@@ -7,6 +7,8 @@
 #include "commands/BenchmarkCommand.h"
 #include "commands/CheckCommand.h"
 #include "commands/FormatCommand.h"
+#include "commands/ImportCommand.h"
+#include "commands/NewCommand.h"
 #include "commands/InfoCommand.h"
 #include "export/ExportOptions.h"
 #include "export/ExportTool.h"
@@ -52,6 +54,8 @@ std::string InfoHelp() {
 
 const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> table = {
+        {"new", "Create a production that plays at once, from music or silence", NewUsage,
+         RunNewCommand},
         {"play", "Play a production full-screen with its music (the default)", PlayHelp, RunPlayer},
         {"preview", "Open a production in a window to author it, reloading what is saved",
          PreviewHelp, RunPreview},
@@ -60,6 +64,8 @@ const std::vector<Subcommand>& Subcommands() {
         {"check", "Check that a production loads and every pass builds, without playing", CheckHelp,
          RunCheckCommand},
         {"format", "Rewrite documents in the canonical form", FormatHelp, RunFormatCommand},
+        {"import", "Add the meshes and textures of model and picture files to a document",
+         ImportUsage, RunImportCommand},
         {"info", "Summarize a document: nodes, length, tempo, clips, stubs, data", InfoHelp,
          RunInfoCommand},
         {"benchmark", "Time every render pass of a production's frames", BenchmarkUsage,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/CadenceRun.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestProduction.h"
@@ -20,14 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Program = std::string(CADENCE_BINARY_DIR) + "/bin/cadence";
+const std::string Program = CadenceProgram();
 const std::string SourceFolder = CADENCE_SOURCE_DIR;
-
-struct CommandRun {
-    ChildResult result;
-    std::string output;
-    int Status() const { return result.exited ? result.exitStatus : -1; }
-};
 
 class Commands : public testing::Test {
 protected:
@@ -40,17 +35,8 @@ protected:
     // program with arguments in folder, without a display, as on a server.
     CommandRun Start(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& folder) {
-        CommandRun run;
-        run.result = RunChild(program, arguments, folder,
-                              {{"DISPLAY", std::nullopt},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"ASAN_OPTIONS", std::string("detect_leaks=0")},
-                               {"CADENCE", Program}},
-                              (temp.path / ("run" + std::to_string(++runs) + ".log")).string(), 120,
-                              run.output);
-        EXPECT_TRUE(run.result.exited) << program << " did not end: " << run.output;
-        EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
-        return run;
+        return RunCommand(program, arguments, folder,
+                          temp.path / ("run" + std::to_string(++runs) + ".log"));
     }
 
     CommandRun Cadence(const std::vector<std::string>& arguments, const std::string& folder) {

@@ -33,6 +33,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leak
   "$prefix/bin/cadence" export "$prefix/share/cadence/production" --size 64x36 --beat 36 \
   still.png >export.log 2>&1 || fail "the installed export failed: $(cat export.log)"
 file still.png | grep -q "PNG image data, 64 x 36" || fail "still.png is not a 64x36 PNG"
+# A new production from the installed program: the stub library comes with it.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+  "$prefix/bin/cadence" new fresh --length 8 >new.log 2>&1 || fail "the installed new failed: $(cat new.log)"
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+  "$prefix/bin/cadence" check fresh >check.log 2>&1 || fail "the new production does not check: $(cat check.log)"
 "$prefix/bin/cadence-export" --help | grep -q "^Usage: cadence export" ||
   fail "the installed alias does not export"
 
@@ -45,7 +50,7 @@ for text in "cadence, cadence-export" "SUBCOMMANDS" "QUALITY OPTIONS" "EXIT STAT
   grep -qF -- "$text" <<<"$page" || fail "the manual page lacks \"$text\""
 done
 # Every subcommand and every option of its help has its place in the page.
-for subcommand in play preview export check format info benchmark; do
+for subcommand in new play preview export check format import info benchmark; do
   grep -qE -- "^ $subcommand( |$)" <<<"$page" || fail "the manual page has no section $subcommand"
   for option in $("$prefix/bin/cadence" "$subcommand" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p'); do
     grep -qF -- "$option" <<<"$page" || fail "the manual page does not name $option ($subcommand)"

@@ -26,12 +26,13 @@ info=$(dpkg-deb --info "$deb")
 echo "$info" | grep -E "^ (Package|Version|Architecture|Depends):"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 for library in libc6 libstdc\\+\\+6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libmpg123-0 libepoxy0 libpng16-16 \
-  libx11-6 libegl1 libgl1 libgl1-mesa-dri; do
+  libx11-6 libassimp5 libmeshoptimizer2d libaubio5 libjpeg62-turbo libegl1 libgl1 libgl1-mesa-dri; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/cadence "./usr/bin/cadence-export -> cadence" ./usr/share/man/man1/cadence.1 \
-  ./usr/share/bash-completion/completions/cadence ./usr/share/cadence/production/demo.vtr; do
+  ./usr/share/bash-completion/completions/cadence ./usr/share/cadence/production/demo.vtr \
+  ./usr/share/cadence/production/engine/main/uber.shader; do
   grep -qF -- "$file" <<<"$contents" || fail "the package lacks $file"
 done
