@@ -34,6 +34,7 @@ const ControlRoute Routes[] = {
     {"copy", true, StructureRequests::Copy},
     {"paste", true, StructureRequests::Paste},
     {"duplicate", true, StructureRequests::Duplicate},
+    {"import", true, StructureRequests::Import},
     {"save", true, TransportRequests::Save},
     {"frame", false, TransportRequests::Frame},
 };

@@ -35,4 +35,5 @@ bool Move(ControlRequest& request);
 bool Copy(ControlRequest& request);
 bool Paste(ControlRequest& request);
 bool Duplicate(ControlRequest& request);
+bool Import(ControlRequest& request);
 }  // namespace StructureRequests

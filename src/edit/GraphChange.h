@@ -51,6 +51,7 @@ public:
     void Revert() override;
     bool Changes() const override { return !operations.empty(); }
     std::string Describe() const override { return description; }
+    void SetDescription(std::string text) { description = std::move(text); }
 
 private:
     enum class Kind { Insert, Take, Link, Unlink };

@@ -5,6 +5,7 @@
 
 #include "edit/ControlHandlers.h"
 #include "edit/EditSession.h"
+#include "edit/ImportEdit.h"
 #include "edit/NodeEdits.h"
 #include "edit/StructureEdits.h"
 
@@ -219,6 +220,25 @@ bool Duplicate(ControlRequest& request) {
     std::optional<std::string> text = StructureEdits::Copy(request.session.Model(), *ids, error);
     if (!text) return request.exchange.Fail(error);
     return PasteText(request, *text, std::nullopt, Vec2(40, 40));
+}
+
+bool Import(ControlRequest& request) {
+    ControlExchange& exchange = request.exchange;
+    std::string file;
+    if (!exchange.String("file", file)) return false;
+    std::optional<int32_t> scene;
+    if (exchange.Has("scene")) {
+        int32_t id = 0;
+        if (!exchange.Id("scene", id)) return false;
+        scene = id;
+    }
+    StructureEdits::IdMap ids;
+    std::string error;
+    std::unique_ptr<GraphChange> change =
+        ImportEdit::Import(request.session.Model(), file, scene, ids, error);
+    if (!change) return exchange.Fail(error);
+    request.session.History().Keep(std::move(change));
+    return AddIdMap(request, ids);
 }
 
 }  // namespace StructureRequests

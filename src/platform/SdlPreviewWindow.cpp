@@ -80,6 +80,11 @@ void SdlPreviewWindow::Handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) running = false;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
         running = false;
+    if (event.type == SDL_DROPFILE && event.drop.file) {
+        dropped.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+        changed = true;
+    }
     if (event.type != SDL_KEYDOWN) return;
     bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
@@ -90,6 +95,12 @@ void SdlPreviewWindow::Handle(const SDL_Event& event) {
         if (row.command == PreviewKey::Quit) escapePressed = true;
         break;
     }
+}
+
+std::vector<std::string> SdlPreviewWindow::TakeDroppedFiles() {
+    std::vector<std::string> files;
+    files.swap(dropped);
+    return files;
 }
 
 void SdlPreviewWindow::PumpMessage() {

@@ -50,6 +50,8 @@ public:
 
     // Commands from the keys pressed since the last call, in order.
     std::vector<PreviewKey> TakeKeys();
+    // The files dropped on the window since the last call, in order.
+    std::vector<std::string> TakeDroppedFiles();
     // The drawable size in pixels now.
     int WidthPx() const;
     int HeightPx() const;
@@ -66,6 +68,7 @@ private:
     SdlWindow* window;  // ownWindow, or the one given
     ImGuiLayer* overlay = nullptr;
     std::vector<PreviewKey> keys;
+    std::vector<std::string> dropped;
     bool changed = false;
     bool running = true;
     bool escapePressed = false;

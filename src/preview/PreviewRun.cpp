@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "app/ProductionFiles.h"
+#include "edit/ImportEdit.h"
+#include "graph/Node.h"
+#include "graph/Slot.h"
 #include "graph/Document.h"
 #include "graph/PropertiesNode.h"
 #include "scene/MovieNode.h"
@@ -165,6 +168,28 @@ void PreviewRun::Begin() {
     lastFrameMs = clock.NowMs();
 }
 
+void PreviewRun::ImportDropped(const std::string& file) {
+    if (!edits.HasDocument()) {
+        LOG_ERROR("Cannot import %s: the production did not start", file.c_str());
+        return;
+    }
+    // Into the scene of the selected clip, when a clip is selected.
+    std::optional<int32_t> scene;
+    if (Node* clip = edits.Find(selection.nodeId); clip && clip->type == ClipType)
+        if (Slot* slot = clip->FindInput("scene"); slot && slot->RawSource())
+            if (const int32_t* id = edits.Model().IdOf(slot->RawSource())) scene = *id;
+    StructureEdits::IdMap ids;
+    std::string error;
+    std::unique_ptr<GraphChange> change =
+        ImportEdit::Import(edits.Model(), file, scene, ids, error);
+    if (!change) {
+        LOG_ERROR("Cannot import %s", error.c_str());
+        return;
+    }
+    edits.History().Keep(std::move(change));
+    LOG_INFO("Imported %s: %zu nodes", file.c_str(), ids.size());
+}
+
 bool PreviewRun::Frame(uint32_t waitLimitMs) {
     window.PumpMessages();
     bool quit = false;
@@ -184,6 +209,12 @@ bool PreviewRun::Frame(uint32_t waitLimitMs) {
         changed = true;
     }
 
+    // Files dropped on the window are imported, each one undo step.
+    for (const std::string& file : window.TakeDroppedFiles()) {
+        ImportDropped(file);
+        changed = true;
+        edited = true;
+    }
     // Requests are applied between frames; the frame drawn next shows them.
     if (controlServer.AnswerPending(
             [this](std::string_view line) { return dispatcher.Handle(line); },

@@ -98,6 +98,9 @@ public:
 
 private:
     void StartPlayback();
+    // A file dropped on the window, imported as one undo step (into the
+    // selected clip's scene); a refusal is a problem entry.
+    void ImportDropped(const std::string& file);
     void HandleKeys(bool& quit);
     // A reload's outcome: the transport follows the production, the music
     // reloads, and the problems panel keeps only what this reload reported.

@@ -12,7 +12,9 @@
 #include "edit/EditSession.h"
 #include "graph/Node.h"
 #include "graph/Slot.h"
+#include "support/ImportFixtures.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -224,6 +226,35 @@ TEST_F(StructureRequestsTest, DuplicatesKeepTheirInputsFromOutsideAndSitOffset) 
     EXPECT_EQ(to.x - from.x, 40);
     EXPECT_EQ(to.y - from.y, 40);
     Done(R"({"do": "undo"})");
+    EXPECT_EQ(Saved(*model), original);
+}
+
+// A model imported through the port: one step that adds its nodes, its group
+// to the scene asked for and its graph to the document's graphs.
+TEST_F(StructureRequestsTest, AnImportedModelJoinsTheSceneAsOneStep) {
+    TempFolder temp;
+    temp.Write("cube.gltf", ImportFixtures::CubeGltf(Vec3(0, 1, 0), Vec4(1, 0.5f, 0, 1), ""));
+    const std::string file = (temp.path / "cube.gltf").string();
+    const size_t drawables = Sources(78, "Drawables").size();
+    const size_t graphs = Sources(112, "graphs").size();
+    rapidjson::Document reply = Done(R"({"do": "import", "scene": 78, "file": ")" + file + R"("})");
+    EXPECT_GT(reply["ids"].MemberCount(), 3u);
+    EXPECT_EQ(Sources(78, "Drawables").size(), drawables + 1);
+    EXPECT_EQ(Sources(112, "graphs").size(), graphs + 1);
+    EXPECT_EQ(session.History().UndoCount(), 1u);
+    Done(R"({"do": "undo"})");
+    EXPECT_EQ(Saved(*model), original);
+
+    const Refusal refused[] = {
+        {R"({"do": "import", "file": "no-such-model.obj"})", "no-such-model.obj"},
+        {R"({"do": "import", "scene": 24, "file": "cube.gltf"})", "Node 24 is not a \"Scene\""},
+    };
+    for (const Refusal& c : refused) {
+        rapidjson::Document answer = Ask(c.line);
+        ASSERT_FALSE(answer["ok"].GetBool());
+        EXPECT_NE(std::string(answer["error"].GetString()).find(c.error), std::string::npos)
+            << answer["error"].GetString();
+    }
     EXPECT_EQ(Saved(*model), original);
 }
 
