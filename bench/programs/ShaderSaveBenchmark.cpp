@@ -174,10 +174,9 @@ int main(int argc, char** argv) {
                 "build", "rest of save", "cold start");
     for (bool parallel : {false, true}) {
         const SaveFigures& f = figures[parallel];
-        std::printf("%-12s %10.2f %8.0fms %8.0fms %8.0fms %10.0fms %10.0fms\n",
-                    PathName(parallel), Median(f.ratios), Median(f.longestMs), Median(f.medianMs),
-                    Median(f.buildMs), Median(f.saveFramesMs) - Median(f.buildMs),
-                    coldMs[parallel]);
+        std::printf("%-12s %10.2f %8.0fms %8.0fms %8.0fms %10.0fms %10.0fms\n", PathName(parallel),
+                    Median(f.ratios), Median(f.longestMs), Median(f.medianMs), Median(f.buildMs),
+                    Median(f.saveFramesMs) - Median(f.buildMs), coldMs[parallel]);
     }
     std::printf(
         "longest frame gap over median around a stub save: parallel %.2f, synchronous %.2f "

@@ -14,6 +14,13 @@ void Remove(std::vector<Pass*>& passes, const Pass& pass) {
     passes.erase(std::remove(passes.begin(), passes.end(), &pass), passes.end());
 }
 
+template <typename Entry>
+void Remove(std::vector<Entry>& entries, const Pass& pass) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&pass](const Entry& entry) { return entry.pass == &pass; }),
+                  entries.end());
+}
+
 }  // namespace
 
 PassBuildQueue& PassBuildQueue::Instance() {
@@ -27,7 +34,7 @@ void PassBuildQueue::NoteChanged(Pass& pass) {
     changed.push_back(&pass);
 }
 
-void PassBuildQueue::AddWaiting(Pass& pass) { waiting.push_back(&pass); }
+void PassBuildQueue::AddWaiting(Pass& pass) { waiting.push_back({&pass, held.size()}); }
 
 void PassBuildQueue::Forget(Pass& pass) {
     if (pass.changeNoted) Remove(changed, pass);
@@ -42,14 +49,23 @@ void PassBuildQueue::Update() {
         pass->Evaluate();  // starts its build, or rebuilds at once where it may not wait
     }
     if (waiting.empty()) return;
-    for (Pass* pass : waiting)
-        if (!IsReady(*pass)) return;
+    for (const WaitingPass& entry : waiting)
+        if (!IsReady(*entry.pass)) return;
     SwitchAll();
+}
+
+void PassBuildQueue::StartGathering() {
+    gathering = true;
+    held.clear();
+    Logger::Instance().Hold(&held);
 }
 
 void PassBuildQueue::FinishGathered() {
     gathering = false;
-    SwitchAll();
+    Logger::Instance().Hold(nullptr);
+    std::vector<Logger::HeldMessage> messages;
+    messages.swap(held);
+    SwitchAll(&messages);
 }
 
 bool PassBuildQueue::IsReady(Pass& pass) const {
@@ -58,21 +74,30 @@ bool PassBuildQueue::IsReady(Pass& pass) const {
     return !gl || gl->Programs().IsReady(*pass.pendingBuild);
 }
 
-void PassBuildQueue::SwitchAll() {
-    std::vector<Pass*> switching;
+void PassBuildQueue::SwitchAll(const std::vector<Logger::HeldMessage>* heldMessages) {
+    std::vector<WaitingPass> switching;
     switching.swap(waiting);
     lastSwitch.clear();
-    for (Pass* pass : switching) {
+    size_t delivered = 0;
+    auto deliverUpTo = [&](size_t end) {
+        for (; heldMessages && delivered < end; ++delivered)
+            Logger::Instance().DeliverHeld((*heldMessages)[delivered]);
+    };
+    for (const WaitingPass& entry : switching) {
+        deliverUpTo(entry.heldBefore);
+        Pass* pass = entry.pass;
         std::shared_ptr<ProgramBuild> build = pass->pendingBuild;  // for its time, once finished
         pass->FinishBuild();
         lastSwitch.push_back(
             {ShaderErrors::DescribePass(*pass), build->Milliseconds(), pass->lastBuildFailed});
     }
+    if (heldMessages) deliverUpTo(heldMessages->size());
 }
 
 std::vector<PassBuildQueue::BuildTime> PassBuildQueue::UnderWay() const {
     std::vector<BuildTime> underWay;
-    for (const Pass* pass : waiting)
-        underWay.push_back({ShaderErrors::DescribePass(*pass), pass->pendingBuild->Milliseconds()});
+    for (const WaitingPass& entry : waiting)
+        underWay.push_back(
+            {ShaderErrors::DescribePass(*entry.pass), entry.pass->pendingBuild->Milliseconds()});
     return underWay;
 }

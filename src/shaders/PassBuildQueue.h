@@ -8,12 +8,17 @@
 // started, so that no frame mixes old and new programs of one save. A pass
 // changed again before the switch starts a newer build in place of its older
 // one. While gathering (a production loading) every pass defers its build and
-// FinishGathered finishes them all: the driver builds them side by side.
+// FinishGathered finishes them all: the driver builds them side by side. The
+// messages logged while gathering are held back and come out with each pass's
+// build messages where they would have come had each pass built at once, so
+// that the log reads the same either way.
 // Without the driver's parallel compiles nothing is deferred and passes build
 // when next drawn, as they always did. It compiles nothing itself.
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "system/Logger.h"
 
 class Pass;
 
@@ -33,7 +38,7 @@ public:
     void Update();
     // From StartGathering until FinishGathered every pass that builds defers;
     // FinishGathered waits for all of them and switches them in order.
-    void StartGathering() { gathering = true; }
+    void StartGathering();
     void FinishGathered();
     bool Gathering() const { return gathering; }
 
@@ -57,10 +62,18 @@ public:
 private:
     PassBuildQueue() = default;
     bool IsReady(Pass& pass) const;
-    void SwitchAll();
+    // Switches every waiting pass in order; after a gathering, delivers the
+    // messages held before each pass's build messages.
+    void SwitchAll(const std::vector<Logger::HeldMessage>* heldMessages = nullptr);
 
-    std::vector<Pass*> changed;  // to start at the next Update
-    std::vector<Pass*> waiting;  // in the order their builds started
+    struct WaitingPass {
+        Pass* pass;
+        size_t heldBefore;  // messages held while gathering before its build started
+    };
+
+    std::vector<Pass*> changed;        // to start at the next Update
+    std::vector<WaitingPass> waiting;  // in the order their builds started
+    std::vector<Logger::HeldMessage> held;
     std::vector<BuildTime> lastSwitch;
     ReadyCheck readyCheck;
     bool gathering = false;
