@@ -88,8 +88,10 @@ void PassBuildQueue::SwitchAll(const std::vector<Logger::HeldMessage>* heldMessa
         Pass* pass = entry.pass;
         std::shared_ptr<ProgramBuild> build = pass->pendingBuild;  // for its time, once finished
         pass->FinishBuild();
-        lastSwitch.push_back(
-            {ShaderErrors::DescribePass(*pass), build->Milliseconds(), pass->lastBuildFailed});
+        // A production's thousands of first builds are not what the profiler is asked about.
+        if (!heldMessages)
+            lastSwitch.push_back(
+                {ShaderErrors::DescribePass(*pass), build->Milliseconds(), pass->lastBuildFailed});
     }
     if (heldMessages) deliverUpTo(heldMessages->size());
 }

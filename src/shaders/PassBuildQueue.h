@@ -43,8 +43,8 @@ public:
     bool Gathering() const { return gathering; }
 
     // What the profiler shows: the passes waiting now with the time since
-    // their build started, and the programs of the last switch with the time
-    // each took (from start to completion).
+    // their build started, and the programs of the last switch between frames
+    // with the time each took (from start to completion).
     struct BuildTime {
         std::string pass;  // as the problems panel names it
         double milliseconds = 0.0;
