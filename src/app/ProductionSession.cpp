@@ -15,6 +15,7 @@
 #include "scene/MovieNode.h"
 #include "shaders/BuiltinPasses.h"
 #include "shaders/EngineStubs.h"
+#include "shaders/PassBuildQueue.h"
 #include "shaders/ShaderErrorReport.h"
 #include "shaders/StubLibrary.h"
 #include "system/Logger.h"
@@ -42,9 +43,14 @@ const char* MissingPart(Document& document) {
 }
 
 // Inputs come first in the list, so each node operates after what it reads.
+// The passes' programs are built side by side where the driver can, and are
+// all there when this returns.
 void Evaluate(Document* document, std::vector<Node*>& nodes) {
     CollectNodes(document, CollectMode::Inputs, nodes);
+    PassBuildQueue& builds = PassBuildQueue::Instance();
+    builds.StartGathering();
     for (Node* node : nodes) node->Evaluate();
+    builds.FinishGathered();
 }
 
 // Takes a service out of EngineServices before destroying it, so nodes that hear
@@ -61,6 +67,11 @@ void Release(Service*& service) {
 ProductionSession::ProductionSession(std::string folder) : folder(std::move(folder)) {}
 
 ProductionSession::~ProductionSession() { Close(); }
+
+void ProductionSession::AllowParallelShaderCompile(bool allowed) {
+    parallelShaderCompile = allowed;
+    if (servicesUp) EngineServices::openGL->AllowParallelShaderCompile(allowed);
+}
 
 void ProductionSession::SetKeepLastProgram(bool keep) {
     keepLastProgram = keep;
@@ -167,6 +178,7 @@ bool ProductionSession::Open(Vec2 renderSize, PlatformWindow& window) {
     EngineServices::openGL = new OpenGLAPI();
     EngineServices::openGL->SetQuality(playback.quality);
     EngineServices::openGL->Programs().SetKeepLastProgram(keepLastProgram);
+    EngineServices::openGL->AllowParallelShaderCompile(parallelShaderCompile);
     EngineServices::gpuResources = new GpuResourceManager(*EngineServices::openGL);
     EngineServices::stubLibrary = new StubLibrary();
     EngineServices::openGL->ResetState();
@@ -214,6 +226,8 @@ void ProductionSession::Close() {
 }
 
 void ProductionSession::RenderFrame(float timeInBeats) {
+    // Programs rebuilt since the last frame are switched to only here, all at once.
+    PassBuildQueue::Instance().Update();
     TimeListeners::CallAll(timeInBeats);
     playback.movie->Render(*playback.renderTargets, timeInBeats);
 }

@@ -32,6 +32,9 @@ public:
     // With keep set, a pass whose rebuild fails goes on drawing with the last
     // program that linked (for an author editing stubs); off, it draws nothing.
     void SetKeepLastProgram(bool keep);
+    // Off, programs are built as on a driver without parallel shader compiles
+    // (each when first needed, waited for), whatever the driver offers. On at first.
+    void AllowParallelShaderCompile(bool allowed);
     // With free set, Close frees both documents and their nodes (for a program
     // that opens productions again); off, they live until the process ends.
     void SetFreeDocumentsOnClose(bool free) { freeDocumentsOnClose = free; }
@@ -97,6 +100,7 @@ private:
     Playback playback;
     RenderQuality quality;
     bool keepLastProgram = false;
+    bool parallelShaderCompile = true;
     bool freeDocumentsOnClose = false;
     bool servicesUp = false;  // from the start of Open to Close
     bool open = false;

@@ -14,6 +14,7 @@
 #include "platform/SdlAudio.h"
 #include "platform/SdlPreviewWindow.h"
 #include "preview/KeyFocus.h"
+#include "shaders/PassBuildQueue.h"
 #include "system/Logger.h"
 #include "system/OutputFile.h"
 #include "system/PngEncoder.h"
@@ -259,7 +260,9 @@ void PreviewRun::Draw(uint32_t startMs, RgbImage* picture) {
     sleptMs = 0;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
     bool sought = DrawOverlay(smoothedFrameMs);
-    redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame());
+    // Programs still building switch at a frame start: a paused preview draws on until then.
+    redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame()) ||
+                   PassBuildQueue::Instance().WaitingCount() > 0;
     window.SetTitle(Title());
     window.Present();
 }

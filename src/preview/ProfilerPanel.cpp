@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "render/FrameProfiler.h"
 
@@ -126,6 +127,35 @@ void ProfilerPanel::BuildTable() {
     ImGui::EndTable();
 }
 
+std::vector<std::string> ProfilerPanel::ShaderBuildLines(
+    const std::vector<PassBuildQueue::BuildTime>& underWay,
+    const std::vector<PassBuildQueue::BuildTime>& lastSwitch) {
+    std::vector<std::string> lines;
+    char line[512];
+    if (!underWay.empty()) {
+        std::snprintf(line, sizeof line,
+                      "building %zu program%s beside the frames:", underWay.size(),
+                      underWay.size() == 1 ? "" : "s");
+        lines.push_back(line);
+    }
+    for (const PassBuildQueue::BuildTime& build : underWay) {
+        std::snprintf(line, sizeof line, "  %s, for %.0f ms", build.pass.c_str(),
+                      build.milliseconds);
+        lines.push_back(line);
+    }
+    if (!lastSwitch.empty()) {
+        std::snprintf(line, sizeof line, "last switch, %zu program%s:", lastSwitch.size(),
+                      lastSwitch.size() == 1 ? "" : "s");
+        lines.push_back(line);
+    }
+    for (const PassBuildQueue::BuildTime& build : lastSwitch) {
+        std::snprintf(line, sizeof line, "  %s: %.1f ms%s", build.pass.c_str(), build.milliseconds,
+                      build.failed ? ", failed (the old program draws on)" : "");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void ProfilerPanel::Build() {
     if (!profiler) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -137,6 +167,9 @@ void ProfilerPanel::Build() {
                      ImGuiWindowFlags_AlwaysAutoResize);
     BuildGraph();
     BuildTable();
+    const PassBuildQueue& builds = PassBuildQueue::Instance();
+    for (const std::string& line : ShaderBuildLines(builds.UnderWay(), builds.LastSwitch()))
+        ImGui::TextUnformatted(line.c_str());
     if (profiler->DroppedFrames() > 0)
         ImGui::Text("%llu frames lost their GPU times (the GPU fell behind)",
                     static_cast<unsigned long long>(profiler->DroppedFrames()));

@@ -7,8 +7,11 @@
 // no query and no timing call at all. The overlay calls Build; the preview
 // loop brackets each frame it draws.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "preview/ProfilerStats.h"
+#include "shaders/PassBuildQueue.h"
 
 class FrameProfiler;
 
@@ -38,6 +41,12 @@ public:
     void Build();
 
     const ProfilerStats& Stats() const { return stats; }
+
+    // The panel's lines about shader programs: the builds under way (which
+    // passes, since how long) and what each program of the last switch took.
+    static std::vector<std::string> ShaderBuildLines(
+        const std::vector<PassBuildQueue::BuildTime>& underWay,
+        const std::vector<PassBuildQueue::BuildTime>& lastSwitch);
 
 private:
     void BuildGraph();

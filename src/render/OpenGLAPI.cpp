@@ -106,6 +106,8 @@ OpenGLAPI::OpenGLAPI() : programs(std::make_unique<ProgramCache>(*this)) {
         else LOG_WIDE(Error, L"OpenGL not found at all.");
         if (driverVersion < 43) LOG_WIDE(Error, L"Sorry, OpenGL 4.3 needed at least.");
         QuerySampleCount();
+        parallelCompileFound = epoxy_has_gl_extension("GL_KHR_parallel_shader_compile") ||
+                               epoxy_has_gl_extension("GL_ARB_parallel_shader_compile");
     }
     glEnable(GL_MULTISAMPLE);
     ResetState();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -97,6 +98,23 @@ public:
     std::unique_ptr<ShaderProgram> CreateShaderFromSource(const char* vertexSource,
                                                           const char* fragmentSource,
                                                           ShaderProgramFailure* failure = nullptr);
+    // The same in two steps, for builds that run beside the frames: Start hands
+    // both stages and the link to the driver and asks for nothing back; Done
+    // tells, without waiting, whether the driver has finished (always true
+    // without parallel compiles: the driver did the work inside Start); Finish
+    // waits for it if need be and answers as CreateShaderFromSource does with
+    // failure given; Abandon deletes what Start made.
+    ShaderBuild StartShaderBuild(const char* vertexSource, const char* fragmentSource);
+    bool IsShaderBuildDone(const ShaderBuild& build);
+    std::unique_ptr<ShaderProgram> FinishShaderBuild(const ShaderBuild& build,
+                                                     ShaderProgramFailure& failure);
+    void AbandonShaderBuild(const ShaderBuild& build);
+    // Whether the driver compiles and links on threads of its own
+    // (GL_KHR_parallel_shader_compile or GL_ARB_parallel_shader_compile), so
+    // that a build need not be waited for; false when it does not, or when
+    // told to answer as such a driver would.
+    bool ParallelShaderCompile() const { return parallelCompileFound && parallelCompileAllowed; }
+    void AllowParallelShaderCompile(bool allowed) { parallelCompileAllowed = allowed; }
     void DeleteProgram(unsigned program);
     void UseProgram(unsigned program);
     // Float, vec2, vec3, vec4 and mat4 (uploaded as stored); any other type makes no call.
@@ -208,6 +226,11 @@ private:
     // Sets the entry of vertexArray in vertexArrayIndexBuffers, keeping the counts.
     void RecordIndexBuffer(unsigned vertexArray, int buffer);
     void AssignSamplerUnits(ShaderProgram& program);
+    // The record of a program that linked: counted, introspected, samplers
+    // assigned; the vertex inputs no attribute has are handed back for the
+    // caller to report.
+    std::unique_ptr<ShaderProgram> DescribeLinkedProgram(
+        unsigned program, std::vector<std::string>& unrecognizedInputs);
 
     // The uniform values in effect in one program, by location.
     struct UniformShadow {
@@ -221,6 +244,8 @@ private:
     int requestedSampleCount = RequestedSampleCount;
     int maxDriverSamples = 1;  // the driver's limit once queried; 1 before
     int anisotropy = RenderQuality::DefaultAnisotropy;
+    bool parallelCompileFound = false;
+    bool parallelCompileAllowed = true;
     std::unordered_map<unsigned, UniformShadow> uniformShadows;  // by program name
     UniformShadow* currentShadow = nullptr;  // of cache.program, when it has one
     // Index buffer last bound in each vertex array object other than the bound one.

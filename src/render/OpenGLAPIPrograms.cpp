@@ -84,28 +84,50 @@ std::vector<std::string> ListAttributes(GLuint program, ShaderProgram& result) {
     return unrecognized;
 }
 
-}  // namespace
-
-bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source,
-                            std::string* driverLog) {
-    GLuint shader = glCreateShader(stage);
-    GLint length = static_cast<GLint>(std::strlen(source));
-    glShaderSource(shader, 1, &source, &length);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled) {
-        glAttachShader(program, shader);
-        glDeleteShader(shader);  // lives on while attached
-        return true;
-    }
-    if (!driverLog) LOG(Info, "\n%s", source);
+std::string ShaderLog(GLuint shader) {
     GLint logLength = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
     std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
     GLsizei written = 0;
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &written, &log[0]);
     log.resize(static_cast<size_t>(written > 0 ? written : 0));
+    return log;
+}
+
+std::string ProgramLog(GLuint program, GLint logLength) {
+    std::string log(static_cast<size_t>(logLength), '\0');
+    GLsizei written = 0;
+    glGetProgramInfoLog(program, logLength, &written, &log[0]);
+    log.resize(static_cast<size_t>(written > 0 ? written : 0));
+    return log;
+}
+
+GLuint CompileShader(GLenum stage, const char* source) {
+    GLuint shader = glCreateShader(stage);
+    GLint length = static_cast<GLint>(std::strlen(source));
+    glShaderSource(shader, 1, &source, &length);
+    glCompileShader(shader);
+    return shader;
+}
+
+bool Compiled(GLuint shader) {
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    return compiled == GL_TRUE;
+}
+
+}  // namespace
+
+bool CompileAndAttachShader(unsigned program, unsigned stage, const char* source,
+                            std::string* driverLog) {
+    GLuint shader = CompileShader(stage, source);
+    if (Compiled(shader)) {
+        glAttachShader(program, shader);
+        glDeleteShader(shader);  // lives on while attached
+        return true;
+    }
+    if (!driverLog) LOG(Info, "\n%s", source);
+    std::string log = ShaderLog(shader);
     if (driverLog) *driverLog = log;
     else LOG(Error, "%s", log.c_str());
     glDeleteShader(shader);
@@ -135,10 +157,7 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
     if (logLength > 1) {
-        std::string log(static_cast<size_t>(logLength), '\0');
-        GLsizei written = 0;
-        glGetProgramInfoLog(program, logLength, &written, &log[0]);
-        log.resize(static_cast<size_t>(written > 0 ? written : 0));
+        std::string log = ProgramLog(program, logLength);
         if (linked) LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
         else if (failure) failure->driverLog = log;
         else LOG_ERROR("Can't link shader: %s", log.c_str());
@@ -148,12 +167,82 @@ std::unique_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const char* ver
         glDeleteProgram(program);
         return nullptr;
     }
+    std::vector<std::string> unrecognized;
+    auto result = DescribeLinkedProgram(program, unrecognized);
+    for (const std::string& name : unrecognized)
+        LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());
+    return result;
+}
+
+std::unique_ptr<ShaderProgram> OpenGLAPI::DescribeLinkedProgram(
+    unsigned program, std::vector<std::string>& unrecognizedInputs) {
     auto result = std::make_unique<ShaderProgram>();
     result->program = program;
     ++LiveGLObjects().programs;
     ListUniforms(program, *result);
-    for (const std::string& name : ListAttributes(program, *result))
-        LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());
+    unrecognizedInputs = ListAttributes(program, *result);
     AssignSamplerUnits(*result);
     return result;
+}
+
+ShaderBuild OpenGLAPI::StartShaderBuild(const char* vertexSource, const char* fragmentSource) {
+    ShaderBuild build;
+    build.program = glCreateProgram();
+    build.vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    build.fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    // Linking stages that failed to compile fails too: Finish tells which step it was.
+    glAttachShader(build.program, build.vertexShader);
+    glAttachShader(build.program, build.fragmentShader);
+    glLinkProgram(build.program);
+    return build;
+}
+
+bool OpenGLAPI::IsShaderBuildDone(const ShaderBuild& build) {
+    if (!ParallelShaderCompile()) return true;
+    GLint done = GL_FALSE;
+    glGetProgramiv(build.program, GL_COMPLETION_STATUS_KHR, &done);
+    return done == GL_TRUE;
+}
+
+std::unique_ptr<ShaderProgram> OpenGLAPI::FinishShaderBuild(const ShaderBuild& build,
+                                                            ShaderProgramFailure& failure) {
+    failure = ShaderProgramFailure();
+    if (!Compiled(build.vertexShader)) {
+        failure.step = ShaderProgramFailure::VertexStage;
+        failure.driverLog = ShaderLog(build.vertexShader);
+        LOG_WARNING("Vertex shader compilation failed.");
+    } else if (!Compiled(build.fragmentShader)) {
+        failure.step = ShaderProgramFailure::FragmentStage;
+        failure.driverLog = ShaderLog(build.fragmentShader);
+        LOG_WARNING("Fragment shader compilation failed.");
+    }
+    if (failure.step != ShaderProgramFailure::None) {
+        AbandonShaderBuild(build);
+        return nullptr;
+    }
+    GLint linked = GL_FALSE, logLength = 0;
+    glGetProgramiv(build.program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(build.program, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log = logLength > 1 ? ProgramLog(build.program, logLength) : std::string();
+    if (!linked) {
+        failure.step = ShaderProgramFailure::Link;
+        failure.driverLog = log;
+        AbandonShaderBuild(build);
+        return nullptr;
+    }
+    if (!log.empty()) LOG_WARNING("Shader compiler: %s", log.c_str());  // driver warnings
+    // The stages live on while attached, and go with the program.
+    glDeleteShader(build.vertexShader);
+    glDeleteShader(build.fragmentShader);
+    std::vector<std::string> unrecognized;
+    auto result = DescribeLinkedProgram(build.program, unrecognized);
+    for (const std::string& name : unrecognized)
+        LOG_ERROR("Unrecognized vertex attribute name: %s", name.c_str());
+    return result;
+}
+
+void OpenGLAPI::AbandonShaderBuild(const ShaderBuild& build) {
+    glDeleteShader(build.vertexShader);
+    glDeleteShader(build.fragmentShader);
+    glDeleteProgram(build.program);
 }

@@ -7,18 +7,50 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "render/ShaderProgram.h"
 
 class OpenGLAPI;
+class ProgramCache;
+
+// A program asked for beside the frames, held by each pass waiting for it.
+// Passes asking for the same texts while it is under way share it; when the
+// last one lets go of a build that was never finished (a newer save took its
+// place), the driver's objects go with it and nothing of it is ever used.
+class ProgramBuild {
+public:
+    ~ProgramBuild();
+    ProgramBuild(const ProgramBuild&) = delete;
+    ProgramBuild& operator=(const ProgramBuild&) = delete;
+
+    // From the start of the build until it was first seen complete (or until
+    // now while it is not): what the program took.
+    double Milliseconds() const;
+
+private:
+    friend class ProgramCache;
+    using Key = std::pair<std::string, std::string>;
+    ProgramBuild(ProgramCache* cache, Key key) : cache(cache), key(std::move(key)) {}
+
+    ProgramCache* cache;  // null once the cache is gone
+    Key key;
+    ShaderBuild build;     // the driver's objects while unfinished; none for a program held already
+    bool started = false;  // build holds driver objects
+    bool finished = false;
+    bool failed = false;
+    ShaderProgramFailure failure;  // for every holder, when failed
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> completedAt;
+};
 
 class ProgramCache {
 public:
     explicit ProgramCache(OpenGLAPI& openGL) : gl(openGL) {}
     // Programs still held are left to the context, which may be gone by now.
-    ~ProgramCache() = default;
+    ~ProgramCache();
     ProgramCache(const ProgramCache&) = delete;
     ProgramCache& operator=(const ProgramCache&) = delete;
 
@@ -27,6 +59,16 @@ public:
     // driver's log handed back there). Valid until its last user releases it.
     const ShaderProgram* Acquire(const std::string& vertexText, const std::string& fragmentText,
                                  ShaderProgramFailure* failure = nullptr);
+    // The same beside the frames: Start hands the texts to the driver (or
+    // joins a build of the same texts under way, or notes a program already
+    // held) and waits for nothing; IsReady asks without waiting; Finish waits
+    // if need be and answers as Acquire does, one more user included, each
+    // holder of a shared build getting the same answer.
+    std::shared_ptr<ProgramBuild> Start(const std::string& vertexText,
+                                        const std::string& fragmentText);
+    bool IsReady(ProgramBuild& build);
+    const ShaderProgram* Finish(ProgramBuild& build, ShaderProgramFailure* failure = nullptr);
+
     // One user fewer of the program with this name; the last one deletes it.
     // Names the cache did not make are left alone.
     void Release(unsigned program);
@@ -46,6 +88,10 @@ public:
     double BuildMilliseconds() const { return buildSeconds * 1000.0; }
 
 private:
+    friend class ProgramBuild;
+    void Abandon(ProgramBuild& build);  // an unfinished build whose last holder let go
+    void AddBuildTime(std::chrono::steady_clock::time_point start);
+
     struct Entry {
         std::unique_ptr<ShaderProgram> program;
         int users = 0;
@@ -55,6 +101,7 @@ private:
     OpenGLAPI& gl;
     std::map<Key, Entry> entries;
     std::map<unsigned, std::map<Key, Entry>::iterator> byName;
+    std::map<Key, std::weak_ptr<ProgramBuild>> underWay;  // started, not finished
     bool keepLastProgram = false;
     int builds = 0;
     double buildSeconds = 0.0;

@@ -42,3 +42,12 @@ struct ShaderProgramFailure {
     Step step = None;
     std::string driverLog;  // the driver's info log, as it wrote it
 };
+
+// The driver's objects of a program handed to it in one go (both stages
+// compiled, then linked) whose outcome has not been asked for yet: with
+// parallel shader compiles the driver may still be working on it.
+struct ShaderBuild {
+    unsigned program = 0;
+    unsigned vertexShader = 0;
+    unsigned fragmentShader = 0;
+};

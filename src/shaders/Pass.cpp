@@ -12,6 +12,7 @@
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
 #include "shaders/EngineStubs.h"
+#include "shaders/PassBuildQueue.h"
 #include "shaders/ShaderBuilder.h"
 #include "shaders/ShaderErrorReport.h"
 #include "shaders/StubLibrary.h"
@@ -155,6 +156,8 @@ Pass::~Pass() {
     passes[livePlace] = last;
     last->livePlace = livePlace;
     passes.pop_back();
+    PassBuildQueue::Instance().Forget(*this);
+    pendingBuild.reset();
     ShaderErrorReport::Instance().Forget(*this);
     ReleaseProgram();
     hiddenSlots.clear();
@@ -186,11 +189,45 @@ void Pass::HandleMessage(const Message& message) {
         vertexSource.reset();
         fragmentSource.reset();
         operated = false;
+        if (pendingBuild || (HasProgram() && MayBuildBesideFrames()))
+            PassBuildQueue::Instance().NoteChanged(*this);
     }
     Post(nullptr, this, OutputChanged, nullptr);
 }
 
+bool Pass::MayBuildBesideFrames() const {
+    OpenGLAPI* gl = EngineServices::openGL;
+    if (!gl || !gl->ParallelShaderCompile()) return false;
+    return PassBuildQueue::Instance().Gathering() ||
+           (HasProgram() && gl->Programs().KeepsLastProgram());
+}
+
+bool Pass::StartBuildBesideFrames() {
+    if (!vertexSource || !fragmentSource || !MayBuildBesideFrames()) return false;
+    // A known fault is reported at once, as it always was, and compiles nothing.
+    if (ShaderErrorReport::Instance().FailedBefore(*vertexSource, *fragmentSource)) return false;
+    const bool listed = pendingBuild != nullptr;
+    // An older build under way is let go: nothing of it is ever used.
+    pendingBuild =
+        EngineServices::openGL->Programs().Start(vertexSource->text, fragmentSource->text);
+    if (!listed) PassBuildQueue::Instance().AddWaiting(*this);
+    return true;
+}
+
+void Pass::FinishBuild() {
+    if (!pendingBuild) return;
+    switching = true;
+    Operate();
+    switching = false;
+}
+
 void Pass::Operate() {
+    if (!vertexSource) vertexSource = ShaderBuilder::FromStub(vertexShader.Get(), true);
+    if (!fragmentSource) fragmentSource = ShaderBuilder::FromStub(fragmentShader.Get(), false);
+    if (!switching && StartBuildBesideFrames()) return;
+    // Taken now, so that whichever way this build ends the pass no longer waits for it.
+    std::shared_ptr<ProgramBuild> build = std::move(pendingBuild);
+    lastBuildFailed = true;
     // Whichever way the build ends, the list of passes without a program hears
     // of it, after a kept program has been put back.
     struct ProgramNote {
@@ -207,8 +244,6 @@ void Pass::Operate() {
     program = 0;
     hiddenSlots.clear();
 
-    if (!vertexSource) vertexSource = ShaderBuilder::FromStub(vertexShader.Get(), true);
-    if (!fragmentSource) fragmentSource = ShaderBuilder::FromStub(fragmentShader.Get(), false);
     if (!fragmentSource || !vertexSource) return;
 
     LOG_INFO("Building render pipeline...");
@@ -232,14 +267,17 @@ void Pass::Operate() {
     if (errors.ReportAgain(*this, *vertexSource, *fragmentSource)) return;
     OpenGLAPI* gl = EngineServices::openGL;
     ShaderProgramFailure failure;
-    const ShaderProgram* linked =
-        gl ? gl->Programs().Acquire(vertexSource->text, fragmentSource->text, &failure) : nullptr;
+    const ShaderProgram* linked = nullptr;
+    if (gl && build) linked = gl->Programs().Finish(*build, &failure);
+    else if (gl)
+        linked = gl->Programs().Acquire(vertexSource->text, fragmentSource->text, &failure);
     if (!linked) {
         if (gl) errors.Report(*this, *vertexSource, *fragmentSource, failure);
         LOG_ERROR("Missing shader compilation result.");
         return;
     }
     program = linked->program;
+    lastBuildFailed = false;
 
     UniformsByName uniformsByName;
     UniformsByName samplersByName;

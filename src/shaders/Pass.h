@@ -11,6 +11,7 @@
 #include "graph/Node.h"
 #include "graph/TypedSlot.h"
 #include "graph/ValueSlot.h"
+#include "render/ProgramCache.h"
 #include "render/RenderState.h"
 #include "render/ShaderProgram.h"
 #include "shaders/ShaderSource.h"
@@ -36,6 +37,9 @@ public:
     void HandleMessage(const Message& message) override;
 
     bool HasProgram() const { return program != 0; }
+    // Switches to the program of the build this pass deferred (or, when it
+    // failed, keeps the old one and reports why). Called by PassBuildQueue.
+    void FinishBuild();
     // Render state, program, uniforms and samplers for the next draw. Call only
     // after Evaluate, and only when HasProgram.
     void Apply(const GlobalUniforms& globals);
@@ -53,6 +57,10 @@ public:
     std::unique_ptr<ShaderSource> vertexSource;
     std::unique_ptr<ShaderSource> fragmentSource;
     std::vector<std::unique_ptr<Slot>> hiddenSlots;  // one per node-bound uniform or sampler
+    // The build of the current sources while the old program still draws.
+    std::shared_ptr<ProgramBuild> pendingBuild;
+    bool changeNoted = false;      // listed by PassBuildQueue to start its build
+    bool lastBuildFailed = false;  // the last build made no program (an old one may draw on)
 
     TypedSlot<StubType, StubNode> fragmentShader;
     TypedSlot<StubType, StubNode> vertexShader;
@@ -62,6 +70,14 @@ public:
 
 private:
     void ReleaseProgram();
+    // Whether a build now may run beside the frames: the driver builds in
+    // parallel, and either a production is gathering its builds or this pass
+    // has a program that goes on drawing until the switch.
+    bool MayBuildBesideFrames() const;
+    // Hands the build of the current sources to the driver and waits for the
+    // switch; false where it builds at once instead.
+    bool StartBuildBesideFrames();
+    bool switching = false;  // inside FinishBuild
 
     size_t livePlace = 0;  // index in the list of every live pass
 };

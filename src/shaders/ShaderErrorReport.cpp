@@ -205,22 +205,21 @@ ShaderErrorReport& ShaderErrorReport::Instance() {
 
 // A stage that does not compile is known by its own text, whatever it is linked
 // with; a link failure by both texts.
+const ShaderErrorReport::Failure* ShaderErrorReport::FindFailure(
+    const ShaderSource& vertex, const ShaderSource& fragment) const {
+    auto vertexFailure = vertexFailures.find(vertex.text);
+    if (vertexFailure != vertexFailures.end()) return &vertexFailure->second;
+    auto fragmentFailure = fragmentFailures.find(fragment.text);
+    if (fragmentFailure != fragmentFailures.end()) return &fragmentFailure->second;
+    auto withVertex = linkFailures.find(vertex.text);
+    if (withVertex == linkFailures.end()) return nullptr;
+    auto linkFailure = withVertex->second.find(fragment.text);
+    return linkFailure == withVertex->second.end() ? nullptr : &linkFailure->second;
+}
+
 bool ShaderErrorReport::ReportAgain(const Pass& pass, const ShaderSource& vertex,
                                     const ShaderSource& fragment) {
-    const Failure* found = nullptr;
-    auto vertexFailure = vertexFailures.find(vertex.text);
-    if (vertexFailure != vertexFailures.end()) found = &vertexFailure->second;
-    if (!found) {
-        auto fragmentFailure = fragmentFailures.find(fragment.text);
-        if (fragmentFailure != fragmentFailures.end()) found = &fragmentFailure->second;
-    }
-    if (!found) {
-        auto withVertex = linkFailures.find(vertex.text);
-        if (withVertex != linkFailures.end()) {
-            auto linkFailure = withVertex->second.find(fragment.text);
-            if (linkFailure != withVertex->second.end()) found = &linkFailure->second;
-        }
-    }
+    const Failure* found = FindFailure(vertex, fragment);
     if (!found) return false;
     LOG_ERROR("%s has no program: the same shader error as the %s, reported above",
               ShaderErrors::DescribePass(pass).c_str(), found->firstPass.c_str());

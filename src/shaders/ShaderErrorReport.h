@@ -41,6 +41,10 @@ public:
     // True, after one short line naming the pass, when one of these texts (or
     // the pair) failed before.
     bool ReportAgain(const Pass& pass, const ShaderSource& vertex, const ShaderSource& fragment);
+    // Whether one of these texts (or the pair) failed before; logs nothing.
+    bool FailedBefore(const ShaderSource& vertex, const ShaderSource& fragment) const {
+        return FindFailure(vertex, fragment) != nullptr;
+    }
     // The first report of a failure: what failed, the translated driver messages,
     // and the generated text of the stage at fault (both, for a link failure).
     void Report(const Pass& pass, const ShaderSource& vertex, const ShaderSource& fragment,
@@ -64,6 +68,7 @@ private:
         std::string firstPass;  // the pass it was reported for
     };
     using FailuresByText = std::unordered_map<std::string, Failure>;
+    const Failure* FindFailure(const ShaderSource& vertex, const ShaderSource& fragment) const;
     // Looked up by the stage texts themselves, so that a pass that compiles
     // costs no copy of its texts.
     FailuresByText vertexFailures;

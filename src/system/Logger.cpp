@@ -56,7 +56,16 @@ void Logger::PrintWide(int32_t level, const wchar_t* prefix, const wchar_t* form
 }
 
 void Logger::Deliver(int32_t level) {
+    if (held) {
+        held->push_back({level, wideBuffer});
+        return;
+    }
     LogRecord record{level, wideBuffer};
+    for (const LogListener& listener : listeners) listener.function(listener.target, record);
+}
+
+void Logger::DeliverHeld(const HeldMessage& message) {
+    LogRecord record{message.level, message.text.c_str()};
     for (const LogListener& listener : listeners) listener.function(listener.target, record);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "system/Listener.h"
 
@@ -33,6 +34,17 @@ public:
     // prefix and format are wide; "%ls" takes a wchar_t* argument.
     void PrintWide(int32_t level, const wchar_t* prefix, const wchar_t* format, ...);
 
+    // A message kept back instead of delivered.
+    struct HeldMessage {
+        int32_t level;
+        std::wstring text;
+    };
+    // From Hold(into) until Hold(nullptr) messages are appended to into and not
+    // delivered: for work that runs in one order but must log in another, which
+    // delivers each held message later with DeliverHeld, as it was.
+    void Hold(std::vector<HeldMessage>* into) { held = into; }
+    void DeliverHeld(const HeldMessage& message);
+
 private:
     Logger() = default;
     Logger(const Logger&) = delete;
@@ -41,6 +53,7 @@ private:
     void Deliver(int32_t level);
 
     std::set<LogListener> listeners;
+    std::vector<HeldMessage>* held = nullptr;
     wchar_t wideBuffer[BufferSize] = {};
     char narrowBuffer[BufferSize] = {};
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "animation/TimeListeners.h"
 #include "render/EngineServices.h"
 #include "render/OpenGLAPI.h"
@@ -244,3 +247,61 @@ TEST_F(ProductionSessionTest, ClosingFreesTheDocumentsOnlyWhenSetTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a start-up logs, level and message without the prefix (the layer's
+// warnings about a stage come from the function that finishes a build, not the
+// one that builds at once), the build time left out: it differs run to run.
+std::vector<std::string> StartUpLines(const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const CapturedLog& message : log.Messages()) {
+        std::string text = message.text.substr(message.text.find("]: ") + 3);
+        if (text.rfind("Built ", 0) == 0) text.erase(text.rfind(" in "));
+        lines.push_back(std::to_string(message.level) + " " + text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Start-up builds the bundled production's programs side by side where the
+// driver can, and logs what it logs when each program is built when first
+// needed: the same messages in the same order, those of a stub that does not
+// compile (reported in full once, then one line per pass) included.
+TEST_F(ProductionSessionTest, StartUpLogsTheSameWithOrWithoutParallelBuilds) {
+    TempFolder copy;
+    const std::filesystem::path bundled = CADENCE_SOURCE_DIR "/production";
+    for (const char* part : {"engine", "demo.vtr", "loading.vtr"})
+        std::filesystem::copy(bundled / part, copy.path / part,
+                              std::filesystem::copy_options::recursive);
+    const std::string stub = "engine/main/material/solid/solidPass-fragment.shader";
+    std::string text = TempFolder::Read(copy.path / stub);
+    text.replace(text.find("float facing"), 0, "broken ");
+    copy.Write(stub, text);
+
+    std::vector<std::string> lines[2];  // synchronous, parallel
+    for (bool parallel : {false, true}) {
+        ProductionSession production(copy.path.string() + "/");
+        production.AllowParallelShaderCompile(parallel);
+        RenderQuality quality;
+        quality.shadowMapSize = 256;
+        production.SetQuality(quality);
+        LogCapture capture;
+        ASSERT_TRUE(production.Open(Vec2(320.0f, 180.0f), *window));
+        EXPECT_EQ(EngineServices::openGL->ParallelShaderCompile(), parallel);
+        lines[parallel] = StartUpLines(capture);
+    }
+    ASSERT_TRUE(std::any_of(lines[0].begin(), lines[0].end(), [](const std::string& line) {
+        return line.find("Fragment shader compilation failed.") != std::string::npos;
+    }));
+    // The first difference, short: the lines hold whole generated programs.
+    size_t same = 0;
+    while (same < lines[0].size() && same < lines[1].size() && lines[0][same] == lines[1][same])
+        ++same;
+    auto at = [&](int path) {
+        return same < lines[path].size() ? lines[path][same].substr(0, 160) : "(none)";
+    };
+    EXPECT_TRUE(same == lines[0].size() && same == lines[1].size())
+        << "line " << same << ": synchronous " << at(0) << "\nparallel " << at(1);
+}

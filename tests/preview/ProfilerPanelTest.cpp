@@ -119,3 +119,26 @@ TEST(ProfilerPanel, TimesOnlyWhileShown) {
 }
 
 }  // namespace
+
+// What the panel says about shader programs: the builds under way with how
+// long they have run, and each program of the last switch with its time.
+TEST(ProfilerPanel, ShowsBuildsUnderWayAndWhatEachProgramTook) {
+    using Build = PassBuildQueue::BuildTime;
+    struct Case {
+        std::vector<Build> underWay, lastSwitch;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{{"pass \"floor\"", 12.4, false}},
+         {},
+         {"building 1 program beside the frames:", "  pass \"floor\", for 12 ms"}},
+        {{{"pass \"floor\"", 80.0, false}, {"pass of a and b", 3.0, false}},
+         {{"pass of a and b", 41.25, false}, {"pass of c and d", 7.0, true}},
+         {"building 2 programs beside the frames:", "  pass \"floor\", for 80 ms",
+          "  pass of a and b, for 3 ms", "last switch, 2 programs:", "  pass of a and b: 41.2 ms",
+          "  pass of c and d: 7.0 ms, failed (the old program draws on)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProfilerPanel::ShaderBuildLines(c.underWay, c.lastSwitch), c.lines);
+}

@@ -85,3 +85,67 @@ TEST_F(ProgramCacheTest, NamesItDidNotMakeAreLeftAlone) {
     EXPECT_TRUE(log.Calls().empty());
     EXPECT_EQ(cache.UsersOf(12345), 0);
 }
+
+// Builds beside the frames: passes asking for the same texts while a build is
+// under way share it, and each gets the answer (and a share of the program)
+// when it finishes; a program held already needs no build.
+TEST_F(ProgramCacheTest, StartedBuildsOfTheSameTextsAreOneAndEachHolderGetsAShare) {
+    GLCallLog log;
+    std::shared_ptr<ProgramBuild> first = cache.Start(Vertex, Red);
+    std::shared_ptr<ProgramBuild> second = cache.Start(Vertex, Red);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(log.Count("glLinkProgram"), 1u);
+    EXPECT_EQ(cache.ProgramCount(), 0u);  // nothing is held before it finishes
+    EXPECT_TRUE(cache.IsReady(*first));   // the driver's answer; it compiles in Start here
+    const ShaderProgram* program = cache.Finish(*first);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(cache.Finish(*second), program);
+    EXPECT_EQ(cache.UsersOf(program->program), 2);
+    EXPECT_EQ(cache.BuildCount(), 1);
+
+    log.Clear();
+    std::shared_ptr<ProgramBuild> held = cache.Start(Vertex, Red);
+    EXPECT_NE(held, first);
+    EXPECT_TRUE(cache.IsReady(*held));
+    EXPECT_EQ(cache.Finish(*held), program);
+    EXPECT_EQ(log.Count("glCompileShader"), 0u);
+    EXPECT_EQ(cache.UsersOf(program->program), 3);
+    for (int user = 0; user < 3; ++user) cache.Release(program->program);
+}
+
+// A build nobody finishes (a newer save took its place) leaves nothing behind,
+// and the next request of its texts builds them anew.
+TEST_F(ProgramCacheTest, ABuildLetGoUnfinishedIsDeleted) {
+    GLCallLog log;
+    std::shared_ptr<ProgramBuild> build = cache.Start(Vertex, Green);
+    ASSERT_EQ(log.Count("glCreateProgram"), 1u);
+    build.reset();
+    EXPECT_EQ(log.Count("glDeleteProgram"), 1u);
+    EXPECT_EQ(log.Count("glDeleteShader"), 2u);
+    EXPECT_EQ(cache.ProgramCount(), 0u);
+    EXPECT_EQ(cache.UserCount(), 0);
+
+    log.Clear();
+    build = cache.Start(Vertex, Green);
+    EXPECT_EQ(log.Count("glLinkProgram"), 1u);
+    const ShaderProgram* program = cache.Finish(*build);
+    ASSERT_NE(program, nullptr);
+    cache.Release(program->program);
+}
+
+// Every holder of a failed build hears the same failure; nothing is kept.
+TEST_F(ProgramCacheTest, AFailedBuildAnswersEveryHolderWithItsFailure) {
+    allowDriverErrors = true;  // the driver reports the compile error too
+    LogCapture capture;
+    std::shared_ptr<ProgramBuild> build = cache.Start(Vertex, Broken);
+    std::shared_ptr<ProgramBuild> joined = cache.Start(Vertex, Broken);
+    ShaderProgramFailure first, second;
+    EXPECT_EQ(cache.Finish(*build, &first), nullptr);
+    EXPECT_EQ(cache.Finish(*joined, &second), nullptr);
+    EXPECT_EQ(first.step, ShaderProgramFailure::FragmentStage);
+    EXPECT_EQ(second.step, ShaderProgramFailure::FragmentStage);
+    EXPECT_FALSE(first.driverLog.empty());
+    EXPECT_EQ(second.driverLog, first.driverLog);
+    EXPECT_EQ(cache.ProgramCount(), 0u);
+    EXPECT_EQ(capture.At(Warning).size(), 1u);  // "Fragment shader compilation failed.", once
+}

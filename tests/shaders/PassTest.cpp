@@ -13,6 +13,7 @@
 #include "render/OpenGLAPI.h"
 #include "render/ProgramCache.h"
 #include "render/TextureFormat.h"
+#include "shaders/PassBuildQueue.h"
 #include "shaders/StubTestHelpers.h"
 #include "support/GLCallLog.h"
 
@@ -220,7 +221,8 @@ TEST_F(PassTest, EditAnywhereInTheVertexGraphRegeneratesBothStages) {
 // edited pass to a program of its own and leaves the other one's alone.
 // The sharing holds whether or not a rebuild keeps the last program aside (as
 // the preview does): the program left behind goes through the cache, never
-// deleted under the pass still drawing with it.
+// deleted under the pass still drawing with it. Kept aside, a rebuild runs
+// beside the frames and the pass switches at the next frame start.
 class PassSharingTest : public PassTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
@@ -254,6 +256,7 @@ TEST_P(PassSharingTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     second.fragmentShader.Get()->source.SetDefault(
         ":name \"color\"\n:param vec4 color\n:output vec4 fragColor\nSHADER {\n  fragColor = color.gbra;\n}\n");
     second.Evaluate();
+    PassBuildQueue::Instance().Update();
     EXPECT_NE(second.program, shared);
     EXPECT_EQ(first.program, shared);
     EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
@@ -266,6 +269,7 @@ TEST_P(PassSharingTest, PassesWithEqualTextsShareAProgramUntilOneIsEdited) {
     first.vertexShader.Connect(Stub(PositionVertex));  // a new stub of the same text
     EXPECT_FALSE(first.operated);
     first.Evaluate();
+    PassBuildQueue::Instance().Update();
     EXPECT_EQ(first.program, shared);
     EXPECT_EQ(programs.UsersOf(unsigned(shared)), 1);
     EXPECT_EQ(log.Count("glCompileShader"), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "system/Logger.h"
@@ -82,6 +83,26 @@ TEST(Logger, AListenerAddedTwiceHearsEachMessageOnce) {
     Logger::Instance().Print(Info, L"", "once");
     Logger::Instance().RemoveListener(&calls, count);
     EXPECT_EQ(calls, 1);
+}
+
+// Held messages reach no listener until delivered, then come out as they were.
+TEST(Logger, HeldMessagesAreDeliveredLaterAsTheyWere) {
+    LogCapture log;
+    std::vector<Logger::HeldMessage> held;
+    Logger::Instance().Hold(&held);
+    Logger::Instance().Print(Warning, L"[A():1]: ", "first %d", 1);
+    Logger::Instance().PrintWide(Error, L"[B():2]: ", L"second %ls", L"wide");
+    Logger::Instance().Hold(nullptr);
+    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_EQ(held.size(), 2u);
+    Logger::Instance().Print(Info, L"", "now");
+    for (const Logger::HeldMessage& message : held) Logger::Instance().DeliverHeld(message);
+    ASSERT_EQ(log.Messages().size(), 3u);
+    EXPECT_EQ(log.Messages()[0].text, "now");
+    EXPECT_EQ(log.Messages()[1].level, Warning);
+    EXPECT_EQ(log.Messages()[1].text, "[A():1]: first 1");
+    EXPECT_EQ(log.Messages()[2].level, Error);
+    EXPECT_EQ(log.Messages()[2].text, "[B():2]: second wide");
 }
 
 }  // namespace
