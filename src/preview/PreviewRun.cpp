@@ -77,6 +77,7 @@ void PreviewRun::HandleKeys(bool& quit) {
     std::vector<PreviewKey> keys = window.TakeKeys();
     // A field being typed in or dragged keeps the keys it uses for itself.
     KeyFocus::DropKeysTheFieldTakes(keys, overlayShown && imgui.Started());
+    if (overlayShown && imgui.Started()) overlay.TakeGraphKeys(keys, selection);
     for (PreviewKey key : keys) {
         const bool armed = escapeArmed;
         escapeArmed = false;  // any other key takes the question back
