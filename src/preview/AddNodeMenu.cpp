@@ -68,9 +68,9 @@ bool AddNodeMenu::Build(MenuChoice& choice) {
     ImGui::SetNextWindowPos(position);
     if (opening) ImGui::SetNextWindowFocus();
     ImGui::Begin("Add node", nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNav);
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoNav);
     ImGui::Text("Add: %s_", filter.c_str());
     ImGui::Separator();
     const int count = static_cast<int>(shown.size());

@@ -7,6 +7,9 @@
 
 namespace {
 
+using GraphLayout::ColumnGap;
+using GraphLayout::RowGap;
+
 constexpr int OrderingSweeps = 4;  // down and up passes each; more gains little
 
 struct Neighbours {
@@ -101,10 +104,9 @@ void OrderByNeighbours(std::vector<std::vector<int>>& columns, const Neighbours&
     }
 }
 
-}  // namespace
-
-std::vector<Vec2> GraphLayout::Arrange(const std::vector<LayoutBox>& boxes,
-                                       const std::vector<LayoutEdge>& edges, Vec2 origin) {
+// The layered arrangement of boxes that are all connected, from (0, 0).
+std::vector<Vec2> ArrangeLayers(const std::vector<LayoutBox>& boxes,
+                                const std::vector<LayoutEdge>& edges) {
     const Neighbours neighbours = Connect(boxes, edges);
     const std::vector<int> columnOf = Columns(neighbours);
     std::vector<std::vector<int>> columns;
@@ -116,10 +118,10 @@ std::vector<Vec2> GraphLayout::Arrange(const std::vector<LayoutBox>& boxes,
     OrderByNeighbours(columns, neighbours);
 
     std::vector<Vec2> positions(boxes.size());
-    float x = std::floor(origin.x);
+    float x = 0.0f;
     for (const std::vector<int>& column : columns) {
         float width = 0.0f;
-        float nextFreeY = std::floor(origin.y);
+        float nextFreeY = 0.0f;
         for (int box : column) {
             // Level with the middle of its sources where that leaves no overlap.
             float wantedY = nextFreeY;
@@ -138,6 +140,94 @@ std::vector<Vec2> GraphLayout::Arrange(const std::vector<LayoutBox>& boxes,
             width = std::max(width, boxes[box].size.x);
         }
         x += std::ceil(width) + ColumnGap;
+    }
+    return positions;
+}
+
+// The boxes joined by edges, each group as the indices of its boxes, in the
+// order of their first boxes.
+std::vector<std::vector<int>> Components(const std::vector<LayoutBox>& boxes,
+                                         const std::vector<LayoutEdge>& edges) {
+    std::unordered_map<int, int> indexOf;
+    for (size_t i = 0; i < boxes.size(); ++i) indexOf.emplace(boxes[i].id, static_cast<int>(i));
+    std::vector<int> parent(boxes.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int box) {
+        while (parent[box] != box) box = parent[box] = parent[parent[box]];
+        return box;
+    };
+    for (const LayoutEdge& edge : edges) {
+        auto from = indexOf.find(edge.from);
+        auto to = indexOf.find(edge.to);
+        if (from == indexOf.end() || to == indexOf.end()) continue;
+        const int a = root(from->second), b = root(to->second);
+        parent[std::max(a, b)] = std::min(a, b);  // the earlier box stays the root
+    }
+    std::vector<std::vector<int>> components;
+    std::vector<int> componentOf(boxes.size(), -1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const int top = root(static_cast<int>(i));
+        if (componentOf[top] < 0) {
+            componentOf[top] = static_cast<int>(components.size());
+            components.emplace_back();
+        }
+        components[componentOf[top]].push_back(static_cast<int>(i));
+    }
+    return components;
+}
+
+}  // namespace
+
+std::vector<Vec2> GraphLayout::Arrange(const std::vector<LayoutBox>& boxes,
+                                       const std::vector<LayoutEdge>& edges, Vec2 origin) {
+    // Each connected group is laid out in layers on its own, and the groups
+    // are placed in rows about as wide as the whole is tall, so that many
+    // small groups (a generated document) make a block, not one tall column.
+    std::unordered_map<int, size_t> componentOfId;
+    const std::vector<std::vector<int>> components = Components(boxes, edges);
+    for (size_t c = 0; c < components.size(); ++c)
+        for (int box : components[c]) componentOfId.emplace(boxes[box].id, c);
+    std::vector<std::vector<LayoutEdge>> componentEdges(components.size());
+    for (const LayoutEdge& edge : edges) {
+        auto from = componentOfId.find(edge.from);
+        if (from != componentOfId.end() && componentOfId.count(edge.to))
+            componentEdges[from->second].push_back(edge);
+    }
+    struct Placed {
+        std::vector<Vec2> positions;
+        Vec2 extent;
+    };
+    std::vector<Placed> placed;
+    float area = 0.0f, widest = 0.0f;
+    for (size_t c = 0; c < components.size(); ++c) {
+        std::vector<LayoutBox> members;
+        for (int box : components[c]) members.push_back(boxes[box]);
+        Placed group{ArrangeLayers(members, componentEdges[c]), Vec2()};
+        for (size_t i = 0; i < members.size(); ++i) {
+            group.extent.x = std::max(group.extent.x, group.positions[i].x + members[i].size.x);
+            group.extent.y = std::max(group.extent.y, group.positions[i].y + members[i].size.y);
+        }
+        area += (group.extent.x + ColumnGap) * (group.extent.y + RowGap);
+        widest = std::max(widest, group.extent.x);
+        placed.push_back(std::move(group));
+    }
+    const float rowWidth = std::max(widest, std::sqrt(area) * 1.5f);
+    std::vector<Vec2> positions(boxes.size());
+    float x = 0.0f, y = 0.0f, rowHeight = 0.0f;
+    for (size_t c = 0; c < components.size(); ++c) {
+        const Vec2 extent = placed[c].extent;
+        if (x > 0.0f && x + extent.x > rowWidth) {
+            x = 0.0f;
+            y += std::ceil(rowHeight) + 2.0f * RowGap;
+            rowHeight = 0.0f;
+        }
+        for (size_t i = 0; i < components[c].size(); ++i) {
+            const Vec2 at = placed[c].positions[i];
+            positions[components[c][i]] =
+                Vec2(std::floor(origin.x) + x + at.x, std::floor(origin.y) + y + at.y);
+        }
+        x += std::ceil(extent.x) + ColumnGap;
+        rowHeight = std::max(rowHeight, extent.y);
     }
     return positions;
 }

@@ -3,8 +3,10 @@
 // right. Every node goes to a column one further right than the furthest of
 // the nodes it draws from, the nodes of a column are ordered by where their
 // neighbours lie to reduce crossing wires, and the boxes of a column are
-// stacked without overlapping. A cycle is cut at one of its edges. It is a
-// function of boxes and edges only: it reads no node and moves nothing.
+// stacked without overlapping. A cycle is cut at one of its edges. Groups of
+// nodes with no wire between them are laid out apart, side by side in rows
+// about as wide as the whole is tall. It is a function of boxes and edges
+// only: it reads no node and moves nothing.
 #include <vector>
 
 #include "math/Vec.h"

@@ -19,7 +19,8 @@ void GraphNodeShape::RowsOf(const Node& node, std::vector<NodeRow>& rows) {
 
 size_t GraphNodeShape::RowCount(const Node& node) {
     size_t count = 0;
-    for (const Slot* slot : node.inputs) count += slot->IsMulti() ? slot->RawSources().size() + 1 : 1;
+    for (const Slot* slot : node.inputs)
+        count += slot->IsMulti() ? slot->RawSources().size() + 1 : 1;
     return count;
 }
 

@@ -13,7 +13,7 @@ class Slot;
 
 struct NodeRow {
     const Slot* slot = nullptr;
-    int sourceIndex = -1;    // the source's place on a multi slot; -1 on a single slot or a free port
+    int sourceIndex = -1;  // the source's place on a multi slot; -1 on a single slot or a free port
     Node* source = nullptr;  // as connected (a value slot's default node included), or null
 };
 
@@ -29,7 +29,9 @@ constexpr float PortRadius = 5.0f;
 void RowsOf(const Node& node, std::vector<NodeRow>& rows);
 size_t RowCount(const Node& node);
 Vec2 SizeOf(const Node& node);
-inline Vec2 OutputPort(Vec2 topLeft) { return Vec2(topLeft.x + Width, topLeft.y + TitleHeight * 0.5f); }
+inline Vec2 OutputPort(Vec2 topLeft) {
+    return Vec2(topLeft.x + Width, topLeft.y + TitleHeight * 0.5f);
+}
 inline Vec2 InputPort(Vec2 topLeft, size_t row) {
     return Vec2(topLeft.x, topLeft.y + TitleHeight + RowHeight * (static_cast<float>(row) + 0.5f));
 }

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr float ZoomStep = 1.1f;           // per notch of the wheel
-constexpr float TextZoom = 0.55f;          // below it, text would be unreadable
-constexpr float CurvedWireZoom = 0.5f;     // below it, wires are straight lines
-constexpr float FrameMargin = 40.0f;       // canvas units around what is framed
-constexpr float ClickSlopPx = 3.0f;        // a box smaller than this was a click
+constexpr float ZoomStep = 1.1f;        // per notch of the wheel
+constexpr float TextZoom = 0.55f;       // below it, text would be unreadable
+constexpr float CurvedWireZoom = 0.5f;  // below it, wires are straight lines
+constexpr float FrameMargin = 40.0f;    // canvas units around what is framed
+constexpr float ClickSlopPx = 3.0f;     // a box smaller than this was a click
 constexpr ImU32 BodyColour = IM_COL32(32, 32, 38, 235);
 constexpr ImU32 BorderColour = IM_COL32(90, 90, 100, 255);
 constexpr ImU32 SelectedColour = IM_COL32(255, 190, 60, 255);
@@ -92,7 +92,8 @@ bool GraphPanel::InputPortAt(const NodeDirectory& directory, int id, const std::
     std::vector<NodeRow> nodeRows;
     GraphNodeShape::RowsOf(*node, nodeRows);
     for (size_t i = 0; i < nodeRows.size(); ++i) {
-        if (nodeRows[i].slot->Name() != slotName || nodeRows[i].sourceIndex != sourceIndex) continue;
+        if (nodeRows[i].slot->Name() != slotName || nodeRows[i].sourceIndex != sourceIndex)
+            continue;
         at = CanvasToScreen(GraphNodeShape::InputPort(DrawnTopLeft(id), i));
         return true;
     }
@@ -115,11 +116,11 @@ void GraphPanel::Build(const PanelContext& context, GraphCommands* graphCommands
     ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
     // Nearly clear: the picture shows through the canvas.
     ImGui::SetNextWindowBgAlpha(0.15f);
-    const bool open = ImGui::Begin("Graph", nullptr,
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
-                                       ImGuiWindowFlags_NoScrollWithMouse |
-                                       ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                       ImGuiWindowFlags_NoNav);
+    const bool open =
+        ImGui::Begin("Graph", nullptr,
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                         ImGuiWindowFlags_NoScrollWithMouse |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
     pointerOverPanel = open && ImGui::IsWindowHovered();
     pointerOverCanvas = false;
     if (!open) {
@@ -132,8 +133,8 @@ void GraphPanel::Build(const PanelContext& context, GraphCommands* graphCommands
     ImGui::InvisibleButton("canvas", canvasSize,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
-    pointerOverCanvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
-                        !menu.IsOpen();
+    pointerOverCanvas =
+        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && !menu.IsOpen();
     Refresh(context);
     if (pendingFrame == 0) FrameAll();
     if (pendingFrame == 1) FrameSelection(context.selection);
@@ -141,8 +142,8 @@ void GraphPanel::Build(const PanelContext& context, GraphCommands* graphCommands
     // Drawn before the input is handled: an edit may free nodes the directory
     // still names until the next frame, so nothing reads them after one.
     ImDrawList& drawList = *ImGui::GetWindowDrawList();
-    drawList.PushClipRect(canvasOrigin,
-                          ImVec2(canvasOrigin.x + canvasSize.x, canvasOrigin.y + canvasSize.y), true);
+    drawList.PushClipRect(
+        canvasOrigin, ImVec2(canvasOrigin.x + canvasSize.x, canvasOrigin.y + canvasSize.y), true);
     Draw(context, drawList);
     drawList.PopClipRect();
     editedThisFrame = false;
@@ -186,7 +187,8 @@ void GraphPanel::Refresh(const PanelContext& context) {
 void GraphPanel::FrameRect(const CanvasRect& rect) {
     const float width = rect.max.x - rect.min.x + 2.0f * FrameMargin;
     const float height = rect.max.y - rect.min.y + 2.0f * FrameMargin;
-    zoom = std::max(MinZoom, std::min(MaxZoom, std::min(canvasSize.x / width, canvasSize.y / height)));
+    zoom =
+        std::max(MinZoom, std::min(MaxZoom, std::min(canvasSize.x / width, canvasSize.y / height)));
     scroll = Vec2((rect.min.x + rect.max.x) * 0.5f - canvasSize.x * 0.5f / zoom,
                   (rect.min.y + rect.max.y) * 0.5f - canvasSize.y * 0.5f / zoom);
 }
@@ -198,8 +200,9 @@ void GraphPanel::FrameAll() {
     }
     CanvasRect all = boxes.front().rect;
     for (const Box& box : boxes)
-        all = CanvasRect{Vec2(std::min(all.min.x, box.rect.min.x), std::min(all.min.y, box.rect.min.y)),
-                         Vec2(std::max(all.max.x, box.rect.max.x), std::max(all.max.y, box.rect.max.y))};
+        all = CanvasRect{
+            Vec2(std::min(all.min.x, box.rect.min.x), std::min(all.min.y, box.rect.min.y)),
+            Vec2(std::max(all.max.x, box.rect.max.x), std::max(all.max.y, box.rect.max.y))};
     FrameRect(all);
 }
 
@@ -222,8 +225,9 @@ void GraphPanel::FrameSelection(const EditorSelection& selection) {
 bool GraphPanel::HitPort(const PanelContext& context, Vec2 point, PortHit& hit) const {
     const float reach = GraphNodeShape::PortRadius * 1.6f;
     std::vector<int> near;
-    index.Query(CanvasRect{Vec2(point.x - reach, point.y - reach), Vec2(point.x + reach, point.y + reach)},
-                near);
+    index.Query(
+        CanvasRect{Vec2(point.x - reach, point.y - reach), Vec2(point.x + reach, point.y + reach)},
+        near);
     std::vector<NodeRow> nodeRows;
     auto close = [&](Vec2 port) {
         const float dx = port.x - point.x, dy = port.y - point.y;
@@ -271,13 +275,15 @@ void GraphPanel::HandleMouse(const PanelContext& context) {
     const ImGuiIO& io = ImGui::GetIO();
     const Vec2 pointer = ScreenToCanvas(io.MousePos);
     if (pointerOverCanvas && io.MouseWheel != 0.0f) {
-        const float zoomed = std::max(MinZoom, std::min(MaxZoom, zoom * std::pow(ZoomStep, io.MouseWheel)));
+        const float zoomed =
+            std::max(MinZoom, std::min(MaxZoom, zoom * std::pow(ZoomStep, io.MouseWheel)));
         // Keep the canvas point under the pointer where it is.
         scroll = Vec2(pointer.x - (io.MousePos.x - canvasOrigin.x) / zoomed,
                       pointer.y - (io.MousePos.y - canvasOrigin.y) / zoomed);
         zoom = zoomed;
     }
-    if (pointerOverCanvas && gesture == Gesture::None && ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
+    if (pointerOverCanvas && gesture == Gesture::None &&
+        ImGui::IsMouseClicked(ImGuiMouseButton_Middle))
         gesture = Gesture::Pan;
     if (gesture == Gesture::Pan) {
         if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
@@ -286,7 +292,8 @@ void GraphPanel::HandleMouse(const PanelContext& context) {
         return;
     }
     PortHit port;
-    if (pointerOverCanvas && gesture == Gesture::None && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    if (pointerOverCanvas && gesture == Gesture::None &&
+        ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         refusal.clear();
         const int nodeId = HitNode(pointer);
         if (HitPort(context, pointer, port)) {
@@ -312,7 +319,8 @@ void GraphPanel::HandleMouse(const PanelContext& context) {
     switch (gesture) {
         case Gesture::MoveNodes:
             if (held) {
-                moveOffset = Vec2(std::round(pointer.x - gestureStart.x), std::round(pointer.y - gestureStart.y));
+                moveOffset = Vec2(std::round(pointer.x - gestureStart.x),
+                                  std::round(pointer.y - gestureStart.y));
                 break;
             }
             FinishMove();
@@ -349,7 +357,8 @@ void GraphPanel::FinishMove() {
 void GraphPanel::FinishBox(const PanelContext& context, Vec2 pointer) {
     gesture = Gesture::None;
     const float slop = ClickSlopPx / zoom;
-    if (std::fabs(pointer.x - gestureStart.x) < slop && std::fabs(pointer.y - gestureStart.y) < slop) {
+    if (std::fabs(pointer.x - gestureStart.x) < slop &&
+        std::fabs(pointer.y - gestureStart.y) < slop) {
         if (!boxAdds) context.selection.Clear();  // a click on empty canvas
         return;
     }
@@ -365,7 +374,8 @@ void GraphPanel::FinishBox(const PanelContext& context, Vec2 pointer) {
         if (!context.selection.Contains(id)) context.selection.ToggleNode(id);
 }
 
-bool GraphPanel::WireTarget(const PortHit& target, int& fromId, int& toId, std::string& slotName) const {
+bool GraphPanel::WireTarget(const PortHit& target, int& fromId, int& toId,
+                            std::string& slotName) const {
     // A wire joins an output to an input: whichever end was held, the other
     // must be the other kind of port.
     if (wireFrom.output) {
@@ -395,7 +405,8 @@ void GraphPanel::ShowWireFeedback(const PanelContext& context, Vec2 pointer) {
     PortHit target;
     int fromId = -1, toId = -1;
     std::string slotName, error;
-    if (!commands || !HitPort(context, pointer, target) || !WireTarget(target, fromId, toId, slotName))
+    if (!commands || !HitPort(context, pointer, target) ||
+        !WireTarget(target, fromId, toId, slotName))
         return;
     if (!commands->CanConnect(fromId, toId, slotName, error)) Refuse(error);
 }
@@ -418,7 +429,8 @@ void GraphPanel::FinishWire(const PanelContext& context, Vec2 pointer) {
             return;
         }
         commands->BeginGesture();
-        bool done = !lifted || commands->Disconnect(wireFrom.id, wireFrom.slotName, liftedFrom, error);
+        bool done =
+            !lifted || commands->Disconnect(wireFrom.id, wireFrom.slotName, liftedFrom, error);
         done = done && commands->Connect(fromId, toId, slotName, -1, error);
         commands->EndGesture();
         if (!done) Refuse(error);
@@ -515,8 +527,8 @@ void GraphPanel::LayOut(const PanelContext& context) {
         const Box* box = BoxOf(id);
         const Node* node = context.directory.Find(id);
         if (!box || !node) continue;
-        layoutBoxes.push_back(LayoutBox{id, Vec2(box->rect.max.x - box->rect.min.x,
-                                                 box->rect.max.y - box->rect.min.y)});
+        layoutBoxes.push_back(LayoutBox{
+            id, Vec2(box->rect.max.x - box->rect.min.x, box->rect.max.y - box->rect.min.y)});
         origin = Vec2(std::min(origin.x, box->rect.min.x), std::min(origin.y, box->rect.min.y));
         for (const Node* source : context.directory.SourcesOf(*node)) {
             const int sourceId = context.directory.IdOf(source);
@@ -534,9 +546,9 @@ void GraphPanel::LayOut(const PanelContext& context) {
 }
 
 void GraphPanel::Draw(const PanelContext& context, ImDrawList& drawList) {
-    const CanvasRect view{ScreenToCanvas(canvasOrigin),
-                          ScreenToCanvas(ImVec2(canvasOrigin.x + canvasSize.x,
-                                                canvasOrigin.y + canvasSize.y))};
+    const CanvasRect view{
+        ScreenToCanvas(canvasOrigin),
+        ScreenToCanvas(ImVec2(canvasOrigin.x + canvasSize.x, canvasOrigin.y + canvasSize.y))};
     index.Query(view, visible);
     if (gesture == Gesture::MoveNodes) {
         // Nodes being moved show at their new place, wherever the index has them.
@@ -573,8 +585,8 @@ void GraphPanel::DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, ImU32 colour
         return;
     }
     const float bend = std::max(30.0f * zoom, std::fabs(end.x - start.x) * 0.5f);
-    drawList.AddBezierCubic(start, ImVec2(start.x + bend, start.y), ImVec2(end.x - bend, end.y), end,
-                            colour, thickness, 16);
+    drawList.AddBezierCubic(start, ImVec2(start.x + bend, start.y), ImVec2(end.x - bend, end.y),
+                            end, colour, thickness, 16);
 }
 
 void GraphPanel::DrawWires(const PanelContext& context, ImDrawList& drawList) {
@@ -622,13 +634,15 @@ void GraphPanel::DrawNode(ImDrawList& drawList, const Node& node, Vec2 topLeft, 
     auto port = [&](Vec2 at, ImU32 colour) {
         const ImVec2 centre = CanvasToScreen(at);
         if (text) drawList.AddCircleFilled(centre, radius, colour, 10);
-        else drawList.AddRectFilled(ImVec2(centre.x - radius, centre.y - radius),
-                                    ImVec2(centre.x + radius, centre.y + radius), colour);
+        else
+            drawList.AddRectFilled(ImVec2(centre.x - radius, centre.y - radius),
+                                   ImVec2(centre.x + radius, centre.y + radius), colour);
     };
     port(GraphNodeShape::OutputPort(topLeft), GraphStyle::PortColour(node.GetType()));
     GraphNodeShape::RowsOf(node, rows);
     for (size_t i = 0; i < rows.size(); ++i)
-        port(GraphNodeShape::InputPort(topLeft, i), GraphStyle::PortColour(rows[i].slot->GetType()));
+        port(GraphNodeShape::InputPort(topLeft, i),
+             GraphStyle::PortColour(rows[i].slot->GetType()));
     if (!text) return;
     ImFont* font = ImGui::GetFont();
     const float fontSize = ImGui::GetFontSize() * zoom;
@@ -643,9 +657,11 @@ void GraphPanel::DrawNode(ImDrawList& drawList, const Node& node, Vec2 topLeft, 
                  topLeft.y + GraphNodeShape::TitleHeight + GraphNodeShape::RowHeight * i + 2.0f));
         std::string label = rows[i].slot->Name();
         if (rows[i].slot->IsMulti() && rows[i].sourceIndex < 0) label += " +";
-        const std::string value = rows[i].slot->IsMulti() ? std::string() : DefaultText(*rows[i].slot);
+        const std::string value =
+            rows[i].slot->IsMulti() ? std::string() : DefaultText(*rows[i].slot);
         if (!value.empty()) label += "  " + value;
-        drawList.AddText(font, fontSize, rowAt, rows[i].source || rows[i].sourceIndex < 0 ? TextColour : DimTextColour,
+        drawList.AddText(font, fontSize, rowAt,
+                         rows[i].source || rows[i].sourceIndex < 0 ? TextColour : DimTextColour,
                          label.c_str(), nullptr, 0.0f, &clip);
     }
 }
@@ -668,7 +684,8 @@ void GraphPanel::DrawGesture(const PanelContext& context, ImDrawList& drawList) 
         } else if (const Node* node = context.directory.Find(wireFrom.id)) {
             GraphNodeShape::RowsOf(*node, rows);
             for (size_t i = 0; i < rows.size(); ++i)
-                if (rows[i].slot->Name() == wireFrom.slotName && rows[i].sourceIndex == wireFrom.sourceIndex)
+                if (rows[i].slot->Name() == wireFrom.slotName &&
+                    rows[i].sourceIndex == wireFrom.sourceIndex)
                     end = GraphNodeShape::InputPort(DrawnTopLeft(wireFrom.id), i);
             DrawWire(drawList, pointer, end, SelectedColour);
         }

@@ -123,17 +123,17 @@ private:
         editedThisFrame = true;
     }
 
-    std::vector<int> visible;  // box numbers inside the view this frame
+    std::vector<int> visible;            // box numbers inside the view this frame
     std::vector<uint32_t> visibleStamp;  // by box: the frame that last found it visible
     uint32_t frameStamp = 0;
     std::vector<int> drawnIds;
     std::vector<NodeRow> rows;  // scratch
 
     Gesture gesture = Gesture::None;
-    Vec2 gestureStart;    // canvas
-    Vec2 moveOffset;      // while moving nodes
+    Vec2 gestureStart;  // canvas
+    Vec2 moveOffset;    // while moving nodes
     std::unordered_set<int> movedIds;
-    PortHit wireFrom;     // the port the wire was dragged from
+    PortHit wireFrom;       // the port the wire was dragged from
     int liftedSource = -1;  // the source of a wire lifted off an input, or -1
     bool boxAdds = false;   // Shift held as the box began
     std::string refusal;
@@ -141,6 +141,6 @@ private:
 
     AddNodeMenu menu;
     Vec2 menuCanvasPosition;
-    PortHit menuWire;  // the loose wire the menu was opened from (id -1: none)
+    PortHit menuWire;       // the loose wire the menu was opened from (id -1: none)
     int pendingFrame = -1;  // 0 all, 1 selection: framed once the canvas' size is known
 };

@@ -6,8 +6,8 @@
 
 NodeKind GraphStyle::KindOf(const std::string& className, int32_t type) {
     // Value-typed classes that compute over time are animation, not plain values.
-    if (className == "Float Spline" || className == "Floats To Vec3" || className == "Global Time" ||
-        className == "Scene Time" || type == CameraType)
+    if (className == "Float Spline" || className == "Floats To Vec3" ||
+        className == "Global Time" || className == "Scene Time" || type == CameraType)
         return NodeKind::Animation;
     switch (type) {
         case StubType:

@@ -35,8 +35,8 @@ bool PathDown(const Node* node, const Node* target, std::vector<const Node*>& pa
     path.push_back(node);
     if (node == target) return true;
     for (const Slot* slot : node->inputs) {
-        std::vector<Node*> sources = slot->IsMulti() ? slot->RawSources()
-                                                     : std::vector<Node*>{slot->RawSource()};
+        std::vector<Node*> sources =
+            slot->IsMulti() ? slot->RawSources() : std::vector<Node*>{slot->RawSource()};
         for (const Node* source : sources)
             if (source && PathDown(source, target, path)) return true;
     }
@@ -122,8 +122,7 @@ bool FakeGraphCommands::CanConnect(int fromId, int toId, const std::string& slot
     }
     std::vector<const Node*> path;
     if (PathDown(from, to, path)) {
-        error = "node " + std::to_string(toId) + " would depend on itself: " +
-                std::to_string(toId);
+        error = "node " + std::to_string(toId) + " would depend on itself: " + std::to_string(toId);
         for (const Node* step : path) {
             for (const DocumentNode& entry : nodes)
                 if (entry.node == step) error += " \u2192 " + std::to_string(entry.id);
@@ -157,7 +156,8 @@ bool FakeGraphCommands::Disconnect(int toId, const std::string& slotName, int fr
 
 bool FakeGraphCommands::MoveNodes(const std::vector<NodePlacement>& placements, std::string&) {
     for (const NodePlacement& placement : placements)
-        if (Node* node = Find(placement.id)) node->SetPosition(placement.position.x, placement.position.y);
+        if (Node* node = Find(placement.id))
+            node->SetPosition(placement.position.x, placement.position.y);
     Step();
     return true;
 }
@@ -180,7 +180,8 @@ bool FakeGraphCommands::Duplicate(const std::vector<int>& ids, std::vector<int>&
     newIds.clear();
     for (int id : ids) {
         Node* original = Find(id);
-        Node* copy = NodeClassRegistry::Instance().Find(NodeDirectory::ClassName(*original))->Create();
+        Node* copy =
+            NodeClassRegistry::Instance().Find(NodeDirectory::ClassName(*original))->Create();
         copy->SetPosition(original->GetPosition().x + 30.0f, original->GetPosition().y + 30.0f);
         copies[original] = copy;
         newIds.push_back(Append(copy));

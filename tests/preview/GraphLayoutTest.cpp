@@ -28,7 +28,8 @@ struct Arranged {
 Arranged Arrange(std::vector<LayoutBox> boxes, const std::vector<LayoutEdge>& edges) {
     const std::vector<Vec2> positions = GraphLayout::Arrange(boxes, edges, Vec2(100.0f, 50.0f));
     Arranged result{boxes, {}};
-    for (size_t i = 0; i < boxes.size(); ++i) result.rects.push_back(RectAt(positions[i], boxes[i].size));
+    for (size_t i = 0; i < boxes.size(); ++i)
+        result.rects.push_back(RectAt(positions[i], boxes[i].size));
     return result;
 }
 
@@ -50,9 +51,9 @@ void ExpectNoOverlaps(const Arranged& arranged) {
 TEST(GraphLayout, PutsEverySourceLeftOfItsUsersWithoutOverlappingBoxes) {
     // Two chains sharing a source, a node with three inputs, boxes of several
     // heights, an isolated node and an edge to a node that is not laid out.
-    const std::vector<LayoutBox> boxes = {
-        {10, {170, 60}}, {11, {170, 120}}, {12, {170, 40}}, {13, {200, 90}},
-        {14, {170, 60}}, {15, {170, 200}}, {16, {120, 30}}, {17, {170, 60}}};
+    const std::vector<LayoutBox> boxes = {{10, {170, 60}}, {11, {170, 120}}, {12, {170, 40}},
+                                          {13, {200, 90}}, {14, {170, 60}},  {15, {170, 200}},
+                                          {16, {120, 30}}, {17, {170, 60}}};
     const std::vector<LayoutEdge> edges = {{10, 11}, {11, 12}, {10, 13}, {13, 15}, {12, 15},
                                            {14, 15}, {16, 17}, {99, 17}, {10, 15}};
     const Arranged arranged = Arrange(boxes, edges);
@@ -74,16 +75,53 @@ TEST(GraphLayout, PutsEverySourceLeftOfItsUsersWithoutOverlappingBoxes) {
 }
 
 TEST(GraphLayout, OrdersAColumnSoThatWiresDoNotCross) {
-    // Sources a above b; a feeds the lower user and b the upper one in list order.
-    const std::vector<LayoutBox> boxes = {{1, {100, 40}}, {2, {100, 40}}, {3, {100, 40}}, {4, {100, 40}}};
-    const Arranged arranged = Arrange(boxes, {{1, 4}, {2, 3}});
+    // Listed in an order whose wires would cross: 3 reads the lower source, 4
+    // the upper one, and 5 both.
+    const std::vector<LayoutBox> boxes = {
+        {1, {100, 40}}, {2, {100, 40}}, {3, {100, 40}}, {4, {100, 40}}, {5, {100, 40}}};
+    const Arranged arranged = Arrange(boxes, {{2, 3}, {1, 4}, {1, 5}, {2, 5}});
     const bool sourcesDown = RectOf(arranged, 1).min.y < RectOf(arranged, 2).min.y;
     const bool usersDown = RectOf(arranged, 4).min.y < RectOf(arranged, 3).min.y;
-    EXPECT_EQ(sourcesDown, usersDown) << "each user level with its own source";
+    EXPECT_EQ(sourcesDown, usersDown) << "each user on the side of its own source";
+    ExpectNoOverlaps(arranged);
+}
+
+TEST(GraphLayout, PlacesUnconnectedGroupsSideBySideInABlock) {
+    // A generated document: a thousand pairs, each a float read by one node.
+    std::vector<LayoutBox> boxes;
+    std::vector<LayoutEdge> edges;
+    for (int pair = 0; pair < 1000; ++pair) {
+        boxes.push_back({2 * pair, {170, 28}});
+        boxes.push_back({2 * pair + 1, {170, 82}});
+        edges.push_back({2 * pair, 2 * pair + 1});
+    }
+    const Arranged arranged = Arrange(boxes, edges);
+    CanvasRect all = arranged.rects.front();
+    for (const CanvasRect& rect : arranged.rects) {
+        all.max.x = std::max(all.max.x, rect.max.x);
+        all.max.y = std::max(all.max.y, rect.max.y);
+    }
+    const float aspect = (all.max.x - all.min.x) / (all.max.y - all.min.y);
+    EXPECT_GT(aspect, 0.5f);
+    EXPECT_LT(aspect, 4.0f);
+    for (const LayoutEdge& edge : edges)
+        EXPECT_LT(RectOf(arranged, edge.from).max.x, RectOf(arranged, edge.to).min.x);
+    GraphSpatialIndex index;
+    index.Rebuild(arranged.rects);
+    std::vector<int> touching;
+    for (size_t i = 0; i < arranged.rects.size(); ++i) {
+        index.Query(arranged.rects[i], touching);
+        for (int other : touching) {
+            if (other == static_cast<int>(i)) continue;
+            EXPECT_FALSE(Overlap(arranged.rects[i], arranged.rects[other]))
+                << i << " and " << other;
+        }
+    }
 }
 
 TEST(GraphLayout, CutsACycleAndStillPlacesEveryBoxApart) {
-    const std::vector<LayoutBox> boxes = {{1, {170, 50}}, {2, {170, 50}}, {3, {170, 50}}, {4, {170, 50}}};
+    const std::vector<LayoutBox> boxes = {
+        {1, {170, 50}}, {2, {170, 50}}, {3, {170, 50}}, {4, {170, 50}}};
     const Arranged arranged = Arrange(boxes, {{1, 2}, {2, 3}, {3, 1}, {3, 4}});
     ExpectNoOverlaps(arranged);
     EXPECT_LT(RectOf(arranged, 3).max.x, RectOf(arranged, 4).min.x);
@@ -95,7 +133,8 @@ TEST(GraphSpatialIndex, FindsWhatAScanOfEveryBoxFinds) {
     std::uniform_real_distribution<float> extent(10.0f, 700.0f);
     std::vector<CanvasRect> boxes;
     for (int i = 0; i < 400; ++i)
-        boxes.push_back(RectAt(Vec2(place(random), place(random)), Vec2(extent(random), extent(random))));
+        boxes.push_back(
+            RectAt(Vec2(place(random), place(random)), Vec2(extent(random), extent(random))));
     GraphSpatialIndex index(256.0f);
     index.Rebuild(boxes);
     const CanvasRect areas[] = {
@@ -132,7 +171,8 @@ TEST(AddNodeMenu, OffersClassesByNameThenByFit) {
     };
     auto names = [](const std::vector<MenuChoice>& offered) {
         std::vector<std::string> result;
-        for (const MenuChoice& choice : offered) result.push_back(choice.className + ":" + choice.slotName);
+        for (const MenuChoice& choice : offered)
+            result.push_back(choice.className + ":" + choice.slotName);
         return result;
     };
     using Need = ClassFit::Need;
@@ -144,7 +184,9 @@ TEST(AddNodeMenu, OffersClassesByNameThenByFit) {
     const Case cases[] = {
         {"vec3", {}, {"Vec3:", "Floats To Vec3:"}},  // the exact name first, any case
         {"FL", {}, {"Float:", "Floats To Vec3:"}},
-        {"", {Need::TakesType, FloatType}, {"Camera:Field of view", "Floats To Vec3:X", "Graph:nodes"}},
+        {"",
+         {Need::TakesType, FloatType},
+         {"Camera:Field of view", "Floats To Vec3:X", "Graph:nodes"}},
         {"", {Need::TakesType, CameraType}, {"Graph:nodes", "Scene:Camera"}},
         {"", {Need::GivesType, Vec3Type}, {"Floats To Vec3:", "Vec3:"}},
         {"cam", {Need::GivesType, FloatType}, {}},

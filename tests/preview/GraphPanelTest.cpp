@@ -66,9 +66,8 @@ protected:
     void Frame() {
         directory.Refresh(nodes);
         const PanelContext context{edits, selection, directory, panelEdits, nullptr, true};
-        frames.Frame(pointer, [&] {
-            panel.Build(context, &commands, ImVec2(0, 0), ImVec2(1280, 720));
-        });
+        frames.Frame(pointer,
+                     [&] { panel.Build(context, &commands, ImVec2(0, 0), ImVec2(1280, 720)); });
         ImGui::GetIO().KeyCtrl = false;
     }
     void MoveTo(ImVec2 at) {
@@ -90,7 +89,8 @@ protected:
         pointer.down = true;
         Frame();
         for (int step = 1; step <= 4; ++step)
-            MoveTo(ImVec2(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
+            MoveTo(
+                ImVec2(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
         pointer.down = false;
         Frame();
         pointer.button = ImGuiMouseButton_Left;
@@ -284,7 +284,8 @@ TEST_F(GraphPanelTest, DraggingSelectedNodesMovesThemAllAsOneStep) {
     EXPECT_EQ(NodeAt(VectorId)->GetPosition(), Vec2(vectorAt.x + 40.0f, vectorAt.y + 100.0f));
     EXPECT_EQ(commands.Steps(), 1u);
     Frame();
-    EXPECT_NEAR(Centre(FloatId).x, Screen(Vec2(floatAt.x + 40.0f + GraphNodeShape::Width / 2, 0)).x, 0.5f)
+    EXPECT_NEAR(Centre(FloatId).x, Screen(Vec2(floatAt.x + 40.0f + GraphNodeShape::Width / 2, 0)).x,
+                0.5f)
         << "drawn at the new place";
 }
 
@@ -324,11 +325,14 @@ TEST_F(GraphPanelTest, DeleteDuplicateCopyAndPasteActOnTheSelection) {
 }
 
 TEST_F(GraphPanelTest, CtrlLLaysOutTheSelectionLeftToRightAsOneStep) {
-    Drag(Screen(Vec2(-20.0f, -20.0f)), Screen(Vec2(260.0f, 440.0f)));  // float, vector, both splines
+    Drag(Screen(Vec2(-20.0f, -20.0f)),
+         Screen(Vec2(260.0f, 440.0f)));  // float, vector, both splines
     Key(OverlayKey::L, true);
     EXPECT_EQ(commands.Steps(), 1u);
-    EXPECT_LT(NodeAt(FloatId)->GetPosition().x + GraphNodeShape::Width, NodeAt(VectorId)->GetPosition().x);
-    EXPECT_LT(NodeAt(WobbleId)->GetPosition().x + GraphNodeShape::Width, NodeAt(SwingId)->GetPosition().x);
+    EXPECT_LT(NodeAt(FloatId)->GetPosition().x + GraphNodeShape::Width,
+              NodeAt(VectorId)->GetPosition().x);
+    EXPECT_LT(NodeAt(WobbleId)->GetPosition().x + GraphNodeShape::Width,
+              NodeAt(SwingId)->GetPosition().x);
     EXPECT_EQ(NodeAt(CameraId)->GetPosition(), Vec2(340.0f, 200.0f)) << "unselected nodes stay";
 }
 
