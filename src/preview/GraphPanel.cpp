@@ -23,7 +23,6 @@ constexpr ImU32 BodyColour = IM_COL32(32, 32, 38, 235);
 constexpr ImU32 BorderColour = IM_COL32(90, 90, 100, 255);
 constexpr ImU32 SelectedColour = IM_COL32(255, 190, 60, 255);
 constexpr ImU32 TextColour = IM_COL32(235, 235, 235, 255);
-constexpr ImU32 DimTextColour = IM_COL32(160, 160, 170, 255);
 constexpr ImU32 WireColour = IM_COL32(200, 200, 210, 200);
 constexpr ImU32 BoxColour = IM_COL32(120, 170, 255, 60);
 constexpr ImU32 RefusalColour = IM_COL32(255, 120, 110, 255);
@@ -174,10 +173,28 @@ void GraphPanel::Refresh(const PanelContext& context) {
     for (const DocumentNode& entry : nodes) {
         const Vec2 topLeft = entry.node->GetPosition();
         const Vec2 size = GraphNodeShape::SizeOf(*entry.node);
-        const CanvasRect rect{topLeft, Vec2(topLeft.x + size.x, topLeft.y + size.y)};
+        Box box;
+        box.id = entry.id;
+        box.rect = CanvasRect{topLeft, Vec2(topLeft.x + size.x, topLeft.y + size.y)};
+        const NodeKind kind =
+            GraphStyle::KindOf(NodeDirectory::ClassName(*entry.node), entry.node->GetType());
+        box.titleColour = GraphStyle::TitleColour(kind);
+        box.outputColour = GraphStyle::PortColour(entry.node->GetType());
         boxOf[entry.id] = boxes.size();
-        boxes.push_back(Box{entry.id, rect});
-        rects.push_back(rect);
+        rects.push_back(box.rect);
+        boxes.push_back(std::move(box));
+    }
+    for (size_t user = 0; user < boxes.size(); ++user) {
+        GraphNodeShape::RowsOf(*nodes[user].node, rows);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            boxes[user].rowColours.push_back(GraphStyle::PortColour(rows[i].slot->GetType()));
+            auto source = boxOf.find(context.directory.IdOf(rows[i].source));
+            if (source == boxOf.end()) continue;
+            const Wire wire{static_cast<int>(source->second), static_cast<int>(user),
+                            static_cast<uint32_t>(i)};
+            boxes[user].inputs.push_back(wire);
+            boxes[source->second].outputs.push_back(wire);
+        }
     }
     index.Rebuild(rects);
     visibleStamp.assign(boxes.size(), 0);
@@ -187,10 +204,13 @@ void GraphPanel::Refresh(const PanelContext& context) {
 void GraphPanel::FrameRect(const CanvasRect& rect) {
     const float width = rect.max.x - rect.min.x + 2.0f * FrameMargin;
     const float height = rect.max.y - rect.min.y + 2.0f * FrameMargin;
-    zoom =
-        std::max(MinZoom, std::min(MaxZoom, std::min(canvasSize.x / width, canvasSize.y / height)));
-    scroll = Vec2((rect.min.x + rect.max.x) * 0.5f - canvasSize.x * 0.5f / zoom,
-                  (rect.min.y + rect.max.y) * 0.5f - canvasSize.y * 0.5f / zoom);
+    ShowAt(Vec2((rect.min.x + rect.max.x) * 0.5f, (rect.min.y + rect.max.y) * 0.5f),
+           std::min(canvasSize.x / width, canvasSize.y / height));
+}
+
+void GraphPanel::ShowAt(Vec2 centre, float newZoom) {
+    zoom = std::max(MinZoom, std::min(MaxZoom, newZoom));
+    scroll = Vec2(centre.x - canvasSize.x * 0.5f / zoom, centre.y - canvasSize.y * 0.5f / zoom);
 }
 
 void GraphPanel::FrameAll() {
@@ -564,19 +584,21 @@ void GraphPanel::Draw(const PanelContext& context, ImDrawList& drawList) {
         frameStamp = 1;
     }
     for (int box : visible) visibleStamp[box] = frameStamp;
-    DrawWires(context, drawList);
+    DrawWires(drawList);
     drawnIds.clear();
-    for (int box : visible) {
-        const int id = boxes[box].id;
-        const Node* node = context.directory.Find(id);
-        if (!node) continue;
-        DrawNode(drawList, *node, DrawnTopLeft(id), context.selection.Contains(id));
-        drawnIds.push_back(id);
+    const bool text = zoom >= TextZoom;
+    for (int number : visible) {
+        const Box& box = boxes[number];
+        DrawBox(drawList, box, context.selection.Contains(box.id));
+        drawnIds.push_back(box.id);
+        if (!text) continue;
+        if (const Node* node = context.directory.Find(box.id))
+            DrawText(drawList, *node, DrawnTopLeft(box.id));
     }
     DrawGesture(context, drawList);
 }
 
-void GraphPanel::DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, ImU32 colour) const {
+void GraphPanel::DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, uint32_t colour) const {
     const ImVec2 start = CanvasToScreen(from);
     const ImVec2 end = CanvasToScreen(to);
     const float thickness = std::max(1.0f, 2.0f * zoom);
@@ -589,68 +611,59 @@ void GraphPanel::DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, ImU32 colour
                             end, colour, thickness, 16);
 }
 
-void GraphPanel::DrawWires(const PanelContext& context, ImDrawList& drawList) {
-    std::vector<NodeRow> ownerRows;
-    for (int box : visible) {
-        const int id = boxes[box].id;
-        const Node* node = context.directory.Find(id);
-        if (!node) continue;
-        const Vec2 topLeft = DrawnTopLeft(id);
-        GraphNodeShape::RowsOf(*node, rows);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const int sourceId = context.directory.IdOf(rows[i].source);
-            if (sourceId == NodeDirectory::NoId || !BoxOf(sourceId)) continue;
-            DrawWire(drawList, GraphNodeShape::OutputPort(DrawnTopLeft(sourceId)),
-                     GraphNodeShape::InputPort(topLeft, i), WireColour);
-        }
+void GraphPanel::DrawWires(ImDrawList& drawList) {
+    auto draw = [&](const Wire& wire) {
+        DrawWire(drawList, GraphNodeShape::OutputPort(DrawnTopLeft(boxes[wire.sourceBox].id)),
+                 GraphNodeShape::InputPort(DrawnTopLeft(boxes[wire.userBox].id), wire.row),
+                 WireColour);
+    };
+    for (int number : visible) {
+        for (const Wire& wire : boxes[number].inputs) draw(wire);
         // Wires to users off the view, which their own rows do not draw.
-        for (size_t d = 0; d < node->dependents.size(); ++d) {
-            const Node* owner = node->dependents[d]->Owner();
-            const int ownerId = context.directory.IdOf(owner);
-            auto ownerBox = boxOf.find(ownerId);
-            if (ownerBox == boxOf.end() || visibleStamp[ownerBox->second] == frameStamp) continue;
-            GraphNodeShape::RowsOf(*owner, ownerRows);
-            for (size_t i = 0; i < ownerRows.size(); ++i)
-                if (ownerRows[i].slot == node->dependents[d] && ownerRows[i].source == node)
-                    DrawWire(drawList, GraphNodeShape::OutputPort(topLeft),
-                             GraphNodeShape::InputPort(DrawnTopLeft(ownerId), i), WireColour);
-        }
+        for (const Wire& wire : boxes[number].outputs)
+            if (visibleStamp[wire.userBox] != frameStamp) draw(wire);
     }
 }
 
-void GraphPanel::DrawNode(ImDrawList& drawList, const Node& node, Vec2 topLeft, bool selected) {
-    const Vec2 size = GraphNodeShape::SizeOf(node);
+void GraphPanel::DrawBox(ImDrawList& drawList, const Box& box, bool selected) {
+    const Vec2 topLeft = DrawnTopLeft(box.id);
     const ImVec2 min = CanvasToScreen(topLeft);
-    const ImVec2 max = CanvasToScreen(Vec2(topLeft.x + size.x, topLeft.y + size.y));
-    const ImVec2 titleMax(max.x, min.y + GraphNodeShape::TitleHeight * zoom);
-    const bool text = zoom >= TextZoom;
-    const std::string className = NodeDirectory::ClassName(node);
+    const ImVec2 max = CanvasToScreen(Vec2(topLeft.x + box.rect.max.x - box.rect.min.x,
+                                           topLeft.y + box.rect.max.y - box.rect.min.y));
     drawList.AddRectFilled(min, max, BodyColour);
-    drawList.AddRectFilled(min, titleMax,
-                           GraphStyle::TitleColour(GraphStyle::KindOf(className, node.GetType())));
-    drawList.AddRect(min, max, selected ? SelectedColour : BorderColour, 0.0f, 0,
-                     selected ? 2.0f : 1.0f);
+    drawList.AddRectFilled(min, ImVec2(max.x, min.y + GraphNodeShape::TitleHeight * zoom),
+                           box.titleColour);
+    // A border only where it shows: zoomed out, the body's edge is enough.
+    if (selected || zoom >= TextZoom)
+        drawList.AddRect(min, max, selected ? SelectedColour : BorderColour, 0.0f, 0,
+                         selected ? 2.0f : 1.0f);
+    const bool round = zoom >= TextZoom;
     const float radius = std::max(1.5f, GraphNodeShape::PortRadius * zoom);
     auto port = [&](Vec2 at, ImU32 colour) {
         const ImVec2 centre = CanvasToScreen(at);
-        if (text) drawList.AddCircleFilled(centre, radius, colour, 10);
+        if (round) drawList.AddCircleFilled(centre, radius, colour, 10);
         else
             drawList.AddRectFilled(ImVec2(centre.x - radius, centre.y - radius),
                                    ImVec2(centre.x + radius, centre.y + radius), colour);
     };
-    port(GraphNodeShape::OutputPort(topLeft), GraphStyle::PortColour(node.GetType()));
-    GraphNodeShape::RowsOf(node, rows);
-    for (size_t i = 0; i < rows.size(); ++i)
-        port(GraphNodeShape::InputPort(topLeft, i),
-             GraphStyle::PortColour(rows[i].slot->GetType()));
-    if (!text) return;
+    port(GraphNodeShape::OutputPort(topLeft), box.outputColour);
+    for (size_t i = 0; i < box.rowColours.size(); ++i)
+        port(GraphNodeShape::InputPort(topLeft, i), box.rowColours[i]);
+}
+
+void GraphPanel::DrawText(ImDrawList& drawList, const Node& node, Vec2 topLeft) {
+    const Vec2 size = GraphNodeShape::SizeOf(node);
+    const ImVec2 min = CanvasToScreen(topLeft);
+    const ImVec2 max = CanvasToScreen(Vec2(topLeft.x + size.x, topLeft.y + size.y));
     ImFont* font = ImGui::GetFont();
     const float fontSize = ImGui::GetFontSize() * zoom;
     const ImVec4 clip(min.x, min.y, max.x, max.y);
-    const std::string title = node.GetName().empty() ? className : node.GetName();
+    const std::string title =
+        node.GetName().empty() ? NodeDirectory::ClassName(node) : node.GetName();
     const float inset = 4.0f * zoom;
     drawList.AddText(font, fontSize, ImVec2(min.x + inset, min.y + 3.0f * zoom), TextColour,
                      title.c_str(), nullptr, 0.0f, &clip);
+    GraphNodeShape::RowsOf(node, rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         const ImVec2 rowAt = CanvasToScreen(
             Vec2(topLeft.x + GraphNodeShape::PortRadius * 2.0f,
@@ -660,9 +673,7 @@ void GraphPanel::DrawNode(ImDrawList& drawList, const Node& node, Vec2 topLeft, 
         const std::string value =
             rows[i].slot->IsMulti() ? std::string() : DefaultText(*rows[i].slot);
         if (!value.empty()) label += "  " + value;
-        drawList.AddText(font, fontSize, rowAt,
-                         rows[i].source || rows[i].sourceIndex < 0 ? TextColour : DimTextColour,
-                         label.c_str(), nullptr, 0.0f, &clip);
+        drawList.AddText(font, fontSize, rowAt, TextColour, label.c_str(), nullptr, 0.0f, &clip);
     }
 }
 

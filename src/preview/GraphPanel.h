@@ -40,6 +40,8 @@ public:
     // Shows the whole graph, or the selected nodes, in the canvas.
     void FrameAll();
     void FrameSelection(const EditorSelection& selection);
+    // Shows canvas point centre in the middle of the canvas at zoom (clamped).
+    void ShowAt(Vec2 centre, float zoom);
 
     float Zoom() const { return zoom; }
     ImVec2 CanvasToScreen(Vec2 point) const;
@@ -59,9 +61,21 @@ public:
     bool EditedThisFrame() const { return editedThisFrame; }
 
 private:
+    // What drawing a node needs, read from it when the document changes, so
+    // that a frame touches only the nodes whose text it shows.
+    struct Wire {
+        int sourceBox = -1;  // the box the row draws from
+        int userBox = -1;    // the box whose row it is
+        uint32_t row = 0;
+    };
     struct Box {
         int id = -1;
         CanvasRect rect;
+        uint32_t titleColour = 0;
+        uint32_t outputColour = 0;
+        std::vector<uint32_t> rowColours;  // each input row's port
+        std::vector<Wire> inputs;          // wires into its rows from other boxes
+        std::vector<Wire> outputs;         // wires from it into other boxes' rows
     };
     // A port under the pointer: the output of node id, or its input row.
     // Plain values: a wire's loose end outlives the frame it began in.
@@ -78,8 +92,9 @@ private:
 
     void Refresh(const PanelContext& context);
     void Draw(const PanelContext& context, ImDrawList& drawList);
-    void DrawNode(ImDrawList& drawList, const Node& node, Vec2 topLeft, bool selected);
-    void DrawWires(const PanelContext& context, ImDrawList& drawList);
+    void DrawBox(ImDrawList& drawList, const Box& box, bool selected);
+    void DrawText(ImDrawList& drawList, const Node& node, Vec2 topLeft);
+    void DrawWires(ImDrawList& drawList);
     void DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, uint32_t colour) const;
     void DrawGesture(const PanelContext& context, ImDrawList& drawList);
     void HandleMouse(const PanelContext& context);
