@@ -127,9 +127,15 @@ void BM_PanelFrame(benchmark::State& state, int nodeCount, bool zoomedIn) {
     for (auto _ : state) state.SetIterationTime(scene.Frame());
     state.counters["drawn"] = static_cast<double>(scene.Drawn());
 }
-BENCHMARK_CAPTURE(BM_PanelFrame, 5000_framed, 5000, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrame, 5000_zoomed, 5000, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PanelFrame, 500_zoomed, 500, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrame, 5000_framed, 5000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrame, 5000_zoomed, 5000, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PanelFrame, 500_zoomed, 500, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ZoomedInRatio(benchmark::State& state) {
     PanelScene large(5000);

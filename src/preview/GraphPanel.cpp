@@ -135,9 +135,16 @@ void GraphPanel::Build(const PanelContext& context, GraphCommands* graphCommands
     pointerOverCanvas =
         ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && !menu.IsOpen();
     Refresh(context);
-    if (pendingFrame == 0) FrameAll();
-    if (pendingFrame == 1) FrameSelection(context.selection);
-    pendingFrame = -1;
+    if (pendingFrame != PendingFrame::None && !boxes.empty()) {
+        // The first view shows the whole graph, but no larger than it is.
+        const bool firstView = pendingFrame == PendingFrame::FirstView;
+        pendingFrame = PendingFrame::None;
+        FrameAll();
+        if (firstView && zoom > 1.0f)
+            ShowAt(ScreenToCanvas(ImVec2(canvasOrigin.x + canvasSize.x * 0.5f,
+                                         canvasOrigin.y + canvasSize.y * 0.5f)),
+                   1.0f);
+    }
     // Drawn before the input is handled: an edit may free nodes the directory
     // still names until the next frame, so nothing reads them after one.
     ImDrawList& drawList = *ImGui::GetWindowDrawList();
@@ -210,12 +217,14 @@ void GraphPanel::FrameRect(const CanvasRect& rect) {
 
 void GraphPanel::ShowAt(Vec2 centre, float newZoom) {
     zoom = std::max(MinZoom, std::min(MaxZoom, newZoom));
-    scroll = Vec2(centre.x - canvasSize.x * 0.5f / zoom, centre.y - canvasSize.y * 0.5f / zoom);
+    // Whole canvas units at the corner: at 100 % boxes fall on whole pixels.
+    scroll = Vec2(std::round(centre.x - canvasSize.x * 0.5f / zoom),
+                  std::round(centre.y - canvasSize.y * 0.5f / zoom));
 }
 
 void GraphPanel::FrameAll() {
     if (boxes.empty()) {
-        pendingFrame = 0;  // nothing known yet: once the next Build has read the document
+        pendingFrame = PendingFrame::All;  // once the next Build has read the document
         return;
     }
     CanvasRect all = boxes.front().rect;

@@ -156,6 +156,8 @@ private:
 
     AddNodeMenu menu;
     Vec2 menuCanvasPosition;
-    PortHit menuWire;       // the loose wire the menu was opened from (id -1: none)
-    int pendingFrame = -1;  // 0 all, 1 selection: framed once the canvas' size is known
+    PortHit menuWire;  // the loose wire the menu was opened from (id -1: none)
+    // Framing asked for before the canvas' size or the boxes were known.
+    enum class PendingFrame { None, All, FirstView };
+    PendingFrame pendingFrame = PendingFrame::FirstView;
 };

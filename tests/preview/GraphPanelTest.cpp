@@ -20,8 +20,10 @@
 #include "graph/Slot.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/GraphNodeShape.h"
+#include "preview/PreviewOverlay.h"
 #include "support/GLTestContext.h"
 #include "support/ImGuiTestFrames.h"
+#include "support/SilentMusic.h"
 
 namespace {
 
@@ -54,7 +56,9 @@ protected:
         ASSERT_EQ(nodes.size(), 8u);
         edits.Attach(&nodes);
         Frame();
-        Frame();  // ImGui places a new window on its second frame
+        Frame();                                   // ImGui places a new window on its second frame
+        panel.ShowAt(Vec2(560.0f, 300.0f), 1.0f);  // everything in view at 100 %
+        Frame();
         original = DescribeGraph(nodes);
     }
     void TearDown() override {
@@ -340,9 +344,10 @@ TEST_F(GraphPanelTest, TheWheelZoomsAboutThePointerWithinItsLimitsAndHomeFramesT
     const ImVec2 at = Centre(CameraId);
     MoveTo(at);
     const Vec2 under = panel.ScreenToCanvas(at);
+    const float zoom = panel.Zoom();
     frames.TurnWheel(3.0f);
     Frame();
-    EXPECT_NEAR(panel.Zoom(), 1.331f, 0.001f);
+    EXPECT_NEAR(panel.Zoom(), zoom * 1.331f, 0.001f) << "ten per cent a notch";
     const Vec2 stillUnder = panel.ScreenToCanvas(at);
     EXPECT_NEAR(stillUnder.x, under.x, 0.01f);
     EXPECT_NEAR(stillUnder.y, under.y, 0.01f);
@@ -373,6 +378,80 @@ TEST_F(GraphPanelTest, MiddleDragPansAndEditsNothing) {
     EXPECT_NEAR(Centre(FloatId).y, before.y + 20.0f, 0.01f);
     EXPECT_TRUE(selection.nodeIds.empty());
     EXPECT_EQ(commands.Steps(), 0u);
+}
+
+TEST_F(GraphPanelTest, F4ShowsTheGraphWhichTakesTabAndHomeOverItAndEscapeWhileNodesAreSelected) {
+    SilentMusic music;
+    PlaybackControl control(music, 120.0f, 16.0f, {0.0f});
+    control.Start(0.0f, 0);
+    control.Pause();
+    ProblemLog problems;
+    PreviewOverlay overlay;
+    OverlayState state;
+    state.control = &control;
+    state.problems = &problems;
+    state.edits = &edits;
+    state.selection = &selection;
+    state.graphCommands = &commands;
+    auto build = [&] { overlay.Build(state); };
+    auto frame = [&] { frames.Frame(pointer, build); };
+    pointer.position = ImVec2(640.0f, 360.0f);  // the window's centre
+    frame();
+    frame();
+    EXPECT_FALSE(overlay.GraphShown()) << "hidden until asked";
+    frames.PressKey(ImGuiLayer::KeyIndex(OverlayKey::F4));
+    frame();
+    frame();
+    ASSERT_TRUE(overlay.GraphShown());
+    EXPECT_TRUE(overlay.Graph().PointerOverCanvas()) << "the window's centre is on the canvas";
+    EXPECT_EQ(overlay.Graph().DrawnNodes().size(), nodes.size());
+
+    using Keys = std::vector<PreviewKey>;
+    const Keys pressed = {PreviewKey::ToggleOverlay, PreviewKey::Home, PreviewKey::Quit,
+                          PreviewKey::PauseResume};
+    struct Case {
+        const char* where;
+        ImVec2 pointer;
+        bool selected;
+        Keys left;
+    };
+    const Case cases[] = {
+        {"over the canvas",
+         ImVec2(640.0f, 360.0f),
+         false,
+         {PreviewKey::Quit, PreviewKey::PauseResume}},
+        {"over the canvas with nodes selected",
+         ImVec2(640.0f, 360.0f),
+         true,
+         {PreviewKey::PauseResume}},
+        {"over the timeline",
+         ImVec2(640.0f, 715.0f),
+         true,
+         {PreviewKey::ToggleOverlay, PreviewKey::Home, PreviewKey::PauseResume}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.where);
+        pointer.position = test.pointer;
+        frame();
+        selection.SelectNode(test.selected ? CameraId : EditorSelection::None);
+        Keys keys = pressed;
+        overlay.TakeGraphKeys(keys, selection);
+        EXPECT_EQ(keys, test.left);
+        EXPECT_TRUE(selection.nodeIds.empty()) << "Escape clears the selection";
+    }
+    Keys again = {PreviewKey::Quit};
+    overlay.TakeGraphKeys(again, selection);
+    EXPECT_EQ(again, Keys{PreviewKey::Quit}) << "the next Escape acts as ever";
+
+    // With the add-node menu open, what is typed is the menu's.
+    pointer.position = ImVec2(640.0f, 360.0f);
+    frames.PressKey(ImGuiLayer::KeyIndex(OverlayKey::Tab));
+    frame();
+    frame();
+    ASSERT_TRUE(overlay.Graph().Menu().IsOpen());
+    Keys typed = {PreviewKey::PauseResume, PreviewKey::LoopToggle, PreviewKey::Save};
+    overlay.TakeGraphKeys(typed, selection);
+    EXPECT_EQ(typed, Keys{PreviewKey::Save});
 }
 
 }  // namespace
