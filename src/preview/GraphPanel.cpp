@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "animation/FloatSplineNode.h"
 #include "graph/Node.h"
 #include "graph/Slot.h"
 #include "graph/ValueSlot.h"
 #include "platform/ImGuiLayer.h"
 #include "preview/GraphLayout.h"
 #include "preview/GraphStyle.h"
+#include "preview/SplinePreview.h"
+#include "scene/ClipNode.h"
+#include "scene/MovieNode.h"
 
 namespace {
 
@@ -26,6 +30,10 @@ constexpr ImU32 TextColour = IM_COL32(235, 235, 235, 255);
 constexpr ImU32 WireColour = IM_COL32(200, 200, 210, 200);
 constexpr ImU32 BoxColour = IM_COL32(120, 170, 255, 60);
 constexpr ImU32 RefusalColour = IM_COL32(255, 120, 110, 255);
+constexpr ImU32 DimmedColour = IM_COL32(0, 0, 0, 130);  // over a node no active clip reaches
+constexpr ImU32 CurveColour = IM_COL32(120, 230, 140, 255);
+constexpr ImU32 PlayheadColour = IM_COL32(255, 80, 80, 255);
+constexpr size_t CurveSamples = 48;
 
 bool Pressed(OverlayKey key) { return ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(key), false); }
 
@@ -179,8 +187,10 @@ void GraphPanel::Refresh(const PanelContext& context) {
     boxes.reserve(nodes.size());
     for (const DocumentNode& entry : nodes) {
         const Vec2 topLeft = entry.node->GetPosition();
-        const Vec2 size = GraphNodeShape::SizeOf(*entry.node);
+        const GraphNodeShape::LiveView live = GraphNodeShape::LiveViewOf(*entry.node);
+        const Vec2 size = GraphNodeShape::SizeOf(*entry.node, live);
         Box box;
+        box.live = live;
         box.id = entry.id;
         box.rect = CanvasRect{topLeft, Vec2(topLeft.x + size.x, topLeft.y + size.y)};
         const NodeKind kind =
@@ -204,6 +214,7 @@ void GraphPanel::Refresh(const PanelContext& context) {
         }
     }
     index.Rebuild(rects);
+    reachedStale = true;
     visibleStamp.assign(boxes.size(), 0);
     frameStamp = 0;
 }
@@ -593,16 +604,26 @@ void GraphPanel::Draw(const PanelContext& context, ImDrawList& drawList) {
         frameStamp = 1;
     }
     for (int box : visible) visibleStamp[box] = frameStamp;
+    FindReached(context);
     DrawWires(drawList);
     drawnIds.clear();
     const bool text = zoom >= TextZoom;
     for (int number : visible) {
         const Box& box = boxes[number];
+        const Vec2 topLeft = DrawnTopLeft(box.id);
         DrawBox(drawList, box, context.selection.Contains(box.id));
         drawnIds.push_back(box.id);
-        if (!text) continue;
-        if (const Node* node = context.directory.Find(box.id))
-            DrawText(drawList, *node, DrawnTopLeft(box.id));
+        Node* node = text ? context.directory.Find(box.id) : nullptr;
+        if (node) {
+            DrawText(drawList, *node, topLeft);
+            DrawLive(drawList, *node, box, topLeft);
+        }
+        if (reachKnown && !reached[number])
+            drawList.AddRectFilled(
+                CanvasToScreen(topLeft),
+                CanvasToScreen(Vec2(topLeft.x + box.rect.max.x - box.rect.min.x,
+                                    topLeft.y + box.rect.max.y - box.rect.min.y)),
+                DimmedColour);
     }
     DrawGesture(context, drawList);
 }
@@ -719,4 +740,92 @@ void GraphPanel::DrawGesture(const PanelContext& context, ImDrawList& drawList) 
                             IM_COL32(20, 20, 20, 230));
         front.AddText(at, RefusalColour, refusal.c_str());
     }
+}
+
+void GraphPanel::FindReached(const PanelContext& context) {
+    reachKnown = context.movie != nullptr;
+    if (!reachKnown) return;
+    std::vector<int> activeIds;
+    std::vector<Node*> activeClips;
+    for (Node* clip : context.movie->clips.RawSources()) {
+        auto* clipNode = dynamic_cast<ClipNode*>(clip);
+        if (!clipNode || !clipNode->IsActiveAt(context.beat)) continue;
+        activeIds.push_back(context.directory.IdOf(clip));
+        activeClips.push_back(clip);
+    }
+    if (!reachedStale && activeIds == activeClipIds) return;
+    reachedStale = false;
+    activeClipIds = activeIds;
+    reached.assign(boxes.size(), false);
+    std::vector<Node*> collected;
+    for (Node* clip : activeClips) CollectNodes(clip, CollectMode::Inputs, collected);
+    auto mark = [&](const Node* node) {
+        auto box = boxOf.find(context.directory.IdOf(node));
+        if (box != boxOf.end()) reached[box->second] = true;
+    };
+    for (const Node* node : collected) mark(node);
+    mark(context.movie);  // it plays them
+}
+
+void GraphPanel::DrawLive(ImDrawList& drawList, Node& node, const Box& box, Vec2 topLeft) {
+    using GraphNodeShape::LiveView;
+    if (box.live == LiveView::None) return;
+    const float top = GraphNodeShape::LiveTop(topLeft, box.rowColours.size());
+    const ImVec2 textAt =
+        CanvasToScreen(Vec2(topLeft.x + GraphNodeShape::PortRadius * 2.0f, top + 2.0f));
+    const ImVec2 boxMin = CanvasToScreen(topLeft);
+    const ImVec2 boxMax = CanvasToScreen(
+        Vec2(topLeft.x + GraphNodeShape::Width, topLeft.y + box.rect.max.y - box.rect.min.y));
+    const ImVec4 clip(boxMin.x, boxMin.y, boxMax.x, boxMax.y);
+    ImFont* font = ImGui::GetFont();
+    const float fontSize = ImGui::GetFontSize() * zoom;
+    char text[80] = "";
+    if (box.live == LiveView::Colour) {
+        ImVec4 colour(0.0f, 0.0f, 0.0f, 1.0f);
+        if (node.GetType() == Vec3Type) {
+            const Vec3 value = *static_cast<ValueNode<Vec3Type>&>(node).GetValue();
+            colour = ImVec4(value.x, value.y, value.z, 1.0f);
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", value.x, value.y, value.z);
+        } else {
+            const Vec4 value = *static_cast<ValueNode<Vec4Type>&>(node).GetValue();
+            colour = ImVec4(value.x, value.y, value.z, value.w);
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f", value.x, value.y, value.z,
+                          value.w);
+        }
+        const ImVec2 swatchMax(textAt.x + 28.0f * zoom,
+                               textAt.y + (GraphNodeShape::RowHeight - 4.0f) * zoom);
+        drawList.AddRectFilled(textAt, swatchMax, ImGui::ColorConvertFloat4ToU32(colour));
+        drawList.AddText(font, fontSize, ImVec2(swatchMax.x + 4.0f * zoom, textAt.y), TextColour,
+                         text, nullptr, 0.0f, &clip);
+        return;
+    }
+    const float value = *static_cast<ValueNode<FloatType>&>(node).GetValue();
+    std::snprintf(text, sizeof text, "= %.3f", value);
+    drawList.AddText(font, fontSize, textAt, TextColour, text, nullptr, 0.0f, &clip);
+    if (box.live == LiveView::Curve)
+        DrawCurve(drawList,
+                  SplinePreview::Sample(static_cast<FloatSplineNode&>(node), CurveSamples),
+                  Vec2(topLeft.x, top + GraphNodeShape::RowHeight));
+}
+
+void GraphPanel::DrawCurve(ImDrawList& drawList, const SplineSamples& samples,
+                           Vec2 areaTopLeft) const {
+    const float left = areaTopLeft.x + GraphNodeShape::PortRadius * 2.0f;
+    const float width = GraphNodeShape::Width - GraphNodeShape::PortRadius * 4.0f;
+    const float top = areaTopLeft.y + 2.0f;
+    const float height = GraphNodeShape::CurveHeight - 4.0f;
+    const float span = std::max(samples.highest - samples.lowest, 1e-6f);
+    const float last = static_cast<float>(samples.values.size() - 1);
+    std::vector<ImVec2> points;
+    points.reserve(samples.values.size());
+    for (size_t i = 0; i < samples.values.size(); ++i)
+        points.push_back(CanvasToScreen(
+            Vec2(left + width * static_cast<float>(i) / last,
+                 top + height * (1.0f - (samples.values[i] - samples.lowest) / span))));
+    drawList.AddPolyline(points.data(), static_cast<int>(points.size()), CurveColour, 0,
+                         std::max(1.0f, 1.5f * zoom));
+    const float playheadX =
+        left + width * (samples.playhead - samples.fromTime) / (samples.toTime - samples.fromTime);
+    drawList.AddLine(CanvasToScreen(Vec2(playheadX, top)),
+                     CanvasToScreen(Vec2(playheadX, top + height)), PlayheadColour, 1.0f);
 }

@@ -23,6 +23,7 @@
 #include "preview/GraphNodeShape.h"
 #include "preview/GraphSpatialIndex.h"
 #include "preview/PanelContext.h"
+#include "preview/SplinePreview.h"
 
 class GraphPanel {
 public:
@@ -71,6 +72,7 @@ private:
     struct Box {
         int id = -1;
         CanvasRect rect;
+        GraphNodeShape::LiveView live = GraphNodeShape::LiveView::None;
         uint32_t titleColour = 0;
         uint32_t outputColour = 0;
         std::vector<uint32_t> rowColours;  // each input row's port
@@ -94,6 +96,10 @@ private:
     void Draw(const PanelContext& context, ImDrawList& drawList);
     void DrawBox(ImDrawList& drawList, const Box& box, bool selected);
     void DrawText(ImDrawList& drawList, const Node& node, Vec2 topLeft);
+    void DrawLive(ImDrawList& drawList, Node& node, const Box& box, Vec2 topLeft);
+    void DrawCurve(ImDrawList& drawList, const SplineSamples& samples, Vec2 areaTopLeft) const;
+    // Marks the boxes of the nodes the clips active at the playhead reach.
+    void FindReached(const PanelContext& context);
     void DrawWires(ImDrawList& drawList);
     void DrawWire(ImDrawList& drawList, Vec2 from, Vec2 to, uint32_t colour) const;
     void DrawGesture(const PanelContext& context, ImDrawList& drawList);
@@ -137,6 +143,12 @@ private:
         refreshWanted = true;
         editedThisFrame = true;
     }
+
+    // By box: reached from a clip active at the playhead (known with a movie).
+    std::vector<bool> reached;
+    bool reachKnown = false;
+    bool reachedStale = true;
+    std::vector<int> activeClipIds;  // the clips reached was found from
 
     std::vector<int> visible;            // box numbers inside the view this frame
     std::vector<uint32_t> visibleStamp;  // by box: the frame that last found it visible

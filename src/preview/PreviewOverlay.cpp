@@ -97,8 +97,13 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     if (!editable || !editorPanelsShown) panelEdits.EndGesture();
     if (!editable || (!editorPanelsShown && !graphShown)) return seek;
     directory.Refresh(state.edits->Nodes());
-    const PanelContext context{*state.edits, *state.selection, directory,
-                               panelEdits,   state.movie,      state.control->Paused()};
+    const PanelContext context{*state.edits,
+                               *state.selection,
+                               directory,
+                               panelEdits,
+                               state.movie,
+                               state.control->Paused(),
+                               state.control->TimeInBeats()};
     // The graph first: the other panels stay above it.
     if (graphShown)
         graph.Build(context, state.graphCommands, ImVec2(TimelinePadding, TimelinePadding),

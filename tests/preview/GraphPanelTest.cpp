@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeGraphCommands.h"
+#include "animation/FloatSplineNode.h"
 #include "document/GraphDescription.h"
 #include "document/LoadDocument.h"
 #include "edit/EditSession.h"
@@ -21,6 +22,7 @@
 #include "platform/ImGuiLayer.h"
 #include "preview/GraphNodeShape.h"
 #include "preview/PreviewOverlay.h"
+#include "preview/SplinePreview.h"
 #include "support/GLTestContext.h"
 #include "support/ImGuiTestFrames.h"
 #include "support/SilentMusic.h"
@@ -452,6 +454,28 @@ TEST_F(GraphPanelTest, F4ShowsTheGraphWhichTakesTabAndHomeOverItAndEscapeWhileNo
     Keys typed = {PreviewKey::PauseResume, PreviewKey::LoopToggle, PreviewKey::Save};
     overlay.TakeGraphKeys(typed, selection);
     EXPECT_EQ(typed, Keys{PreviewKey::Save});
+}
+
+TEST_F(GraphPanelTest, ASplinesCurveIsItsOwnValuesOverTheBarsAroundThePlayhead) {
+    auto& spline = static_cast<FloatSplineNode&>(*NodeAt(SwingId));
+    spline.AddSplineKey(SplineBase, 0.0f, 1.0f);
+    spline.AddSplineKey(SplineBase, 4.0f, 3.0f);
+    spline.AddSplineKey(SplineBase, 8.0f, 0.0f);
+    spline.AddSplineKey(SplineBase, 16.0f, 2.0f);
+    spline.localTimeNode.SetValue(9.5f);
+    const SplineSamples samples = SplinePreview::Sample(spline, 25);
+    EXPECT_EQ(samples.fromTime, 4.0f) << "from the bar before the playhead's";
+    EXPECT_EQ(samples.toTime, 16.0f) << "to the end of the bar after it";
+    EXPECT_EQ(samples.playhead, 9.5f);
+    ASSERT_EQ(samples.values.size(), 25u);
+    for (size_t i = 0; i < samples.values.size(); ++i) {
+        EXPECT_EQ(samples.TimeAt(i), 4.0f + 0.5f * static_cast<float>(i));
+        EXPECT_EQ(samples.values[i], spline.Calculate(samples.TimeAt(i))) << i;
+    }
+    EXPECT_EQ(samples.values.front(), 3.0f) << "the key at beat 4";
+    EXPECT_EQ(samples.highest, *std::max_element(samples.values.begin(), samples.values.end()));
+    EXPECT_EQ(samples.lowest, *std::min_element(samples.values.begin(), samples.values.end()));
+    Frame();  // drawn with its curve without a fault
 }
 
 }  // namespace
