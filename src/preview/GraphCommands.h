@@ -37,6 +37,10 @@ public:
     virtual bool Disconnect(int toId, const std::string& slotName, int fromId,
                             std::string& error) = 0;
     virtual bool MoveNodes(const std::vector<NodePlacement>& placements, std::string& error) = 0;
+    // Places the nodes of a document just opened whose nodes all sat at one
+    // place (a generated one): no undo step, and the document stays unmarked
+    // as unsaved until the author edits it.
+    virtual void PlaceOnOpening(const std::vector<NodePlacement>& placements) = 0;
     virtual bool Remove(const std::vector<int>& ids, std::string& error) = 0;
     // Copies of ids with the connections among them and the inputs they take
     // from nodes outside; the copies' ids in newIds, in the order of ids.

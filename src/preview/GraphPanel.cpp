@@ -215,6 +215,13 @@ void GraphPanel::Refresh(const PanelContext& context) {
     }
     index.Rebuild(rects);
     reachedStale = true;
+    if (AllAtOnePlace() && commands) {
+        // A generated document: laid out once, as if it had been saved so.
+        commands->PlaceOnOpening(Arrangement(AllIds()));
+        refreshWanted = true;
+        Refresh(context);
+        return;
+    }
     visibleStamp.assign(boxes.size(), 0);
     frameStamp = 0;
 }
@@ -555,31 +562,49 @@ void GraphPanel::HandleKeys(const PanelContext& context) {
     if (ctrl && Pressed(OverlayKey::L)) LayOut(context);
 }
 
-void GraphPanel::LayOut(const PanelContext& context) {
-    std::vector<int> ids = context.selection.nodeIds;
-    if (ids.empty())
-        for (const Box& box : boxes) ids.push_back(box.id);
+bool GraphPanel::AllAtOnePlace() const {
+    if (boxes.size() < 2) return false;
+    for (const Box& box : boxes)
+        if (box.rect.min != boxes.front().rect.min) return false;
+    return true;
+}
+
+std::vector<int> GraphPanel::AllIds() const {
+    std::vector<int> ids;
+    ids.reserve(boxes.size());
+    for (const Box& box : boxes) ids.push_back(box.id);
+    return ids;
+}
+
+std::vector<NodePlacement> GraphPanel::Arrangement(const std::vector<int>& ids) const {
     std::unordered_set<int> chosen(ids.begin(), ids.end());
     std::vector<LayoutBox> layoutBoxes;
     std::vector<LayoutEdge> edges;
     Vec2 origin(HUGE_VALF, HUGE_VALF);
     for (int id : ids) {
         const Box* box = BoxOf(id);
-        const Node* node = context.directory.Find(id);
-        if (!box || !node) continue;
+        if (!box) continue;
         layoutBoxes.push_back(LayoutBox{
             id, Vec2(box->rect.max.x - box->rect.min.x, box->rect.max.y - box->rect.min.y)});
         origin = Vec2(std::min(origin.x, box->rect.min.x), std::min(origin.y, box->rect.min.y));
-        for (const Node* source : context.directory.SourcesOf(*node)) {
-            const int sourceId = context.directory.IdOf(source);
+        for (const Wire& wire : box->inputs) {
+            const int sourceId = boxes[wire.sourceBox].id;
             if (chosen.count(sourceId)) edges.push_back(LayoutEdge{sourceId, id});
         }
     }
-    if (layoutBoxes.empty()) return;
-    const std::vector<Vec2> positions = GraphLayout::Arrange(layoutBoxes, edges, origin);
     std::vector<NodePlacement> placements;
+    if (layoutBoxes.empty()) return placements;
+    const std::vector<Vec2> positions = GraphLayout::Arrange(layoutBoxes, edges, origin);
     for (size_t i = 0; i < layoutBoxes.size(); ++i)
         placements.push_back(NodePlacement{layoutBoxes[i].id, positions[i]});
+    return placements;
+}
+
+void GraphPanel::LayOut(const PanelContext& context) {
+    const std::vector<int> ids =
+        context.selection.nodeIds.empty() ? AllIds() : context.selection.nodeIds;
+    const std::vector<NodePlacement> placements = Arrangement(ids);
+    if (placements.empty()) return;
     std::string error;
     if (!commands->MoveNodes(placements, error)) Refuse(error);
     Edited();

@@ -114,6 +114,10 @@ private:
     void OpenMenu(const PortHit& looseEnd);
     void AddFromMenu(const PanelContext& context, const MenuChoice& choice);
     void LayOut(const PanelContext& context);
+    bool AllAtOnePlace() const;
+    std::vector<int> AllIds() const;
+    // Where the layout puts the nodes ids, from the top-left of where they are.
+    std::vector<NodePlacement> Arrangement(const std::vector<int>& ids) const;
     bool HitPort(const PanelContext& context, Vec2 point, PortHit& hit) const;
     int HitNode(Vec2 point) const;
     Vec2 DrawnTopLeft(int id) const;  // a node being moved shows at its new place

@@ -7,8 +7,8 @@
 
 float SplineSamples::TimeAt(size_t sample) const {
     if (values.size() < 2) return fromTime;
-    return fromTime + (toTime - fromTime) * static_cast<float>(sample) /
-                          static_cast<float>(values.size() - 1);
+    return fromTime +
+           (toTime - fromTime) * static_cast<float>(sample) / static_cast<float>(values.size() - 1);
 }
 
 SplineSamples SplinePreview::Sample(FloatSplineNode& spline, size_t count) {

@@ -162,6 +162,12 @@ bool FakeGraphCommands::MoveNodes(const std::vector<NodePlacement>& placements, 
     return true;
 }
 
+void FakeGraphCommands::PlaceOnOpening(const std::vector<NodePlacement>& placements) {
+    for (const NodePlacement& placement : placements)
+        if (Node* node = Find(placement.id))
+            node->SetPosition(placement.position.x, placement.position.y);
+}
+
 bool FakeGraphCommands::Remove(const std::vector<int>& ids, std::string&) {
     for (int id : ids) {
         auto found = std::find_if(nodes.begin(), nodes.end(),

@@ -27,6 +27,7 @@ public:
                  std::string& error) override;
     bool Disconnect(int toId, const std::string& slotName, int fromId, std::string& error) override;
     bool MoveNodes(const std::vector<NodePlacement>& placements, std::string& error) override;
+    void PlaceOnOpening(const std::vector<NodePlacement>& placements) override;
     bool Remove(const std::vector<int>& ids, std::string& error) override;
     bool Duplicate(const std::vector<int>& ids, std::vector<int>& newIds,
                    std::string& error) override;

@@ -478,4 +478,27 @@ TEST_F(GraphPanelTest, ASplinesCurveIsItsOwnValuesOverTheBarsAroundThePlayhead) 
     Frame();  // drawn with its curve without a fault
 }
 
+TEST_F(GraphPanelTest, ADocumentWithEveryNodeAtOnePlaceIsLaidOutOnOpeningWithoutAnUndoStep) {
+    edits.Detach();
+    FreeDocumentNodes(nodes);
+    LoadDocumentNodes(R"({"nodes": [
+        {"node": "Floats To Vec3", "id": 1, "slots": {"X": {"default": 0, "id": 2}}},
+        {"node": "Float", "id": 2, "value": 1},
+        {"node": "Floats To Vec3", "id": 3, "slots": {"Y": {"default": 0, "id": 4}}},
+        {"node": "Float", "id": 4, "value": 2}]})",
+                      nodes);
+    edits.Attach(&nodes);
+    Frame();
+    EXPECT_LT(NodeAt(2)->GetPosition().x + GraphNodeShape::Width, NodeAt(1)->GetPosition().x);
+    EXPECT_LT(NodeAt(4)->GetPosition().x + GraphNodeShape::Width, NodeAt(3)->GetPosition().x);
+    EXPECT_NE(NodeAt(1)->GetPosition(), NodeAt(3)->GetPosition());
+    EXPECT_EQ(commands.Steps(), 0u);
+    EXPECT_EQ(edits.History().UndoCount(), 0u);
+
+    // Placed once: a document laid out by hand is left as it is.
+    const std::string placed = DescribeGraph(nodes);
+    Frame();
+    EXPECT_EQ(DescribeGraph(nodes), placed);
+}
+
 }  // namespace
