@@ -81,8 +81,11 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F2), false))
         editorPanelsShown = !editorPanelsShown;
-    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F4), false))
+    graphAppeared = false;
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F4), false)) {
         graphShown = !graphShown;
+        graphAppeared = graphShown;
+    }
 
     // The timeline first: the editor's panels keep above where it lies.
     TimelineState timelineState;

@@ -59,6 +59,9 @@ public:
     bool EditorPanelsShown() const { return editorPanelsShown; }
     void ShowEditorPanels(bool shown) { editorPanelsShown = shown; }
     bool GraphShown() const { return graphShown; }
+    // True after the frame in which the graph appeared: what is under the
+    // pointer is known only once ImGui has laid the new window out.
+    bool NeedsAnotherFrame() const { return graphAppeared; }
     void ShowGraph(bool shown) { graphShown = shown; }
     // Takes from keys those the graph panel acts on instead of the preview:
     // Tab (the add-node menu) and Home (framing) while the pointer was over its
@@ -83,5 +86,6 @@ private:
     InspectorPanel inspector;
     CurveEditor curveEditor;
     bool graphShown = false;
+    bool graphAppeared = false;
     GraphPanel graph;
 };

@@ -229,7 +229,8 @@ void PreviewRun::Draw(uint32_t startMs, RgbImage* picture) {
     sleptMs = 0;
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
     bool sought = DrawOverlay(smoothedFrameMs);
-    redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame());
+    redrawNeeded =
+        sought || (overlayShown && (imgui.NeedsAnotherFrame() || overlay.NeedsAnotherFrame()));
     window.SetTitle(Title());
     window.Present();
 }
