@@ -25,7 +25,7 @@
 #include "preview/SplinePreview.h"
 #include "support/GLTestContext.h"
 #include "support/ImGuiTestFrames.h"
-#include "support/SilentMusic.h"
+#include "support/EditingOverlayState.h"
 
 namespace {
 
@@ -383,18 +383,10 @@ TEST_F(GraphPanelTest, MiddleDragPansAndEditsNothing) {
 }
 
 TEST_F(GraphPanelTest, F4ShowsTheGraphWhichTakesTabAndHomeOverItAndEscapeWhileNodesAreSelected) {
-    SilentMusic music;
-    PlaybackControl control(music, 120.0f, 16.0f, {0.0f});
-    control.Start(0.0f, 0);
-    control.Pause();
-    ProblemLog problems;
-    PreviewOverlay overlay;
-    OverlayState state;
-    state.control = &control;
-    state.problems = &problems;
-    state.edits = &edits;
-    state.selection = &selection;
+    EditingOverlayState overlayState(edits, selection, nullptr);
+    OverlayState& state = overlayState.state;
     state.graphCommands = &commands;
+    PreviewOverlay overlay;
     auto build = [&] { overlay.Build(state); };
     auto frame = [&] { frames.Frame(pointer, build); };
     pointer.position = ImVec2(640.0f, 360.0f);  // the window's centre
