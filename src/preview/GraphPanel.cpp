@@ -23,6 +23,7 @@ constexpr float TextZoom = 0.55f;       // below it, text would be unreadable
 constexpr float CurvedWireZoom = 0.5f;  // below it, wires are straight lines
 constexpr float FrameMargin = 40.0f;    // canvas units around what is framed
 constexpr float ClickSlopPx = 3.0f;     // a box smaller than this was a click
+constexpr float MenuOffsetPx = 4.0f;    // the add-node menu's corner from the pointer
 constexpr ImU32 BodyColour = IM_COL32(32, 32, 38, 235);
 constexpr ImU32 BorderColour = IM_COL32(90, 90, 100, 255);
 constexpr ImU32 SelectedColour = IM_COL32(255, 190, 60, 255);
@@ -502,7 +503,9 @@ void GraphPanel::OpenMenu(const PortHit& looseEnd) {
         fit.need = looseEnd.output ? ClassFit::Need::TakesType : ClassFit::Need::GivesType;
         fit.type = looseEnd.type;
     }
-    menu.Open(at, fit);
+    // Just off the pointer: a menu under it would take the pointer from the
+    // canvas for a frame after it closes, and with it the next Tab.
+    menu.Open(ImVec2(at.x + MenuOffsetPx, at.y + MenuOffsetPx), fit);
 }
 
 void GraphPanel::AddFromMenu(const PanelContext& context, const MenuChoice& choice) {
