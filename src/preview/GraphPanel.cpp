@@ -503,7 +503,8 @@ void GraphPanel::HandleKeys(const PanelContext& context) {
     if (!commands) return;
     EditorSelection& selection = context.selection;
     std::string error;
-    if (Pressed(OverlayKey::Delete) && !selection.nodeIds.empty()) {
+    // With a spline key selected, Delete is the curve editor's: it removes the key.
+    if (Pressed(OverlayKey::Delete) && !selection.nodeIds.empty() && !selection.hasKey) {
         if (commands->Remove(selection.nodeIds, error)) selection.Clear();
         else Refuse(error);
         Edited();
