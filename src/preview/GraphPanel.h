@@ -7,9 +7,12 @@
 // input moves or removes it, Tab or a double-click adds a node at the pointer,
 // and Delete, Ctrl+D, Ctrl+C, Ctrl+V and Ctrl+L remove, duplicate, copy, paste
 // and lay out the selection. Every change goes through GraphCommands (one undo
-// step a gesture); without them the panel only shows and selects. Only the
-// boxes inside the visible canvas are drawn and hit-tested, found through a
-// spatial index rebuilt when the document changes; it keeps ids, never nodes.
+// step a gesture); without them the panel only shows and selects. While the
+// production plays, value nodes show their value at the playhead (a spline
+// its curve) and nodes no active clip reaches are dimmed. Only the boxes
+// inside the visible canvas are drawn and hit-tested, found through a spatial
+// index rebuilt when the document changes; it keeps ids, never nodes. The
+// drawing is in GraphPanelDrawing.cpp.
 #include <imgui.h>
 
 #include <cstdint>

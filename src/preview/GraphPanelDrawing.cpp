@@ -234,7 +234,8 @@ void GraphPanel::FindReached(const PanelContext& context) {
 
 void GraphPanel::DrawLive(ImDrawList& drawList, Node& node, const Box& box, Vec2 topLeft) {
     using GraphNodeShape::LiveView;
-    if (box.live == LiveView::None) return;
+    // Read from the node itself before its value is: the casts below rely on it.
+    if (box.live == LiveView::None || GraphNodeShape::LiveViewOf(node) != box.live) return;
     const float top = GraphNodeShape::LiveTop(topLeft, box.rowColours.size());
     const ImVec2 textAt =
         CanvasToScreen(Vec2(topLeft.x + GraphNodeShape::PortRadius * 2.0f, top + 2.0f));
