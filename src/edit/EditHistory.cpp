@@ -50,11 +50,16 @@ void EditHistory::BeginGesture() {
 
 void EditHistory::ApplyInGesture(std::unique_ptr<Edit> edit) {
     BeginGesture();
-    if (!edit) return;
     // An edit back to where the gesture's target already is changes nothing,
     // but one that returns a target to its start still ends in the step.
-    if (!edit->Changes()) return;
+    if (!edit || !edit->Changes()) return;
     edit->Apply();
+    KeepInGesture(std::move(edit));
+}
+
+void EditHistory::KeepInGesture(std::unique_ptr<Edit> edit) {
+    BeginGesture();
+    if (!edit || !edit->Changes()) return;
     ++revision;
     // The gesture's step was undone meanwhile: its next edits begin anew.
     if (gestureStep == NoStep || gestureStep >= done) {

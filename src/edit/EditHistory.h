@@ -35,6 +35,8 @@ public:
     void BeginGesture();
     // Applies edit as part of the open gesture (opening one when none is).
     void ApplyInGesture(std::unique_ptr<Edit> edit);
+    // As ApplyInGesture for an edit its maker has already applied.
+    void KeepInGesture(std::unique_ptr<Edit> edit);
     // Closes the gesture's step: the next gesture makes a step of its own. A
     // step whose edits all came back to where they began is forgotten.
     void EndGesture();

@@ -1,5 +1,7 @@
 #include "graph/NodeClass.h"
 
+#include <algorithm>
+
 NodeClass::NodeClass(const std::string& displayName, std::type_index nodeType)
     : displayName(displayName) {
     NodeClassRegistry::Instance().Register(this, nodeType);
@@ -24,4 +26,12 @@ NodeClass* NodeClassRegistry::Find(const std::string& displayName) const {
 NodeClass* NodeClassRegistry::FindByType(std::type_index nodeType) const {
     auto found = byType.find(nodeType);
     return found == byType.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> NodeClassRegistry::DisplayNames() const {
+    std::vector<std::string> names;
+    names.reserve(byName.size());
+    for (const auto& entry : byName) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 class Node;
 
@@ -40,6 +41,8 @@ public:
     // Exact, case-sensitive display name; null when none.
     NodeClass* Find(const std::string& displayName) const;
     NodeClass* FindByType(std::type_index nodeType) const;
+    // Every registered display name, sorted.
+    std::vector<std::string> DisplayNames() const;
 
 private:
     NodeClassRegistry() = default;

@@ -135,6 +135,20 @@ int ImGuiLayer::KeyIndex(OverlayKey key) {
     switch (key) {
         case OverlayKey::F2: return SDL_SCANCODE_F2;
         case OverlayKey::K: return SDL_SCANCODE_K;
-        default: return SDL_SCANCODE_DELETE;
+        case OverlayKey::Delete: return SDL_SCANCODE_DELETE;
+        case OverlayKey::F4: return SDL_SCANCODE_F4;
+        case OverlayKey::F: return SDL_SCANCODE_F;
+        case OverlayKey::L: return SDL_SCANCODE_L;
+        case OverlayKey::D: return SDL_SCANCODE_D;
+        case OverlayKey::C: return SDL_SCANCODE_C;
+        case OverlayKey::V: return SDL_SCANCODE_V;
+        case OverlayKey::Tab: return SDL_SCANCODE_TAB;
+        case OverlayKey::Home: return SDL_SCANCODE_HOME;
+        case OverlayKey::Escape: return SDL_SCANCODE_ESCAPE;
+        case OverlayKey::Enter: return SDL_SCANCODE_RETURN;
+        case OverlayKey::Up: return SDL_SCANCODE_UP;
+        case OverlayKey::Down: return SDL_SCANCODE_DOWN;
+        case OverlayKey::Backspace: return SDL_SCANCODE_BACKSPACE;
     }
+    return SDL_SCANCODE_UNKNOWN;
 }

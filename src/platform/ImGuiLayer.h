@@ -11,7 +11,24 @@ union SDL_Event;
 class SdlWindow;
 
 // Keys the editor's panels read from ImGui's key state themselves.
-enum class OverlayKey { F2, K, Delete };
+enum class OverlayKey {
+    F2,
+    K,
+    Delete,
+    F4,
+    F,
+    L,
+    D,
+    C,
+    V,
+    Tab,
+    Home,
+    Escape,
+    Enter,
+    Up,
+    Down,
+    Backspace
+};
 
 class ImGuiLayer {
 public:

@@ -89,8 +89,8 @@ void SdlPreviewWindow::Handle(const SDL_Event& event) {
     bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
     for (const KeyRow& row : KeyTable) {
-        if (row.key != event.key.keysym.sym || (row.shift && !shift) || (row.ctrl && !ctrl))
-            continue;
+        // Ctrl with a key of no Ctrl row is the overlay's (Ctrl+L lays out the graph).
+        if (row.key != event.key.keysym.sym || (row.shift && !shift) || row.ctrl != ctrl) continue;
         keys.push_back(row.command);
         if (row.command == PreviewKey::Quit) escapePressed = true;
         break;

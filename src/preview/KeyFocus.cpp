@@ -18,7 +18,10 @@ bool ActsWhileFieldHasKeyboard(PreviewKey key) {
 }
 
 void DropKeysTheFieldTakes(std::vector<PreviewKey>& keys, bool overlayShown) {
-    if (!overlayShown || !FieldHasKeyboard()) return;
+    if (overlayShown && FieldHasKeyboard()) DropKeysAFieldTakes(keys);
+}
+
+void DropKeysAFieldTakes(std::vector<PreviewKey>& keys) {
     keys.erase(std::remove_if(keys.begin(), keys.end(),
                               [](PreviewKey key) { return !ActsWhileFieldHasKeyboard(key); }),
                keys.end());

@@ -23,5 +23,7 @@ bool ActsWhileFieldHasKeyboard(PreviewKey key);
 // Drops from keys those a field takes, when overlayShown and a field holds
 // the keyboard; a hidden overlay has no field.
 void DropKeysTheFieldTakes(std::vector<PreviewKey>& keys, bool overlayShown);
+// Drops from keys those a field would take, whatever holds the keyboard.
+void DropKeysAFieldTakes(std::vector<PreviewKey>& keys);
 
 }  // namespace KeyFocus

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/KeyFocus.h"
 #include "preview/ProfilerPanel.h"
 #include "edit/EditSession.h"
 #include "platform/ImGuiLayer.h"
@@ -54,10 +55,7 @@ void BuildStatus(const OverlayState& state) {
 
 }  // namespace
 
-void PreviewOverlay::BuildEditorPanels(const OverlayState& state, const ImVec2& display) {
-    directory.Refresh(&state.edits->Model());
-    const PanelContext context{*state.edits, *state.selection, directory,
-                               panelEdits,   state.movie,      state.control->Paused()};
+void PreviewOverlay::BuildEditorPanels(const PanelContext& context, const ImVec2& display) {
     const float timelineHeight = display.y - timeline.TopY();
     const float columnWidth = std::min(EditorColumnWidth, display.x * EditorColumnShare);
     const float curveHeight = std::min(CurveEditorHeight, display.y * CurveEditorShare);
@@ -83,6 +81,11 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F2), false))
         editorPanelsShown = !editorPanelsShown;
+    graphAppeared = false;
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGuiLayer::KeyIndex(OverlayKey::F4), false)) {
+        graphShown = !graphShown;
+        graphAppeared = graphShown;
+    }
 
     // The timeline first: the editor's panels keep above where it lies.
     TimelineState timelineState;
@@ -93,8 +96,49 @@ std::optional<float> PreviewOverlay::Build(const OverlayState& state) {
     timelineState.music = state.music;
     timelineState.pictures = state.pictures;
     std::optional<float> seek = timeline.Build(timelineState);
-    if (editorPanelsShown && state.edits && state.selection && state.edits->HasDocument())
-        BuildEditorPanels(state, display);
-    else panelEdits.EndGesture();
+    const bool editable = state.edits && state.selection && state.edits->HasDocument();
+    if (!editable || !editorPanelsShown) panelEdits.EndGesture();
+    if (!editable || (!editorPanelsShown && !graphShown)) return seek;
+    directory.Refresh(&state.edits->Model());
+    const PanelContext context{*state.edits,
+                               *state.selection,
+                               directory,
+                               panelEdits,
+                               state.movie,
+                               state.control->Paused(),
+                               state.control->TimeInBeats()};
+    // The graph first: the other panels stay above it.
+    if (graphShown)
+        graph.Build(context, state.graphCommands, ImVec2(TimelinePadding, TimelinePadding),
+                    ImVec2(std::max(display.x - 2.0f * TimelinePadding, 200.0f),
+                           std::max(timeline.TopY() - 2.0f * TimelinePadding, 200.0f)));
+    // An edit of the graph may have freed nodes the directory named.
+    if (graph.EditedThisFrame()) directory.Refresh(&state.edits->Model());
+    if (editorPanelsShown) BuildEditorPanels(context, display);
     return seek;
+}
+
+void PreviewOverlay::TakeGraphKeys(std::vector<PreviewKey>& keys,
+                                   EditorSelection& selection) const {
+    if (!graphShown) return;
+    if (graph.Menu().IsOpen()) {
+        // The menu takes what is typed, as a text field would.
+        KeyFocus::DropKeysAFieldTakes(keys);
+        return;
+    }
+    const bool overCanvas = graph.PointerOverCanvas();
+    const bool overPanel = graph.PointerOverPanel();
+    bool escapeTaken = false;
+    keys.erase(
+        std::remove_if(keys.begin(), keys.end(),
+                       [&](PreviewKey key) {
+                           if (key == PreviewKey::ToggleOverlay) return overCanvas;
+                           if (key == PreviewKey::Home) return overPanel;
+                           if (key != PreviewKey::Quit || escapeTaken || selection.nodeIds.empty())
+                               return false;
+                           escapeTaken = true;
+                           return true;
+                       }),
+        keys.end());
+    if (escapeTaken) selection.Clear();
 }

@@ -3,14 +3,19 @@
 // (the frame is begun and drawn by the platform's ImGuiLayer): the timeline
 // along the bottom; beat, bar, seconds and frame rate in the top-left corner;
 // the problems panel in the top-right one; the profiler when shown; F2 shows
-// the editor's panels (the outline, the inspector and the curve editor). Each
-// panel is its own class. It keeps to the window's edges so the middle of the
-// picture stays visible.
+// the editor's panels (the outline, the inspector and the curve editor); F4
+// the graph, filling the window above the timeline with the picture showing
+// through. Each panel is its own class. The other panels keep to the window's
+// edges so the middle of the picture stays visible.
 #include <memory>
 #include <optional>
 
+#include <vector>
+
+#include "platform/PreviewKey.h"
 #include "preview/CurveEditor.h"
 #include "preview/EditorSelection.h"
+#include "preview/GraphPanel.h"
 #include "preview/InspectorPanel.h"
 #include "preview/NodeDirectory.h"
 #include "preview/OutlinePanel.h"
@@ -39,6 +44,7 @@ struct OverlayState {
     std::shared_ptr<const MusicPeaks> music = nullptr;  // the music lane's outline, once decoded
     ProfilerPanel* profiler = nullptr;                  // built when it is timing
     bool pictures = false;  // drawn with OpenGL: a panel may draw a picture it made
+    GraphCommands* graphCommands = nullptr;  // the graph's structure edits; null: it only shows
 };
 
 class PreviewOverlay {
@@ -52,13 +58,24 @@ public:
     void EndEditGesture() { panelEdits.EndGesture(); }
     bool EditorPanelsShown() const { return editorPanelsShown; }
     void ShowEditorPanels(bool shown) { editorPanelsShown = shown; }
+    bool GraphShown() const { return graphShown; }
+    // True after the frame in which the graph appeared: what is under the
+    // pointer is known only once ImGui has laid the new window out.
+    bool NeedsAnotherFrame() const { return graphAppeared; }
+    void ShowGraph(bool shown) { graphShown = shown; }
+    // Takes from keys those the graph panel acts on instead of the preview:
+    // Tab (the add-node menu) and Home (framing) while the pointer was over its
+    // canvas, and Escape while nodes are selected (it clears them; the next
+    // Escape acts as ever).
+    void TakeGraphKeys(std::vector<PreviewKey>& keys, EditorSelection& selection) const;
 
     const OutlinePanel& Outline() const { return outline; }
     const InspectorPanel& Inspector() const { return inspector; }
     const CurveEditor& Curves() const { return curveEditor; }
+    const GraphPanel& Graph() const { return graph; }
 
 private:
-    void BuildEditorPanels(const OverlayState& state, const ImVec2& display);
+    void BuildEditorPanels(const PanelContext& context, const ImVec2& display);
 
     TimelinePanel timeline;
     ProblemsPanel problemsPanel;
@@ -68,4 +85,7 @@ private:
     OutlinePanel outline;
     InspectorPanel inspector;
     CurveEditor curveEditor;
+    bool graphShown = false;
+    bool graphAppeared = false;
+    GraphPanel graph;
 };

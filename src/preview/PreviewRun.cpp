@@ -81,6 +81,7 @@ void PreviewRun::HandleKeys(bool& quit) {
     std::vector<PreviewKey> keys = window.TakeKeys();
     // A field being typed in or dragged keeps the keys it uses for itself.
     KeyFocus::DropKeysTheFieldTakes(keys, overlayShown && imgui.Started());
+    if (overlayShown && imgui.Started()) overlay.TakeGraphKeys(keys, selection);
     for (PreviewKey key : keys) {
         const bool armed = escapeArmed;
         escapeArmed = false;  // any other key takes the question back
@@ -135,6 +136,7 @@ bool PreviewRun::DrawOverlay(float frameMs) {
     state.selection = &selection;
     state.music = musicPeaks.Peaks();
     state.pictures = true;  // the overlay is drawn: the window's GL context is current
+    state.graphCommands = edits.HasDocument() ? &graphCommands : nullptr;
     const size_t revision = edits.History().Revision();
     std::optional<float> seek = overlay.Build(state);
     imgui.Render();
@@ -261,7 +263,8 @@ void PreviewRun::Draw(uint32_t startMs, RgbImage* picture) {
     smoothedFrameMs += (frameMs - smoothedFrameMs) * FrameTimeSmoothing;
     bool sought = DrawOverlay(smoothedFrameMs);
     // Programs still building switch at a frame start: a paused preview draws on until then.
-    redrawNeeded = sought || (overlayShown && imgui.NeedsAnotherFrame()) ||
+    redrawNeeded = sought ||
+                   (overlayShown && (imgui.NeedsAnotherFrame() || overlay.NeedsAnotherFrame())) ||
                    PassBuildQueue::Instance().WaitingCount() > 0;
     window.SetTitle(Title());
     window.Present();

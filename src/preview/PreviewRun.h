@@ -21,6 +21,7 @@
 #include "preview/MusicTransport.h"
 #include "preview/PlaybackControl.h"
 #include "preview/PreviewOptions.h"
+#include "preview/DocumentGraphCommands.h"
 #include "preview/PreviewOverlay.h"
 #include "preview/PreviewSession.h"
 #include "preview/ProfilerPanel.h"
@@ -139,6 +140,7 @@ private:
     PreviewOverlay overlay;
     ProfilerPanel profilerPanel;  // times frames only while shown
     EditSession edits;
+    DocumentGraphCommands graphCommands{edits};
     ControlDispatcher dispatcher{edits, *this};
     ControlServer controlServer;
     std::string lastSavedText;   // what the last save wrote, to know it when the watcher reports it

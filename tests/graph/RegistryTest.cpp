@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "graph/Document.h"
@@ -49,6 +50,16 @@ TEST(NodeClassRegistry, NamesAreExactAndCaseSensitive) {
     EXPECT_EQ(NodeClassRegistry::Instance().Find("graph"), nullptr);
     EXPECT_EQ(NodeClassRegistry::Instance().Find("Graph "), nullptr);
     EXPECT_EQ(NodeClassRegistry::Instance().Find(""), nullptr);
+}
+
+TEST(NodeClassRegistry, ListsEveryDisplayNameOnceInOrder) {
+    const std::vector<std::string> names = NodeClassRegistry::Instance().DisplayNames();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "each once";
+    for (const std::string& name : names)
+        EXPECT_NE(NodeClassRegistry::Instance().Find(name), nullptr) << name;
+    for (const char* name : {"Document", "Graph", "Properties", "Float", "Vec3", "Texture"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(NodeClassRegistry, SlotNamesShareOneDescriptor) {

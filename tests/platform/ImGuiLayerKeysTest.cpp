@@ -39,7 +39,13 @@ TEST_F(ImGuiLayerKeys, APressAfterAnUnseenReleaseIsANewPress) {
     };
     const Key keys[] = {{OverlayKey::K, SDL_SCANCODE_K},
                         {OverlayKey::Delete, SDL_SCANCODE_DELETE},
-                        {OverlayKey::F2, SDL_SCANCODE_F2}};
+                        {OverlayKey::F2, SDL_SCANCODE_F2},
+                        {OverlayKey::F4, SDL_SCANCODE_F4},
+                        {OverlayKey::L, SDL_SCANCODE_L},
+                        {OverlayKey::Tab, SDL_SCANCODE_TAB},
+                        {OverlayKey::Home, SDL_SCANCODE_HOME},
+                        {OverlayKey::Enter, SDL_SCANCODE_RETURN},
+                        {OverlayKey::Backspace, SDL_SCANCODE_BACKSPACE}};
     for (const Key& key : keys) {
         SCOPED_TRACE(key.scancode);
         auto pressedInFrame = [&] {

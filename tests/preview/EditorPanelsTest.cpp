@@ -22,6 +22,7 @@
 #include "scene/ClipNode.h"
 #include "scene/MovieNode.h"
 #include "scene/SceneNode.h"
+#include "support/EditingOverlayState.h"
 #include "support/GLTestContext.h"
 #include "support/HeadlessImGui.h"
 
@@ -359,25 +360,10 @@ TEST_F(EditorPanelsTest, KAndDeleteDoNothingWhileATextFieldHasFocus) {
     EXPECT_EQ(SaveDocument(nodes.Nodes()), original);
 }
 
-class SilentMusic : public MusicTransport {
-public:
-    void PlayFrom(double) override {}
-    void Pause() override {}
-};
-
 TEST_F(EditorPanelsTest, F2ShowsThePanelsOverTheOverlayUnlessTextIsBeingTyped) {
-    SilentMusic music;
-    PlaybackControl control(music, 120.0f, 16.0f, {0.0f});
-    control.Start(0.0f, 0);
-    control.Pause();
-    ProblemLog problems;
+    EditingOverlayState overlayState(edits, selection, Movie());
+    const OverlayState& state = overlayState.state;
     PreviewOverlay overlay;
-    OverlayState state;
-    state.control = &control;
-    state.movie = Movie();
-    state.problems = &problems;
-    state.edits = &edits;
-    state.selection = &selection;
     ImGuiDriver imgui;
     auto build = [&] { overlay.Build(state); };
     imgui.Frames(2, build);

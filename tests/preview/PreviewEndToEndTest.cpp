@@ -216,6 +216,32 @@ TEST_F(PreviewEndToEndTest, KeysDriveTheTitleAndEscapeQuits) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+TEST_F(PreviewEndToEndTest, OverTheGraphPanelHomeFramesTheGraphInsteadOfSeeking) {
+    StartPreview({"--size", "640x360"});
+    std::string ignored;
+    Tool({"key", "--window", windowId, "space"}, ignored);
+    WaitForTitleWith(
+        [](const std::string& text) { return text.find("paused") != std::string::npos; });
+    ASSERT_EQ(PressUntilTitle("Home", PausedAt("0.00")), PausedAt("0.00"));
+    ASSERT_EQ(PressUntilTitle("Next", PausedAt("8.00")), PausedAt("8.00"));
+    // The first move into the window only enters it; the second places the pointer.
+    for (const char* y : {"140", "150"}) {
+        Tool({"mousemove", "--window", windowId, "320", y}, ignored);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    Tool({"key", "--window", windowId, "F4"}, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Home frames the graph: the playhead stays, as the next key's title shows.
+    Tool({"key", "--window", windowId, "Home"}, ignored);
+    EXPECT_EQ(PressUntilTitle("Right", PausedAt("9.00")), PausedAt("9.00"));
+    // Hidden again, Home goes back to beat 0 as ever.
+    Tool({"key", "--window", windowId, "F4"}, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(PressUntilTitle("Home", PausedAt("0.00")), PausedAt("0.00"));
+    Tool({"key", "--window", windowId, "Escape"}, ignored);
+    ExpectCleanExit();
+}
+
 TEST_F(PreviewEndToEndTest, ReloadsAStubSavedWhileRunning) {
     StartPreview({"--size", "320x180"});
     ExpectStubReloadAndQuit();

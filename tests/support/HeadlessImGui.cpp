@@ -10,6 +10,8 @@ HeadlessImGui::HeadlessImGui(float widthPx, float heightPx)
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(widthPx, heightPx);
     io.DeltaTime = 1.0f / 60.0f;
+    // As the preview's OpenGL 3 back-end says: a draw list may pass 65,536 vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);  // a renderer would upload it
