@@ -61,16 +61,18 @@ public:
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        LoadDocumentNodes(GeneratedDocument(nodeCount).c_str(), nodes);
-        directory.Refresh(nodes);
+        std::vector<DocumentNode> loaded;
+        LoadDocumentNodes(GeneratedDocument(nodeCount).c_str(), loaded);
+        model.Adopt(std::move(loaded));
+        directory.Refresh(&model);
         LayOut();
-        edits.Attach(&nodes);
+        edits.Attach(&model);
         Frame();
         Frame();
     }
     ~PanelScene() {
         edits.Detach();
-        FreeDocumentNodes(nodes);
+        model.Free();
         ImGui::DestroyContext(context);
     }
 
@@ -101,6 +103,7 @@ private:
     void LayOut() {
         std::vector<LayoutBox> boxes;
         std::vector<LayoutEdge> edges;
+        const std::vector<DocumentNode>& nodes = model.Nodes();
         for (const DocumentNode& entry : nodes) {
             boxes.push_back(LayoutBox{entry.id, GraphNodeShape::SizeOf(*entry.node)});
             for (const Node* source : directory.SourcesOf(*entry.node))
@@ -112,7 +115,7 @@ private:
     }
 
     ImGuiContext* context;
-    std::vector<DocumentNode> nodes;
+    DocumentModel model;
     EditSession edits;
     EditorSelection selection;
     NodeDirectory directory;

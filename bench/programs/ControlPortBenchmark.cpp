@@ -1,8 +1,8 @@
 // The control port's cost per request on a small document and on a large one,
 // side by side in one run: the bundled production as it is, and the same with
 // 100,000 more clips on its movie (none active). "get", "set" and "key" act on
-// one node, so they must cost about the same on both; the last column is the
-// ratio. Runs without OpenGL: texture and mesh payloads are left unmade, which
+// one node, and "add", "connect" and "remove" on one new node and one slot, so
+// they must cost about the same on both; the last column is the ratio. Runs without OpenGL: texture and mesh payloads are left unmade, which
 // the requests here never read.
 //
 //   cadence-port-bench [PRODUCTION_FOLDER] [EXTRA_CLIPS]
@@ -71,7 +71,41 @@ std::string WithClips(const std::string& text, int extra) {
 
 struct Costs {
     double getUs = 0, setUs = 0, keyUs = 0;
+    double addUs = 0, connectUs = 0, removeUs = 0;
 };
+
+// The time of one request, in microseconds, refusing to go on after a refusal.
+double Timed(ControlDispatcher& port, const std::string& line) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply = port.Handle(line);
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
+    if (reply.find("\"ok\":true") == std::string::npos) {
+        std::fprintf(stderr, "refused: %s: %s\n", line.c_str(), reply.c_str());
+        std::exit(1);
+    }
+    return spent.count();
+}
+
+// A node added, connected to a slot of the production and removed, count
+// times over: the fastest of each kind's rounds, per request.
+void MeasureStructure(ControlDispatcher& port, int32_t firstId, int32_t vectorId, Costs& costs) {
+    costs.addUs = costs.connectUs = costs.removeUs = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        double add = 0, connect = 0, remove = 0;
+        const int count = 200;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = std::to_string(firstId + round * count + i);
+            add += Timed(port, R"({"do": "add", "node": "Float", "id": )" + id + "}");
+            connect += Timed(port, R"({"do": "connect", "from": )" + id + R"(, "to": )" +
+                                       std::to_string(vectorId) + R"(, "slot": "X"})");
+            remove += Timed(port, R"({"do": "remove", "ids": [)" + id + "]}");
+        }
+        costs.addUs = std::min(costs.addUs, add / count);
+        costs.connectUs = std::min(costs.connectUs, connect / count);
+        costs.removeUs = std::min(costs.removeUs, remove / count);
+    }
+}
 
 // The fastest of several rounds of count requests each, per request.
 double PerRequest(ControlDispatcher& port, const std::vector<std::string>& lines) {
@@ -95,13 +129,15 @@ Costs Measure(const std::string& text) {
     LoadDocumentNodes(text.c_str(), loaded);
     DocumentModel model;
     model.Adopt(std::move(loaded));
-    int floatId = -1, splineId = -1;
+    int floatId = -1, splineId = -1, vectorId = -1, largestId = 0;
     rapidjson::Document parsed;
     parsed.Parse(text.c_str(), text.size());
     for (const rapidjson::Value& element : parsed["nodes"].GetArray()) {
         const std::string kind = element["node"].GetString();
         if (kind == "Float" && floatId < 0) floatId = element["id"].GetInt();
         if (kind == "Float Spline" && splineId < 0) splineId = element["id"].GetInt();
+        if (kind == "Floats To Vec3" && vectorId < 0) vectorId = element["id"].GetInt();
+        largestId = std::max(largestId, element["id"].GetInt());
     }
     EditSession session;
     session.Attach(&model);
@@ -121,6 +157,7 @@ Costs Measure(const std::string& text) {
     costs.getUs = PerRequest(port, gets);
     costs.setUs = PerRequest(port, sets);
     costs.keyUs = PerRequest(port, keys);
+    MeasureStructure(port, largestId + 1, vectorId, costs);
     session.Detach();
     model.Free();
     return costs;
@@ -147,5 +184,11 @@ int main(int argc, char** argv) {
                 large.setUs / small.setUs);
     std::printf("key      %12.2f  %18.2f  %5.2f\n", small.keyUs, large.keyUs,
                 large.keyUs / small.keyUs);
+    std::printf("add      %12.2f  %18.2f  %5.2f\n", small.addUs, large.addUs,
+                large.addUs / small.addUs);
+    std::printf("connect  %12.2f  %18.2f  %5.2f\n", small.connectUs, large.connectUs,
+                large.connectUs / small.connectUs);
+    std::printf("remove   %12.2f  %18.2f  %5.2f\n", small.removeUs, large.removeUs,
+                large.removeUs / small.removeUs);
     return 0;
 }

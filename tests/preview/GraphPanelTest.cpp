@@ -56,7 +56,8 @@ protected:
         GLServicesTest::SetUp();
         LoadDocumentNodes(GraphDocument, nodes);
         ASSERT_EQ(nodes.size(), 8u);
-        edits.Attach(&nodes);
+        model.Adopt(nodes);
+        edits.Attach(&model);
         Frame();
         Frame();                                   // ImGui places a new window on its second frame
         panel.ShowAt(Vec2(560.0f, 300.0f), 1.0f);  // everything in view at 100 %
@@ -70,7 +71,9 @@ protected:
     }
 
     void Frame() {
-        directory.Refresh(nodes);
+        // The fake edits the list itself: the model reads it again each frame.
+        model.Adopt(nodes);
+        directory.Refresh(&model);
         const PanelContext context{edits, selection, directory, panelEdits, nullptr, true};
         frames.Frame(pointer,
                      [&] { panel.Build(context, &commands, ImVec2(0, 0), ImVec2(1280, 720)); });
@@ -134,6 +137,7 @@ protected:
     int LastId() const { return nodes.back().id; }
 
     std::vector<DocumentNode> nodes;
+    DocumentModel model;  // a view of nodes; the list frees them
     EditSession edits;
     EditorSelection selection;
     NodeDirectory directory;
@@ -479,7 +483,8 @@ TEST_F(GraphPanelTest, ADocumentWithEveryNodeAtOnePlaceIsLaidOutOnOpeningWithout
         {"node": "Floats To Vec3", "id": 3, "slots": {"Y": {"default": 0, "id": 4}}},
         {"node": "Float", "id": 4, "value": 2}]})",
                       nodes);
-    edits.Attach(&nodes);
+    model.Adopt(nodes);
+    edits.Attach(&model);
     Frame();
     EXPECT_LT(NodeAt(2)->GetPosition().x + GraphNodeShape::Width, NodeAt(1)->GetPosition().x);
     EXPECT_LT(NodeAt(4)->GetPosition().x + GraphNodeShape::Width, NodeAt(3)->GetPosition().x);

@@ -632,4 +632,124 @@ TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRest
     EXPECT_TRUE(difference.WithinGoldenTolerance()) << difference.Describe();
 }
 
+
+// A scene built through the port while the production runs is drawn as the
+// exporter draws the document saved right after; so is a removal, and its
+// undo gives the frame before it back.
+TEST_F(PreviewControlTest, StructureEditsShowWhatTheSavedDocumentExports) {
+    ASSERT_TRUE(fs::exists(ExportPath)) << "build the cadence-export target first";
+    const fs::path production = temp.path / "bundled";
+    fs::copy(BundledProduction, production, fs::copy_options::recursive);
+    const std::vector<std::string> quality = {"--quality", "draft"};
+    StartWithControl(production, quality);
+    ControlClient& client = *control;
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "pause"})")));
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "seek", "beat": 4})")));
+    // Mesh 1 and solid material 19 of the bundled production, in a new scene
+    // on track 3 for the first 8 beats.
+    const char* const requests[] = {
+        R"({"do": "add", "node": "Camera", "id": 500,
+            "element": {"slots": {"Distance": {"default": 9}}}})",
+        R"({"do": "add", "node": "Scene", "id": 501})",
+        R"({"do": "add", "node": "Drawable", "id": 502})",
+        R"({"do": "add", "node": "Clip", "id": 503, "element": {"slots":
+            {"Track": {"default": 3}, "Clip Length": {"default": 8}}}})",
+        R"({"do": "connect", "from": 1, "to": 502, "slot": "Mesh"})",
+        R"({"do": "connect", "from": 19, "to": 502, "slot": "Material"})",
+        R"({"do": "connect", "from": 502, "to": 501, "slot": "Drawables"})",
+        R"({"do": "connect", "from": 500, "to": 501, "slot": "Camera"})",
+        R"({"do": "connect", "from": 501, "to": 503, "slot": "scene"})",
+        R"({"do": "connect", "from": 503, "to": 104, "slot": "clips"})",
+    };
+    for (const char* request : requests)
+        ASSERT_TRUE(Succeeded(client.Ask(request))) << request << "\n" << preview.Output();
+
+    // The preview's frame, and the exporter's of the document saved now.
+    int shot = 0;
+    auto frameAndExport = [&](RgbImage& shown, RgbImage& exported) {
+        const std::string name = "shot" + std::to_string(shot++);
+        ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "frame", "file": ")" + name + R"(.png"})")));
+        shown = ReadPicture(production / (name + ".png"));
+        ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "save"})")));
+        const fs::path folder = temp.path / ("export-" + name);
+        fs::copy(BundledProduction, folder, fs::copy_options::recursive);
+        temp.Write("export-" + name + "/demo.vtr", TempFolder::Read(production / "demo.vtr"));
+        std::vector<std::string> arguments = {"--size", "320x180", "--beat", "4"};
+        arguments.insert(arguments.end(), quality.begin(), quality.end());
+        arguments.push_back((temp.path / (name + "-exported.png")).string());
+        std::string output;
+        ASSERT_EQ(RunProgram(ExportPath, arguments, folder, temp.path / "export.log", output), 0)
+            << output;
+        exported = ReadPicture(temp.path / (name + "-exported.png"));
+    };
+    RgbImage built, builtExported;
+    frameAndExport(built, builtExported);
+    ImageDifference same = ImageDifference::Between(builtExported, built);
+    EXPECT_TRUE(same.WithinGoldenTolerance()) << "after adding: " << same.Describe();
+
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "remove", "ids": [502]})")));
+    RgbImage removed, removedExported;
+    frameAndExport(removed, removedExported);
+    same = ImageDifference::Between(removedExported, removed);
+    EXPECT_TRUE(same.WithinGoldenTolerance()) << "after removing: " << same.Describe();
+
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "undo"})")));
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "frame", "file": "undone.png"})")));
+    same = ImageDifference::Between(built, ReadPicture(production / "undone.png"));
+    EXPECT_TRUE(same.WithinGoldenTolerance()) << "after undoing the removal: " << same.Describe();
+    preview.Signal(SIGTERM);
+    ExpectCleanExit();
+}
+
+// The graph panel under the mouse and the keys: F4, Tab over its canvas, the
+// class typed and Enter add a node as one step, which Ctrl+Z takes back; the
+// document saved after is in the canonical form.
+TEST_F(PreviewControlTest, TheGraphPanelsMenuAddsANodeThatUndoTakesBack) {
+    StartWithControl({}, {"--size", "640x360"});
+    ControlClient& client = *control;
+    ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "pause"})")));
+    auto count = [&client](const char* className) {
+        rapidjson::Document nodes = Parsed(client.Ask(R"({"do": "nodes"})"));
+        int found = 0;
+        for (const auto& node : nodes["nodes"].GetArray())
+            if (std::string(node["node"].GetString()) == className) ++found;
+        return found;
+    };
+    const int before = count("Vec3");
+    std::string ignored;
+    // The first move into the window only enters it; the second places the pointer.
+    for (const char* y : {"140", "150"}) {
+        Tool({"mousemove", "--window", windowId, "320", y}, ignored);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    Tool({"key", "--window", windowId, "F4"}, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Tool({"key", "--window", windowId, "Tab"}, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tool({"type", "--window", windowId, "--delay", "120", "Vec3"}, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tool({"key", "--window", windowId, "Return"}, ignored);
+    int now = before;
+    for (int tries = 0; tries < 40 && now == before; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        now = count("Vec3");
+    }
+    EXPECT_EQ(now, before + 1) << preview.Output();
+    Tool({"key", "--window", windowId, "ctrl+z"}, ignored);
+    for (int tries = 0; tries < 40 && now != before; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        now = count("Vec3");
+    }
+    EXPECT_EQ(now, before);
+    Tool({"key", "--window", windowId, "ctrl+s"}, ignored);
+    ASSERT_TRUE(preview.WaitForOutput("Saved demo.vtr (", DeadlineSeconds)) << preview.Output();
+    std::string output;
+    EXPECT_EQ(RunProgram(PlayerPath, {"format", "--check", "demo.vtr"}, temp.path / "production",
+                         temp.path / "format.log", output),
+              0)
+        << output;
+    preview.Signal(SIGTERM);
+    ExpectCleanExit();
+}
+
 }  // namespace
