@@ -31,6 +31,7 @@ const ControlRoute Routes[] = {
     {"disconnect", true, StructureRequests::Disconnect},
     {"rename", true, StructureRequests::Rename},
     {"move", true, StructureRequests::Move},
+    {"payload", true, StructureRequests::Payload},
     {"copy", true, StructureRequests::Copy},
     {"paste", true, StructureRequests::Paste},
     {"duplicate", true, StructureRequests::Duplicate},

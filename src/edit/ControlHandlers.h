@@ -36,4 +36,5 @@ bool Copy(ControlRequest& request);
 bool Paste(ControlRequest& request);
 bool Duplicate(ControlRequest& request);
 bool Import(ControlRequest& request);
+bool Payload(ControlRequest& request);
 }  // namespace StructureRequests

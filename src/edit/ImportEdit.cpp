@@ -51,8 +51,7 @@ std::unique_ptr<GraphChange> Import(DocumentModel& model, const std::string& fil
             if (Slot* graphs = document->FindInput("graphs"))
                 change->Link(*graphs, *made, std::numeric_limits<size_t>::max());
         if (scene && from == result.group)
-            change->Link(*scene->FindInput("Drawables"), *made,
-                         std::numeric_limits<size_t>::max());
+            change->Link(*scene->FindInput("Drawables"), *made, std::numeric_limits<size_t>::max());
     }
     return change;
 }

@@ -144,8 +144,7 @@ bool CheckConnection(const DocumentModel& model, Node& from, Node& to, Slot& slo
     return true;
 }
 
-// Collects the Error and Warning lines logged meanwhile (a payload refused,
-// a slot skipped), without their source prefix and
+// Collects the Error lines logged meanwhile (a payload refused, a slot skipped), without their source prefix and
 // without the lines that point into the text.
 class ErrorCapture {
 public:
@@ -157,7 +156,7 @@ public:
 
 private:
     static void Record(void* target, const LogRecord& record) {
-        if (record.level < Warning) return;
+        if (record.level != Error) return;
         std::string text = System::ToNarrow(record.text);
         const size_t prefix = text.find("]: ");
         if (prefix != std::string::npos) text.erase(0, prefix + 3);
@@ -179,16 +178,7 @@ std::string Write(const Value& value) {
 std::unique_ptr<GraphChange> InsertFragment(DocumentModel& model, const std::string& text,
                                             const std::string& description,
                                             std::vector<DocumentNode>& made, std::string& error) {
-    {
-        ErrorCapture capture;
-        LoadFragmentNodes(text.c_str(), made, model, "fragment");
-        if (!capture.errors.empty()) {
-            FreeDocumentNodes(made);
-            error = capture.errors.front();
-            if (!error.empty() && error.back() != '.') error += '.';
-            return nullptr;
-        }
-    }
+    if (!StructureEdits::ReadFragment(model, text, made, error)) return nullptr;
     for (const DocumentNode& entry : made)
         if (entry.node->type == DocumentType) {
             FreeDocumentNodes(made);
@@ -253,6 +243,17 @@ void RemapSlotIds(Value& slots, Remap remap, rapidjson::Document::AllocatorType&
 }  // namespace
 
 namespace StructureEdits {
+
+bool ReadFragment(const DocumentModel& model, const std::string& text,
+                  std::vector<DocumentNode>& made, std::string& error) {
+    ErrorCapture capture;
+    LoadFragmentNodes(text.c_str(), made, model, "fragment");
+    if (capture.errors.empty()) return true;
+    FreeDocumentNodes(made);
+    error = capture.errors.front();
+    if (!error.empty() && error.back() != '.') error += '.';
+    return false;
+}
 
 std::unique_ptr<GraphChange> Paste(DocumentModel& model, const std::string& text,
                                    std::optional<Vec2> at, std::optional<Vec2> offset, IdMap& ids,

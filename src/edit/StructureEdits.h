@@ -59,6 +59,12 @@ bool CanConnect(const DocumentModel& model, int32_t from, int32_t to, const std:
 std::unique_ptr<GraphChange> Disconnect(DocumentModel& model, int32_t to, const std::string& slot,
                                         std::optional<int32_t> from, std::string& error);
 
+// Reads a fragment text into new nodes with the document's nodes as the
+// outside, as the loader reads a document; false (nothing made) with the
+// loader's first complaint in error.
+bool ReadFragment(const DocumentModel& model, const std::string& text,
+                  std::vector<DocumentNode>& made, std::string& error);
+
 // The fragment of the nodes: {"nodes": [...]} in the document's element form,
 // and "outside": the id and class of every node outside them that they connect to.
 std::optional<std::string> Copy(const DocumentModel& model, const std::vector<int32_t>& ids,

@@ -6,6 +6,7 @@
 #include "edit/ControlHandlers.h"
 #include "edit/EditSession.h"
 #include "edit/ImportEdit.h"
+#include "edit/PayloadEdit.h"
 #include "edit/NodeEdits.h"
 #include "edit/StructureEdits.h"
 
@@ -220,6 +221,22 @@ bool Duplicate(ControlRequest& request) {
     std::optional<std::string> text = StructureEdits::Copy(request.session.Model(), *ids, error);
     if (!text) return request.exchange.Fail(error);
     return PasteText(request, *text, std::nullopt, Vec2(40, 40));
+}
+
+bool Payload(ControlRequest& request) {
+    ControlExchange& exchange = request.exchange;
+    int32_t id = 0;
+    if (!exchange.Id("id", id)) return false;
+    const Value* element = exchange.Find("element");
+    if (!element) return false;
+    if (!element->IsObject())
+        return exchange.Fail("\"element\" must be an object of a document element's members.");
+    std::string error;
+    std::unique_ptr<Edit> edit =
+        PayloadEdit::Replace(request.session.Model(), id, Text(*element), error);
+    if (!edit) return exchange.Fail(error);
+    request.session.History().Apply(std::move(edit));
+    return DocumentRequests::AddElement(request, id);
 }
 
 bool Import(ControlRequest& request) {

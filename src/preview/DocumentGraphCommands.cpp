@@ -66,8 +66,8 @@ bool DocumentGraphCommands::Disconnect(int toId, const std::string& slotName, in
     std::string refusal;
     std::optional<int32_t> from;
     if (fromId >= 0) from = fromId;
-    return Keep(StructureEdits::Disconnect(edits.Model(), toId, slotName, from, refusal),
-                refusal, error);
+    return Keep(StructureEdits::Disconnect(edits.Model(), toId, slotName, from, refusal), refusal,
+                error);
 }
 
 bool DocumentGraphCommands::MoveNodes(const std::vector<NodePlacement>& placements,
@@ -82,8 +82,7 @@ bool DocumentGraphCommands::MoveNodes(const std::vector<NodePlacement>& placemen
     }
     if (inGesture)
         for (std::unique_ptr<Edit>& move : moves) edits.History().ApplyInGesture(std::move(move));
-    else
-        edits.History().ApplyStep(std::move(moves));
+    else edits.History().ApplyStep(std::move(moves));
     return true;
 }
 
@@ -112,9 +111,9 @@ bool DocumentGraphCommands::Duplicate(const std::vector<int>& ids, std::vector<i
     if (!text) return false;
     StructureEdits::IdMap made;
     std::string refusal;
-    if (!Keep(StructureEdits::Paste(edits.Model(), *text, std::nullopt, Vec2(40, 40), made,
-                                    refusal),
-              refusal, error))
+    if (!Keep(
+            StructureEdits::Paste(edits.Model(), *text, std::nullopt, Vec2(40, 40), made, refusal),
+            refusal, error))
         return false;
     newIds.clear();
     for (int id : ids)

@@ -17,8 +17,7 @@ public:
                     std::string& error) const override;
     bool Connect(int fromId, int toId, const std::string& slotName, int index,
                  std::string& error) override;
-    bool Disconnect(int toId, const std::string& slotName, int fromId,
-                    std::string& error) override;
+    bool Disconnect(int toId, const std::string& slotName, int fromId, std::string& error) override;
     bool MoveNodes(const std::vector<NodePlacement>& placements, std::string& error) override;
     void PlaceOnOpening(const std::vector<NodePlacement>& placements) override;
     bool Remove(const std::vector<int>& ids, std::string& error) override;

@@ -11,6 +11,9 @@ public:
     // Frees the mesh held so far through the GPU resource manager, keeps the new
     // one and tells the dependents.
     void SetMesh(GpuMesh* newMesh);
+    // Puts newMesh in place of the mesh held, which it returns without freeing,
+    // and tells the dependents: for an editor that swaps meshes back and forth.
+    GpuMesh* ExchangeMesh(GpuMesh* newMesh);
 
 protected:
     MeshNode() : Node(MeshType) {}

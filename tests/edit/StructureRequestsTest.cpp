@@ -7,6 +7,11 @@
 #include <string>
 
 #include "EditTestDocument.h"
+#include "app/ShaderFolder.h"
+#include "render/EngineServices.h"
+#include "shaders/StubLibrary.h"
+#include "support/ScopedService.h"
+#include "system/System.h"
 #include "edit/ControlDispatcher.h"
 #include "edit/ControlTarget.h"
 #include "edit/EditSession.h"
@@ -34,6 +39,8 @@ class StructureRequestsTest : public EditDocumentTest {
 protected:
     void SetUp() override {
         EditDocumentTest::SetUp();
+        // A "Solid Material" takes its slots from the bundled stubs.
+        LoadShaderFolder(System::ToWide(CADENCE_SOURCE_DIR "/production/engine/main/"));
         model = &LoadFile(CADENCE_SOURCE_DIR "/production/demo.vtr");
         session.Attach(model);
         original = Saved(*model);
@@ -51,7 +58,8 @@ protected:
     }
     rapidjson::Document Done(const std::string& line) {
         rapidjson::Document reply = Ask(line);
-        EXPECT_TRUE(reply["ok"].GetBool()) << line << ": " << port.Handle(R"({"do": "state"})");
+        EXPECT_TRUE(reply["ok"].GetBool())
+            << line << ": " << (reply.HasMember("error") ? reply["error"].GetString() : "");
         return reply;
     }
     int AddNode(const std::string& line) { return Done(line)["element"]["id"].GetInt(); }
@@ -65,6 +73,8 @@ protected:
     }
 
     LogCapture log;
+    StubLibrary library;
+    ScopedService<StubLibrary> installed{EngineServices::stubLibrary, &library};
     DocumentModel* model = nullptr;
     EditSession session;
     StillTarget target;
@@ -73,7 +83,8 @@ protected:
 };
 
 TEST_F(StructureRequestsTest, ANewSceneIsBuiltAndEachRequestUndoesAsOneStep) {
-    const int camera = AddNode(R"({"do": "add", "node": "Camera", "name": "new camera"})");
+    const int camera = AddNode(R"({"do": "add", "node": "Camera", "name": "new camera",
+        "element": {"slots": {"Distance": {"default": 9}}}})");
     const int scene = AddNode(R"({"do": "add", "node": "Scene", "position": {"x": 10.7, "y": 3}})");
     const int drawable = AddNode(R"({"do": "add", "node": "Drawable"})");
     const int clip = AddNode(
@@ -252,6 +263,41 @@ TEST_F(StructureRequestsTest, AnImportedModelJoinsTheSceneAsOneStep) {
     for (const Refusal& c : refused) {
         rapidjson::Document answer = Ask(c.line);
         ASSERT_FALSE(answer["ok"].GetBool());
+        EXPECT_NE(std::string(answer["error"].GetString()).find(c.error), std::string::npos)
+            << answer["error"].GetString();
+    }
+    EXPECT_EQ(Saved(*model), original);
+}
+
+// A payload replaced as the loader reads it, and put back by undo.
+TEST_F(StructureRequestsTest, PayloadsAreReplacedAsOneStepAndPutBack) {
+    const char* const requests[] = {
+        R"({"do": "payload", "id": 12, "element": {"base": [{"time": 0, "value": 3,
+            "autotangent": true, "breakpoint": false, "linear": false}]}})",
+        R"({"do": "payload", "id": 1, "element": {"format": 1, "vertexcount": 3,
+            "vertices": [0, 0, 0, 1, 0, 0, 0, 1, 0]}})",
+        R"({"do": "payload", "id": 7, "element": {"width": 1, "height": 1, "type": "RGBA8",
+            "base64": "AAAA/w=="}})",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        rapidjson::Document reply = Done(request);
+        const std::string changed = Saved(*model);
+        EXPECT_NE(changed, original);
+        Done(R"({"do": "undo"})");
+        EXPECT_EQ(Saved(*model), original);
+        Done(R"({"do": "redo"})");
+        EXPECT_EQ(Saved(*model), changed);
+        Done(R"({"do": "undo"})");
+    }
+    const Refusal refused[] = {
+        {R"({"do": "payload", "id": 24, "element": {"value": 1}})", "has no payload"},
+        {R"({"do": "payload", "id": 1, "element": {"format": 1}})", "\"vertexcount\""},
+        {R"({"do": "payload", "id": 12, "element": []})", "must be an object"},
+    };
+    for (const Refusal& c : refused) {
+        rapidjson::Document answer = Ask(c.line);
+        ASSERT_FALSE(answer["ok"].GetBool()) << c.line;
         EXPECT_NE(std::string(answer["error"].GetString()).find(c.error), std::string::npos)
             << answer["error"].GetString();
     }

@@ -648,12 +648,10 @@ TEST_F(PreviewControlTest, StructureEditsShowWhatTheSavedDocumentExports) {
     // Mesh 1 and solid material 19 of the bundled production, in a new scene
     // on track 3 for the first 8 beats.
     const char* const requests[] = {
-        R"({"do": "add", "node": "Camera", "id": 500,
-            "element": {"slots": {"Distance": {"default": 9}}}})",
+        R"({"do": "add", "node": "Camera", "id": 500, "element": {"slots": {"Distance": {"default": 9}}}})",
         R"({"do": "add", "node": "Scene", "id": 501})",
         R"({"do": "add", "node": "Drawable", "id": 502})",
-        R"({"do": "add", "node": "Clip", "id": 503, "element": {"slots":
-            {"Track": {"default": 3}, "Clip Length": {"default": 8}}}})",
+        R"({"do": "add", "node": "Clip", "id": 503, "element": {"slots": {"Track": {"default": 3}, "Clip Length": {"default": 8}}}})",
         R"({"do": "connect", "from": 1, "to": 502, "slot": "Mesh"})",
         R"({"do": "connect", "from": 19, "to": 502, "slot": "Material"})",
         R"({"do": "connect", "from": 502, "to": 501, "slot": "Drawables"})",
@@ -661,8 +659,10 @@ TEST_F(PreviewControlTest, StructureEditsShowWhatTheSavedDocumentExports) {
         R"({"do": "connect", "from": 501, "to": 503, "slot": "scene"})",
         R"({"do": "connect", "from": 503, "to": 104, "slot": "clips"})",
     };
-    for (const char* request : requests)
-        ASSERT_TRUE(Succeeded(client.Ask(request))) << request << "\n" << preview.Output();
+    for (const char* request : requests) {
+        const std::string reply = client.Ask(request);
+        ASSERT_TRUE(Succeeded(reply)) << request << "\n" << reply;
+    }
 
     // The preview's frame, and the exporter's of the document saved now.
     int shot = 0;
@@ -705,8 +705,12 @@ TEST_F(PreviewControlTest, StructureEditsShowWhatTheSavedDocumentExports) {
 // class typed and Enter add a node as one step, which Ctrl+Z takes back; the
 // document saved after is in the canonical form.
 TEST_F(PreviewControlTest, TheGraphPanelsMenuAddsANodeThatUndoTakesBack) {
-    StartWithControl({}, {"--size", "640x360"});
-    ControlClient& client = *control;
+    // Large enough for the graph panel to fill the window above the timeline.
+    StartPreview({"--size", "640x360", "--control", socketPath});
+    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+        << preview.Output();
+    ControlClient client(socketPath, DeadlineSeconds);
+    ASSERT_TRUE(client.Connected());
     ASSERT_TRUE(Succeeded(client.Ask(R"({"do": "pause"})")));
     auto count = [&client](const char* className) {
         rapidjson::Document nodes = Parsed(client.Ask(R"({"do": "nodes"})"));
@@ -718,7 +722,7 @@ TEST_F(PreviewControlTest, TheGraphPanelsMenuAddsANodeThatUndoTakesBack) {
     const int before = count("Vec3");
     std::string ignored;
     // The first move into the window only enters it; the second places the pointer.
-    for (const char* y : {"140", "150"}) {
+    for (const char* y : {"90", "100"}) {
         Tool({"mousemove", "--window", windowId, "320", y}, ignored);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
