@@ -21,22 +21,11 @@
 
 #include "document/LoadDocument.h"
 #include "edit/ControlDispatcher.h"
-#include "edit/ControlTarget.h"
+#include "edit/StillTransport.h"
 #include "edit/EditSession.h"
 
 namespace {
 
-class StillTransport : public ControlTarget {
-public:
-    TransportState Transport() const override { return {0, 64, 120, false, false, 0, 0}; }
-    void Seek(float) override {}
-    void Play() override {}
-    void Pause() override {}
-    void SetLoop(float, float) override {}
-    void ClearLoop() override {}
-    bool Save(std::string&, size_t&, std::string&) override { return false; }
-    bool WriteFrame(const std::string&, int&, int&, std::string&) override { return false; }
-};
 
 // The document with extra clips appended to its movie's "clips".
 std::string WithClips(const std::string& text, int extra) {

@@ -17,7 +17,7 @@
 #include "document/SaveDocument.h"
 #include "document/ValueCodec.h"
 #include "edit/ControlDispatcher.h"
-#include "edit/ControlTarget.h"
+#include "edit/StillTransport.h"
 #include "edit/EditSession.h"
 #include "edit/ValueEdits.h"
 #include "graph/Node.h"
@@ -29,24 +29,6 @@
 
 namespace {
 
-// The port's transport, standing still.
-class StillTransport : public ControlTarget {
-public:
-    TransportState Transport() const override { return {0, 64, 120, false, false, 0, 0}; }
-    void Seek(float) override {}
-    void Play() override {}
-    void Pause() override {}
-    void SetLoop(float, float) override {}
-    void ClearLoop() override {}
-    bool Save(std::string&, size_t&, std::string& error) override {
-        error = "Saving is off here.";
-        return false;
-    }
-    bool WriteFrame(const std::string&, int&, int&, std::string& error) override {
-        error = "Frames are off here.";
-        return false;
-    }
-};
 
 // The input's bytes as small numbers, zero once they run out.
 class Bytes {

@@ -209,6 +209,17 @@ std::unique_ptr<GraphChange> InsertFragment(DocumentModel& model, const std::str
     return change;
 }
 
+// An element's editor position, (0, 0) when it has none a document could hold.
+Vec2 PositionOf(const Value& element) {
+    auto position = element.FindMember("position");
+    if (position == element.MemberEnd() || !position->value.IsObject()) return Vec2(0, 0);
+    const Value& place = position->value;
+    if (!place.HasMember("x") || !place["x"].IsNumber() || !place.HasMember("y") ||
+        !place["y"].IsNumber())
+        return Vec2(0, 0);
+    return Vec2(place["x"].GetFloat(), place["y"].GetFloat());
+}
+
 // Each id a slot description names, rewritten by remap; an id remap drops
 // (returns nothing for) is taken out, as the loader would find no node.
 template <typename Remap>
@@ -290,12 +301,7 @@ std::unique_ptr<GraphChange> Paste(DocumentModel& model, const std::string& text
         const int32_t id = static_cast<int32_t>(next++);
         fresh[element["id"].GetInt()] = id;
         ids.emplace_back(element["id"].GetInt(), id);
-        auto position = element.FindMember("position");
-        Vec2 place(0, 0);
-        if (position != element.MemberEnd() && position->value.IsObject() &&
-            position->value.HasMember("x") && position->value["x"].IsNumber() &&
-            position->value.HasMember("y") && position->value["y"].IsNumber())
-            place = Vec2(position->value["x"].GetFloat(), position->value["y"].GetFloat());
+        const Vec2 place = PositionOf(element);
         topLeft = Vec2(std::min(topLeft.x, place.x), std::min(topLeft.y, place.y));
     }
     // The classes of the nodes outside the fragment that it connects to.
@@ -322,11 +328,7 @@ std::unique_ptr<GraphChange> Paste(DocumentModel& model, const std::string& text
         if (element.HasMember("slots")) RemapSlotIds(element["slots"], remap, allocator);
         if (shift.x == 0 && shift.y == 0) continue;
         auto position = element.FindMember("position");
-        Vec2 place(0, 0);
-        if (position != element.MemberEnd() && position->value.IsObject() &&
-            position->value.HasMember("x") && position->value["x"].IsNumber() &&
-            position->value.HasMember("y") && position->value["y"].IsNumber())
-            place = Vec2(position->value["x"].GetFloat(), position->value["y"].GetFloat());
+        const Vec2 place = PositionOf(element);
         Value moved(rapidjson::kObjectType);
         moved.AddMember("x", static_cast<double>(place.x + shift.x), allocator);
         moved.AddMember("y", static_cast<double>(place.y + shift.y), allocator);

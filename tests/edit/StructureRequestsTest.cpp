@@ -13,7 +13,7 @@
 #include "support/ScopedService.h"
 #include "system/System.h"
 #include "edit/ControlDispatcher.h"
-#include "edit/ControlTarget.h"
+#include "edit/StillTransport.h"
 #include "edit/EditSession.h"
 #include "graph/Node.h"
 #include "graph/Slot.h"
@@ -23,17 +23,6 @@
 
 namespace {
 
-class StillTarget : public ControlTarget {
-public:
-    TransportState Transport() const override { return {0, 64, 120, false, false, 0, 0}; }
-    void Seek(float) override {}
-    void Play() override {}
-    void Pause() override {}
-    void SetLoop(float, float) override {}
-    void ClearLoop() override {}
-    bool Save(std::string&, size_t&, std::string&) override { return false; }
-    bool WriteFrame(const std::string&, int&, int&, std::string&) override { return false; }
-};
 
 class StructureRequestsTest : public EditDocumentTest {
 protected:
@@ -77,7 +66,7 @@ protected:
     ScopedService<StubLibrary> installed{EngineServices::stubLibrary, &library};
     DocumentModel* model = nullptr;
     EditSession session;
-    StillTarget target;
+    StillTransport target;
     ControlDispatcher port{session, target};
     std::string original;
 };

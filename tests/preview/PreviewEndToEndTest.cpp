@@ -423,62 +423,84 @@ private:
     TimelinePanel panel;
 };
 
-// A clip dragged with the mouse in the preview moves in the document the
-// control port reads; Ctrl+Z puts it back, Ctrl+Y moves it again, and Ctrl+S
-// saves a file in the canonical form.
-TEST_F(PreviewControlTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
-    StartPreview({"--size", "640x360", "--control", socketPath});
-    ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
-        << preview.Output();
-    ControlClient client(socketPath, DeadlineSeconds);
-    ASSERT_TRUE(client.Connected());
-    EXPECT_NE(client.Ask(R"({"do": "pause"})").find(R"("ok":true)"), std::string::npos);
+// The preview at 640x360 with its control port, and clip 6 (from beat 20 on
+// track 1) dragged with the mouse by the timeline.
+class ClipDragTest : public PreviewControlTest {
+protected:
+    void StartAndPause() {
+        StartPreview({"--size", "640x360", "--control", socketPath});
+        ASSERT_TRUE(preview.WaitForOutput("Control port listening on", DeadlineSeconds))
+            << preview.Output();
+        client = std::make_unique<ControlClient>(socketPath, DeadlineSeconds);
+        ASSERT_TRUE(client->Connected());
+        EXPECT_NE(client->Ask(R"({"do": "pause"})").find(R"("ok":true)"), std::string::npos);
+    }
+    // Taken in its middle and dropped four beats later, by way of track 3; when
+    // midway is given, that request is sent while the button is held.
+    void DragClip(const char* midway = nullptr) {
+        const TimelinePlaces places(640.0f, 360.0f, 32.0f);
+        // The first move into the window only enters it: SDL takes the pointer's
+        // place from the moves after that.
+        MoveTo(ImVec2(320.0f, 100.0f));
+        MoveTo(places.At(22.0f, 1));
+        Mouse({"mousedown", "1"});
+        MoveTo(places.At(24.0f, 3));
+        if (midway) {
+            EXPECT_NE(client->Ask(midway).find(R"("ok":true)"), std::string::npos);
+        }
+        MoveTo(places.At(26.2f, 1));
+        Mouse({"mouseup", "1"});
+    }
+    // The clip's start as the port reads it, once it is expected (or after a while).
+    std::string WaitForStart(const std::string& expected) {
+        std::string start = StartOfClip();
+        for (int attempt = 0; attempt < 200 && start != expected; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            start = StartOfClip();
+        }
+        return start;
+    }
 
-    // The clip from beat 20 on track 1, taken in its middle and dropped four beats later.
-    const TimelinePlaces places(640.0f, 360.0f, 32.0f);
-    auto mouse = [this](std::vector<std::string> arguments) {
+    std::unique_ptr<ControlClient> client;
+
+private:
+    void Mouse(std::vector<std::string> arguments) {
         std::string ignored;
         EXPECT_EQ(Tool(arguments, ignored), 0) << arguments.front();
         // A frame for each step: the overlay sees the press, the moves and the release apart.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    };
-    auto pixels = [](float value) { return std::to_string(std::lround(value)); };
+    }
     // While the button is held, only the XTest moves of mousemove_relative
     // reach the window (a warp does not), so the drag goes by differences.
-    ImVec2 pointer;
-    auto moveTo = [&](ImVec2 place) {
+    void MoveTo(ImVec2 place) {
+        auto pixels = [](float value) { return std::to_string(std::lround(value)); };
         if (pointer.x == 0.0f && pointer.y == 0.0f)
-            mouse({"mousemove", "--window", windowId, pixels(place.x), pixels(place.y)});
+            Mouse({"mousemove", "--window", windowId, pixels(place.x), pixels(place.y)});
         else
-            mouse({"mousemove_relative", "--", pixels(place.x - pointer.x),
+            Mouse({"mousemove_relative", "--", pixels(place.x - pointer.x),
                    pixels(place.y - pointer.y)});
         pointer = ImVec2(std::round(place.x), std::round(place.y));
-    };
-    // The first move into the window only enters it: SDL takes the pointer's
-    // place from the moves after that.
-    moveTo(ImVec2(320.0f, 100.0f));
-    moveTo(places.At(22.0f, 1));
-    mouse({"mousedown", "1"});
-    moveTo(places.At(24.0f, 3));
-    moveTo(places.At(26.2f, 1));
-    mouse({"mouseup", "1"});
-
-    auto startOfClip = [&client]() {
-        const std::string element = client.Ask(R"({"do": "get", "id": 6})");
+    }
+    std::string StartOfClip() {
+        const std::string element = client->Ask(R"({"do": "get", "id": 6})");
         const std::string key = R"("Start time":{"default":)";
         const size_t at = element.find(key);
         return at == std::string::npos
                    ? std::string("?")
                    : element.substr(at + key.size(), element.find('}', at) - at - key.size());
-    };
-    auto waitForStart = [&startOfClip](const std::string& expected) {
-        std::string start = startOfClip();
-        for (int attempt = 0; attempt < 200 && start != expected; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            start = startOfClip();
-        }
-        return start;
-    };
+    }
+
+    ImVec2 pointer;
+};
+
+// A clip dragged with the mouse in the preview moves in the document the
+// control port reads; Ctrl+Z puts it back, Ctrl+Y moves it again, and Ctrl+S
+// saves a file in the canonical form.
+TEST_F(ClipDragTest, AClipDraggedOnTheTimelineMovesUndoesAndSaves) {
+    StartAndPause();
+    ControlClient& client = *this->client;
+    DragClip();
+    auto waitForStart = [this](const std::string& expected) { return WaitForStart(expected); };
     EXPECT_EQ(waitForStart("24"), "24") << preview.Output();
     EXPECT_NE(client.Ask(R"({"do": "state"})").find(R"("undo":1,"redo":0)"), std::string::npos)
         << "the drag is one step";
@@ -543,6 +565,28 @@ int RunProgram(const char* program, const std::vector<std::string>& arguments,
 // a clip moved, a spline key set and a camera value changed. The frame the
 // preview writes is what the exporter renders from the saved document, and
 // undoing the three edits saves the file's canonical form again.
+// A port request that arrives while the mouse holds a clip: the drag and the
+// request are two steps, and the port's undo takes back only the request.
+TEST_F(ClipDragTest, APortEditDuringAMouseDragIsAStepOfItsOwn) {
+    StartAndPause();
+    DragClip(R"({"do": "set", "id": 4, "slot": "Clip Length", "value": 6})");
+    EXPECT_EQ(WaitForStart("24"), "24") << preview.Output();
+    EXPECT_NE(client->Ask(R"({"do": "state"})").find(R"("undo":2,"redo":0)"), std::string::npos)
+        << "the drag and the request are a step each";
+    auto lengthOfClip4 = [this] {
+        const std::string element = client->Ask(R"({"do": "get", "id": 4})");
+        return element.find(R"("Clip Length":{"default":6})") != std::string::npos ? 6 : 8;
+    };
+    EXPECT_EQ(lengthOfClip4(), 6);
+    EXPECT_NE(client->Ask(R"({"do": "undo"})").find(R"("ok":true)"), std::string::npos);
+    EXPECT_EQ(lengthOfClip4(), 8) << "the request is taken back";
+    EXPECT_EQ(WaitForStart("24"), "24") << "the drag stays";
+    EXPECT_NE(client->Ask(R"({"do": "redo"})").find(R"("ok":true)"), std::string::npos);
+    EXPECT_EQ(lengthOfClip4(), 6);
+    preview.Signal(SIGTERM);
+    ExpectCleanExit();
+}
+
 TEST_F(PreviewControlTest, TheFrameOfSavedEditsIsWhatTheExportRendersAndUndoRestoresTheFile) {
     ASSERT_TRUE(fs::exists(ExportPath)) << "build the cadence-export target first";
     const fs::path production = temp.path / "bundled";
