@@ -12,6 +12,7 @@ void DocumentModel::Adopt(std::vector<DocumentNode> loaded) {
     byId.reserve(nodes.size());
     ids.reserve(nodes.size());
     largestId = -1;
+    repeatedIds = false;
     for (const DocumentNode& entry : nodes) Know(entry);
     ++structureRevision;
 }
@@ -25,7 +26,9 @@ void DocumentModel::Free() {
 }
 
 void DocumentModel::Know(const DocumentNode& entry) {
-    byId[entry.id] = entry.node;  // a later element of one id replaces the earlier
+    Node*& named = byId[entry.id];
+    if (named) repeatedIds = true;
+    named = entry.node;  // a later element of one id replaces the earlier
     ids[entry.node] = entry.id;
     largestId = std::max<int64_t>(largestId, entry.id);
 }
@@ -60,8 +63,11 @@ void DocumentModel::Insert(size_t place, DocumentNode entry) {
     nodes.insert(nodes.begin() + static_cast<ptrdiff_t>(place), entry);
     // The later of two elements with one id is the one the id names.
     bool later = true;
-    for (size_t after = place + 1; after < nodes.size() && later; ++after)
-        later = nodes[after].id != entry.id;
+    if (byId.count(entry.id)) {
+        repeatedIds = true;
+        for (size_t after = place + 1; after < nodes.size() && later; ++after)
+            later = nodes[after].id != entry.id;
+    }
     if (later) byId[entry.id] = entry.node;
     ids[entry.node] = entry.id;
     largestId = std::max<int64_t>(largestId, entry.id);
@@ -75,8 +81,9 @@ DocumentNode DocumentModel::Take(size_t place) {
     auto named = byId.find(entry.id);
     if (named != byId.end() && named->second == entry.node) {
         byId.erase(named);
-        // An earlier element of the same id is named by it again.
-        for (size_t before = place; before-- > 0;)
+        // An earlier element of the same id is named by it again (a search
+        // only in a document that ever held one id twice).
+        for (size_t before = repeatedIds ? place : 0; before-- > 0;)
             if (nodes[before].id == entry.id) {
                 byId[entry.id] = nodes[before].node;
                 break;

@@ -60,6 +60,7 @@ private:
     std::vector<DocumentNode> nodes;
     std::unordered_map<int32_t, Node*> byId;
     std::unordered_map<const Node*, int32_t> ids;
-    int64_t largestId = -1;  // the largest id ever held
+    int64_t largestId = -1;    // the largest id ever held
+    bool repeatedIds = false;  // two elements have had one id
     uint64_t structureRevision = 0;
 };
