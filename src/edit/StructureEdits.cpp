@@ -209,6 +209,38 @@ std::unique_ptr<GraphChange> InsertFragment(DocumentModel& model, const std::str
     return change;
 }
 
+// The input slots each class has in this production (a material's follow its
+// stubs): a fragment from another production may name slots this one lacks,
+// and those settings are left out rather than refused.
+class SlotsOfClasses {
+public:
+    ~SlotsOfClasses() {
+        std::vector<DocumentNode> made;
+        for (auto& [name, node] : prototypes)
+            if (node) made.push_back({0, node});
+        FreeDocumentNodes(made);
+    }
+    void DropUnknownSlots(Value& element) {
+        auto kind = element.FindMember("node");
+        Value& slots = element["slots"];
+        if (kind == element.MemberEnd() || !kind->value.IsString() || !slots.IsObject()) return;
+        Node*& prototype = prototypes[kind->value.GetString()];
+        if (!prototype)
+            if (NodeClass* nodeClass = NodeClassRegistry::Instance().Find(kind->value.GetString()))
+                prototype = nodeClass->Create();
+        if (!prototype) return;
+        for (auto member = slots.MemberBegin(); member != slots.MemberEnd();) {
+            if (prototype->FindInput(
+                    std::string_view(member->name.GetString(), member->name.GetStringLength())))
+                ++member;
+            else member = slots.EraseMember(member);
+        }
+    }
+
+private:
+    std::unordered_map<std::string, Node*> prototypes;
+};
+
 // An element's editor position, (0, 0) when it has none a document could hold.
 Vec2 PositionOf(const Value& element) {
     auto position = element.FindMember("position");
@@ -323,9 +355,13 @@ std::unique_ptr<GraphChange> Paste(DocumentModel& model, const std::string& text
     Vec2 shift(0, 0);
     if (at) shift = Vec2(at->x - topLeft.x, at->y - topLeft.y);
     if (offset) shift = Vec2(shift.x + offset->x, shift.y + offset->y);
+    SlotsOfClasses here;
     for (Value& element : nodes.GetArray()) {
         element["id"].SetInt(fresh[element["id"].GetInt()]);
-        if (element.HasMember("slots")) RemapSlotIds(element["slots"], remap, allocator);
+        if (element.HasMember("slots")) {
+            RemapSlotIds(element["slots"], remap, allocator);
+            here.DropUnknownSlots(element);
+        }
         if (shift.x == 0 && shift.y == 0) continue;
         auto position = element.FindMember("position");
         const Vec2 place = PositionOf(element);

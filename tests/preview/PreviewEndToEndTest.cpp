@@ -2,6 +2,8 @@
 // to its window with xdotool and reads the window's title and the log.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -743,6 +745,54 @@ TEST_F(PreviewControlTest, StructureEditsShowWhatTheSavedDocumentExports) {
     EXPECT_TRUE(same.WithinGoldenTolerance()) << "after undoing the removal: " << same.Describe();
     preview.Signal(SIGTERM);
     ExpectCleanExit();
+}
+
+// Nodes copied in one preview and pasted into another production land with
+// fresh ids, connect to no node that production lacks, and the saved
+// document passes "cadence check".
+TEST_F(PreviewControlTest, NodesCopiedInOnePreviewPasteIntoAnotherProduction) {
+    const fs::path bundled = temp.path / "bundled";
+    fs::copy(BundledProduction, bundled, fs::copy_options::recursive);
+    StartWithControl(bundled);
+    // Drawable 47 with its solid material 19; its mesh 6 stays outside.
+    rapidjson::Document copied = Parsed(control->Ask(R"({"do": "copy", "ids": [47, 19]})"));
+    ASSERT_TRUE(copied["ok"].GetBool());
+    const std::string text = copied["text"].GetString();
+    preview.Signal(SIGTERM);
+    ExpectCleanExit();
+    control.reset();
+
+    // The small test production: no node 6 there is a mesh.
+    windowId.clear();
+    StartWithControl();
+    rapidjson::Document request(rapidjson::kObjectType);
+    auto& allocator = request.GetAllocator();
+    request.AddMember("do", "paste", allocator);
+    request.AddMember("text", rapidjson::Value(text.c_str(), allocator), allocator);
+    request.AddMember("x", 400, allocator);
+    request.AddMember("y", 40, allocator);
+    rapidjson::StringBuffer line;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(line);
+    request.Accept(writer);
+    rapidjson::Document pasted = Parsed(control->Ask(line.GetString()));
+    ASSERT_TRUE(pasted["ok"].GetBool()) << pasted["error"].GetString();
+    const int drawable = pasted["ids"]["47"].GetInt();
+    const int material = pasted["ids"]["19"].GetInt();
+    EXPECT_GT(drawable, 6);
+    EXPECT_GT(material, 6);
+    rapidjson::Document element =
+        Parsed(control->Ask(R"({"do": "get", "id": )" + std::to_string(drawable) + "}"));
+    const rapidjson::Value& slots = element["element"]["slots"];
+    EXPECT_EQ(slots["Material"].GetInt(), material) << "links among the copied nodes follow them";
+    EXPECT_FALSE(slots.HasMember("Mesh")) << "no mesh 6 here: the slot keeps its default";
+    ASSERT_TRUE(Succeeded(control->Ask(R"({"do": "save"})")));
+    preview.Signal(SIGTERM);
+    ExpectCleanExit();
+    std::string output;
+    EXPECT_EQ(RunProgram(PlayerPath, {"check"}, temp.path / "production", temp.path / "check.log",
+                         output),
+              0)
+        << output;
 }
 
 // The graph panel under the mouse and the keys: F4, Tab over its canvas, the

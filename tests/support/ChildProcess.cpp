@@ -62,6 +62,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                          const std::vector<EnvironmentChange>& environment,
                          const std::string& output) {
     outputPath = output;
+    finished.reset();  // started again: a new child, not the one that ended
+
     // Everything the child needs is prepared before fork: only exec-safe calls after it.
     std::vector<std::string> environmentText = MergedEnvironment(environment);
     std::vector<char*> envp;
