@@ -167,17 +167,11 @@ int main(int argc, char** argv) {
     const Costs small = Measure(text.str());
     const Costs large = Measure(WithClips(text.str(), extra));
     std::printf("request  bundled (us)  with %d clips (us)  ratio\n", extra);
-    std::printf("get      %12.2f  %18.2f  %5.2f\n", small.getUs, large.getUs,
-                large.getUs / small.getUs);
-    std::printf("set      %12.2f  %18.2f  %5.2f\n", small.setUs, large.setUs,
-                large.setUs / small.setUs);
-    std::printf("key      %12.2f  %18.2f  %5.2f\n", small.keyUs, large.keyUs,
-                large.keyUs / small.keyUs);
-    std::printf("add      %12.2f  %18.2f  %5.2f\n", small.addUs, large.addUs,
-                large.addUs / small.addUs);
-    std::printf("connect  %12.2f  %18.2f  %5.2f\n", small.connectUs, large.connectUs,
-                large.connectUs / small.connectUs);
-    std::printf("remove   %12.2f  %18.2f  %5.2f\n", small.removeUs, large.removeUs,
-                large.removeUs / small.removeUs);
+    const std::pair<const char*, double Costs::*> rows[] = {
+        {"get", &Costs::getUs}, {"set", &Costs::setUs},         {"key", &Costs::keyUs},
+        {"add", &Costs::addUs}, {"connect", &Costs::connectUs}, {"remove", &Costs::removeUs}};
+    for (const auto& [name, cost] : rows)
+        std::printf("%-8s %12.2f  %18.2f  %5.2f\n", name, small.*cost, large.*cost,
+                    large.*cost / small.*cost);
     return 0;
 }

@@ -3,29 +3,16 @@
 #include <cmath>
 
 #include "edit/DocumentModel.h"
+#include "graph/NodeType.h"
 
 namespace {
 
 // A number that fits a float, a string, an array of 2 to 4 such numbers, or
-// an object of numbers x, y (and z, w): any form a value can take.
+// an object of numbers x, y (and z, w): any form the codec reads a value in.
 bool IsValueForm(const rapidjson::Value& json) {
-    auto finite = [](const rapidjson::Value& item) {
-        return item.IsNumber() && std::isfinite(item.GetFloat());
-    };
-    if (json.IsString()) return true;
-    if (json.IsNumber()) return finite(json);
-    if (json.IsArray()) {
-        if (json.Size() < 2 || json.Size() > 4) return false;
-        for (const rapidjson::Value& item : json.GetArray())
-            if (!finite(item)) return false;
-        return true;
-    }
-    if (!json.IsObject()) return false;
-    for (const char* name : {"x", "y"}) {
-        auto member = json.FindMember(name);
-        if (member == json.MemberEnd() || !finite(member->value)) return false;
-    }
-    return true;
+    for (int type : {FloatType, StringType, Vec2Type, Vec3Type, Vec4Type})
+        if (ValueCodec::Read(json, type, ValueForms::Request)) return true;
+    return false;
 }
 
 }  // namespace
